@@ -1,0 +1,140 @@
+// Every allocation of a run, failed in turn.
+//
+// This test program replaces the global operator new so that a chosen allocation throws
+// std::bad_alloc, as it does when memory runs out. For each allocation a run makes, the run is
+// repeated with that one failing; the user must be left with the new pair (when the failure hit
+// nothing the result depends on) or the earlier one, and an error that says so.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "support/pair_builder.h"
+#include "support/process.h"
+#include "tool.h"
+
+namespace {
+
+long allocations = 0;   // counted while armed
+long failAt = -1;       // the allocation to fail; -1: none
+bool armed = false;
+
+void* allocate(std::size_t n) {
+  if (armed && ++allocations == failAt) throw std::bad_alloc();
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n); }
+void* operator new[](std::size_t n) { return allocate(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return allocate(n);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace statics_clean {
+namespace {
+
+struct Outcome {
+  int exitStatus;
+  std::string out;
+  std::string err;
+};
+
+Outcome runArmed(const std::string& folder, long failing) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* err = std::tmpfile();
+  ToolContext context;
+  context.env = Env::Default();
+  context.folder = folder;
+  context.out = out;
+  context.err = err;
+  allocations = 0;
+  failAt = failing;
+  armed = true;
+  int status = runTool(context);
+  armed = false;
+  Outcome o{status, readStream(out), readStream(err)};
+  std::fclose(out);
+  std::fclose(err);
+  return o;
+}
+
+TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
+  std::vector<StaticIndexEntry> entries;
+  std::string data;
+  for (uint32_t i = 0; i < 300; ++i) {
+    entries.push_back({static_cast<int32_t>(data.size()), 7 * (i % 4) + (i == 7 ? 3 : 0), i});
+    for (uint32_t r = 0; r < i % 4; ++r) data += recordBytes(static_cast<uint16_t>(r), i);
+    if (i == 7) data += "abc";
+  }
+  const std::string index = indexBytes(entries);
+  ReferenceResult expected = referenceClean(index, data, {1, 2});
+
+  auto prepare = [&](const TempDir& dir) {
+    writeFile(dir.file("todelete.txt"), "1\nnot an id\n2\n");
+    writeFile(dir.file("staidx0.mul"), index);
+    writeFile(dir.file("statics0.mul"), data);
+    writeFile(dir.file("staidx0_n.mul"), "earlier index");
+    writeFile(dir.file("statics0_n.mul"), "earlier data");
+  };
+  const std::vector<std::string> allNames{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
+                                          "statics0_n.mul", "todelete.txt"};
+
+  long total = 0;
+  if (const char* only = std::getenv("ALLOC_FAIL_AT")) {  // for debugging one case
+    TempDir dir;
+    prepare(dir);
+    runArmed(dir.path(), std::atol(only));
+    return;
+  }
+  {
+    TempDir dir;
+    prepare(dir);
+    Outcome o = runArmed(dir.path(), -1);
+    ASSERT_EQ(o.exitStatus, 0) << o.err;
+    total = allocations;
+  }
+  ASSERT_GT(total, 10);
+  int failed = 0;
+  for (long k = 1; k <= total; ++k) {
+    SCOPED_TRACE("failed allocation " + std::to_string(k) + " of " + std::to_string(total));
+    TempDir dir;
+    prepare(dir);
+    Outcome o = runArmed(dir.path(), k);
+    EXPECT_EQ(dir.names(), allNames);
+    if (o.exitStatus == 0) {
+      EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
+      EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
+      EXPECT_NE(o.out.find(std::to_string(expected.deleted) + " items deleted!\n"),
+                std::string::npos);
+      continue;
+    }
+    ++failed;
+    EXPECT_EQ(o.exitStatus, 1);
+    EXPECT_NE(o.err.find("statics-clean: "), std::string::npos);
+    EXPECT_NE(o.err.find("memory"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out.find("items deleted!"), std::string::npos);
+    EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == "earlier index");
+    EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == "earlier data");
+  }
+  // Nearly every allocation is needed: a walk in which few fail has not reached the pass.
+  EXPECT_GT(failed, total / 2);
+}
+
+}  // namespace
+}  // namespace statics_clean
