@@ -5,6 +5,7 @@
 #include "deletion_list/deletion_list.h"
 #include "deletion_list/load_deletion_list.h"
 #include "statics/clean_statics.h"
+#include "statics/output_pair.h"
 #include "util/reporter.h"
 #include "util/status.h"
 
@@ -75,14 +76,39 @@ int runSteps(const ToolContext& context) {
 }  // namespace
 
 int runTool(const ToolContext& context) {
+  // One run at a time writes a folder's pair: another run's temporaries would look like a dead
+  // run's leftovers to this one, and be taken for them. The lock is taken before anything else
+  // and held until the run's work is done; a run that finds it held touches nothing.
+  std::unique_ptr<FileLock> lock;
+  int status = 1;
   try {
-    return runSteps(context);
+    const OutputPairNames names(context.folder);
+    Status s = context.env->lockFile(names.lock, &lock);
+    if (s.code() == kEnvLocked) {
+      printDiagnostic(context.err, "",
+                      "another run is writing the new pair in this folder; nothing was done");
+      return 1;
+    }
+    if (!s.ok()) {
+      printDiagnostic(context.err, s.file(), s.reason());
+      return 1;
+    }
+    status = runSteps(context);
+    s = context.env->unlockFile(std::move(lock));
+    if (!s.ok()) printDiagnostic(context.err, s.file(), "cannot be removed; the next run removes it");
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
     // catches what is left, such as a message that could not be built.
     std::fprintf(context.err, "%s: not enough memory\n", kProgramName);
-    return 1;
+    status = 1;
   }
+  if (lock != nullptr) {
+    try {
+      context.env->unlockFile(std::move(lock));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return status;
 }
 
 }  // namespace statics_clean

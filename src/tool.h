@@ -1,10 +1,13 @@
 // runTool: one run of the tool, as the executable makes it, with its surroundings passed in.
 //
-// Loads the DeletionList from "todelete.txt", runs the cleaning pass, and reports on errStream
-// every warning and the error that ended the run, each as "statics-clean: FILE: what". The
-// executable passes the real Env, ".", stdout and stderr; tests pass their own.
+// Takes the folder's run lock, loads the DeletionList from "todelete.txt", runs the cleaning pass,
+// and reports on err every warning and the error that ended the run, each as
+// "statics-clean: FILE: what". A run that finds the lock held does nothing else and says so. The
+// lock's file is removed when the run is done. The executable passes the real Env, ".", stdout and
+// stderr; tests pass their own.
 //
-// Returns the exit status: 0 when the new pair was written, 1 when it was not.
+// Returns the exit status: 0 when the new pair was written and is on disk to stay, 1 when it was
+// not.
 
 #ifndef STATICS_CLEAN_TOOL_H_
 #define STATICS_CLEAN_TOOL_H_

@@ -20,6 +20,7 @@
 namespace statics_clean {
 namespace {
 
+const char kLock[] = "statics-clean.lock";
 const std::set<std::string> kInputs{"todelete.txt", "staidx0.mul", "statics0.mul"};
 const std::set<std::string> kInputsAndOutputs{"todelete.txt", "staidx0.mul", "statics0.mul",
                                               "staidx0_n.mul", "statics0_n.mul"};
@@ -75,10 +76,12 @@ void expectNewPair(const MemEnv& env, const Expected& expected) {
 }
 
 // Recovers what a killed run left in env (in a copy) and checks that it is exactly the new pair or
-// exactly the earlier one: never a mix of both.
+// exactly the earlier one: never a mix of both. A lock file a killed run left is not part of the
+// pair; the next run takes it over and removes it.
 void expectRecoverable(const MemEnv& env, const Expected& expected, bool withEarlierPair) {
   MemEnv recovered = env;
   ASSERT_TRUE(recoverOutputPair(&recovered, OutputPairNames(".")).ok());
+  if (recovered.has(kLock)) recovered.removeFile(kLock);
   if (recovered.has("staidx0_n.mul") && recovered.get("staidx0_n.mul") == expected.index) {
     expectNewPair(recovered, expected);
   } else {
@@ -106,8 +109,8 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
     // Every kind of operation is in the walk.
     std::string kinds;
     for (const std::string& op : counting.log()) kinds += op.substr(0, op.find(' ')) + " ";
-    for (const char* kind : {"open", "size", "read", "seek", "create", "append", "sync",
-                             "close", "rename"}) {
+    for (const char* kind : {"lock", "open", "size", "read", "seek", "create", "append", "sync",
+                             "close", "syncdir", "rename", "unlock"}) {
       EXPECT_NE(kinds.find(std::string(kind) + " "), std::string::npos) << kind;
     }
     // The earlier data file's backup is removed once the new pair is in place.
@@ -129,15 +132,33 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
     faulty.inject(FaultEnv::Mode::kFailOne, k);
     ToolRun run = runToolIn(&faulty);
     const std::string failed = faulty.log().at(static_cast<size_t>(k) - 1);
+    const std::string before = k > 1 ? faulty.log().at(static_cast<size_t>(k) - 2) : "";
     SCOPED_TRACE("failed operation " + std::to_string(k) + ": " + failed);
-    if (failed == "remove statics0_n.mul.bak") {
-      // The pair is in place; only the earlier data file's backup remains, and is reported.
+    if (failed == "remove statics0_n.mul.bak" || failed == "unlock statics-clean.lock") {
+      // The pair is in place; only the backup of the earlier data file, or the lock's file,
+      // remains, and is reported. The next run removes it.
+      const std::string left = failed.substr(failed.find(' ') + 1);
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.out, expected.out);
-      EXPECT_EQ(run.err,
-                "statics-clean: statics0_n.mul.bak: cannot be removed; the next run removes it\n");
-      ASSERT_TRUE(recoverOutputPair(&env, OutputPairNames(".")).ok());
+      EXPECT_EQ(run.err, "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
+      EXPECT_TRUE(env.has(left));
+      ToolRun next = runToolIn(&env);
+      EXPECT_EQ(next.exitStatus, 0) << next.err;
       expectNewPair(env, expected);
+      continue;
+    }
+    if (failed == "syncdir ." && before == "rename staidx0_n.mul.tmp staidx0_n.mul") {
+      // Too late to undo: the new pair stands, but the run cannot say that it is on disk.
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+      EXPECT_EQ(run.err,
+                "statics-clean: .: cannot sync the folder: Input/output error (injected); the new "
+                "pair is in place, but a power cut may undo it\n");
+      EXPECT_EQ(env.get("staidx0_n.mul"), expected.index);
+      EXPECT_EQ(env.get("statics0_n.mul"), expected.data);
+      EXPECT_EQ(env.has("statics0_n.mul.bak"), earlier);  // for the next recovery to read
+      EXPECT_FALSE(env.has(kLock));
+      expectRecoverable(env, expected, earlier);
       continue;
     }
     EXPECT_EQ(run.exitStatus, 1);
@@ -211,8 +232,11 @@ TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
   }
 }
 
-TEST_P(FaultWalk, ARunKilledWhileItCleansUpAfterAFailureIsUndoneToo) {
-  // Operation k fails; the run then cleans up, and is killed at each operation of that.
+TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUndoes) {
+  // Operation k fails; the run then cleans up, and operation j of that fails too: once, or as a
+  // killed process would from there on. Found this way: a failed removal of the temporary index
+  // followed by the removal of the temporary data file left the index alone, which the next run
+  // read as a commit under way, and it moved the earlier data file away.
   const bool earlier = GetParam();
   Expected expected;
   const int operations = learn(&expected);
@@ -223,15 +247,22 @@ TEST_P(FaultWalk, ARunKilledWhileItCleansUpAfterAFailureIsUndoneToo) {
     failing.inject(FaultEnv::Mode::kFailOne, k);
     runToolIn(&failing);
     for (int j = k + 1; j <= failing.operations(); ++j) {
-      ++cases;
-      MemEnv env = makeInputs(earlier);
-      {
-        FaultEnv dying(&env);
-        dying.inject(FaultEnv::Mode::kFailThenCrash, k, j);
-        runToolIn(&dying);
+      for (FaultEnv::Mode mode : {FaultEnv::Mode::kFailThenCrash, FaultEnv::Mode::kFailTwo}) {
+        ++cases;
+        MemEnv env = makeInputs(earlier);
+        {
+          FaultEnv dying(&env);
+          dying.inject(mode, k, j);
+          runToolIn(&dying);
+        }
+        SCOPED_TRACE("failed at " + std::to_string(k) + ", " +
+                     (mode == FaultEnv::Mode::kFailTwo ? "failed again" : "killed") + " at " +
+                     std::to_string(j));
+        expectRecoverable(env, expected, earlier);
+        ToolRun next = runToolIn(&env);
+        EXPECT_EQ(next.exitStatus, 0) << next.err;
+        expectNewPair(env, expected);
       }
-      SCOPED_TRACE("failed at " + std::to_string(k) + ", killed at " + std::to_string(j));
-      expectRecoverable(env, expected, earlier);
     }
   }
   EXPECT_GT(cases, 0);

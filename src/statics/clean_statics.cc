@@ -336,6 +336,8 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   dataFile.reset();
 
   // The new index.
+  s = persistTemporaryData(env, names);
+  if (!s.ok()) return s.withCode(kOutputFailed);
   s = env->createWritable(names.tempIndex, &newIndex);
   if (!s.ok()) return s.withCode(kOutputFailed);
   s = newIndex->append(index.bytes(), index.size());

@@ -12,10 +12,11 @@
 //  - Every entry is checked against the data file's size before the first output byte is
 //    written; a block outside the file fails the run and writes nothing.
 //  - The output pair is replaced both or neither (see OutputPair): any failure leaves an earlier
-//    pair exactly as it was, and no temporary file behind.
+//    pair exactly as it was, and no temporary file behind. What a killed or powerless run left is
+//    undone first. When the pass returns ok, the new pair is on disk to stay.
 //  - Console output goes to options.console: "\r%.2f %" progress for each non-empty entry whose
 //    number is a multiple of 100, "\r100.00 %\n" once the entries are done, and
-//    "%i items deleted!\n" once the new pair is in place, and nothing else.
+//    "%i items deleted!\n" once the new pair is in place and durable, and nothing else.
 //  - Memory: the index entries, one read buffer and one write buffer, whatever the block sizes.
 
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
@@ -75,7 +76,9 @@ struct CleanSummary {
   bool progressPrinted = false;   // a line without its newline may stand on the console
 };
 
-// REQUIRES: env, list, reporter and console are not null; readBufferSize >= 16.
+// REQUIRES: env, list, reporter and console are not null; readBufferSize >= 16; the caller holds
+// the run lock of options.folder (OutputPairNames::lock), since the pass takes any temporaries it
+// finds for a dead run's.
 Status cleanStatics(const CleanOptions& options, CleanSummary* summary);
 
 }  // namespace statics_clean

@@ -1,7 +1,8 @@
 // Env: the tool's one seam to the platform.
 //
 // Every opening, reading, seeking, writing, syncing, closing, renaming and removing of a file goes
-// through an Env, and so does the test whether a stream is a terminal. Env::Default() is the real
+// through an Env, and so do the run lock, the syncing of a folder and the test whether a stream is
+// a terminal. Env::Default() is the real
 // file system of the platform the tool was built for; tests substitute an in-memory Env or one that
 // fails a chosen operation, so that every failure path can be driven.
 //
@@ -56,6 +57,12 @@ class WritableFile {
   virtual Status close() = 0;
 };
 
+// An exclusive lock taken with Env::lockFile.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -76,6 +83,23 @@ class Env {
 
   // Removes a file. A missing file gives kEnvNotFound.
   virtual Status removeFile(const std::string& path) = 0;
+
+  // Takes the exclusive lock that the file path stands for, creating the file if need be, without
+  // waiting: a lock that another holder has gives kEnvLocked at once. The lock is the operating
+  // system's, so it ends with its holder's process however that ends (killed, crashed, the power
+  // cut); a file such a holder left is taken over by the next lockFile.
+  virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+
+  // Removes the lock's file and then drops the lock, so that no one can take a lock on a file that
+  // is on its way out. An error means the file could not be removed; the lock is dropped all the
+  // same. A FileLock destroyed without unlockFile is dropped as a killed holder's is, and may leave
+  // its file behind.
+  virtual Status unlockFile(std::unique_ptr<FileLock> lock) = 0;
+
+  // Makes the creations, renames and removals of files in folder durable: once it returns, a
+  // power cut no longer undoes them. Where the platform has no such call, its renames are written
+  // through instead and this does nothing.
+  virtual Status syncFolder(const std::string& folder) = 0;
 
   // True when something exists under path.
   virtual bool fileExists(const std::string& path) = 0;

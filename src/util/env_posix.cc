@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,34 @@ class PosixWritableFile : public WritableFile {
   uint64_t kicked_ = 0;
 };
 
+// A lock taken with flock(): the kernel drops it when the last descriptor of the open file goes,
+// which is when its process ends, however it ends. (A record lock of fcntl would be dropped by
+// any close of the file in the process; flock has no such trap.)
+class PosixFileLock : public FileLock {
+ public:
+  explicit PosixFileLock(std::string path) : path_(std::move(path)) {}
+  ~PosixFileLock() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  void adopt(int fd) { fd_ = fd; }
+
+  // Removes the file, then drops the lock with the descriptor.
+  Status unlock() {
+    Status s;
+    if (::unlink(path_.c_str()) != 0) s = errnoStatus(path_, errno);
+    ::close(fd_);
+    fd_ = -1;
+    return s;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+// How often lockFile opens the file again after its holder removed it under our feet.
+constexpr int kLockAttempts = 100;
+
 class PosixEnv : public Env {
  public:
   // Each file object is made before its descriptor is opened, so that an allocation failure
@@ -146,6 +175,59 @@ class PosixEnv : public Env {
 
   Status removeFile(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return errnoStatus(path, errno);
+    return Status::OK();
+  }
+
+  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    std::unique_ptr<PosixFileLock> l(new PosixFileLock(path));
+    for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+      int fd;
+      do {
+        // Open for writing too: on network file systems flock is a record lock, which needs it.
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+      } while (fd < 0 && errno == EINTR);
+      if (fd < 0) return errnoStatus(path, errno);
+      l->adopt(fd);
+      int r;
+      do {
+        r = ::flock(fd, LOCK_EX | LOCK_NB);
+      } while (r != 0 && errno == EINTR);
+      if (r != 0) {
+        if (errno == EWOULDBLOCK) return Status(kEnvLocked, path, "locked by another process");
+        return errnoStatus(path, errno);
+      }
+      // A holder that finished between our open and our lock has removed the file we opened: the
+      // lock is then on a file no one else can find, and the name may already be another's lock.
+      // Only a lock on the file the name leads to counts.
+      struct stat held, named;
+      if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
+      if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+          named.st_ino == held.st_ino) {
+        *lock = std::move(l);
+        return Status::OK();
+      }
+      l.reset(new PosixFileLock(path));
+    }
+    return Status(kEnvIoError, path, "keeps being replaced while it is locked");
+  }
+
+  Status unlockFile(std::unique_ptr<FileLock> lock) override {
+    return static_cast<PosixFileLock*>(lock.get())->unlock();
+  }
+
+  Status syncFolder(const std::string& folder) override {
+    // Allocates nothing unless it fails: the commit must not stop half way for want of memory.
+    const char* path = folder.empty() ? "." : folder.c_str();
+    int fd;
+    do {
+      fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errnoStatus(path, errno);
+    int r = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    // A file system that cannot sync a folder says EINVAL; there is nothing more to do there.
+    if (r != 0 && err != EINVAL) return errnoStatus(path, err);
     return Status::OK();
   }
 

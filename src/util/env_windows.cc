@@ -3,7 +3,9 @@
 // What differs from POSIX, and is handled here so that the rest of the tool does not know:
 //  - files are opened with CreateFileW, which never translates line ends (binary mode);
 //  - positions and sizes are 64-bit (SetFilePointerEx, GetFileSizeEx);
-//  - a rename onto an existing file must ask to replace it (MoveFileExW);
+//  - a rename onto an existing file must ask to replace it (MoveFileExW), and asks to be written
+//    through to the disk before it returns, since a folder cannot be synced as on POSIX;
+//  - the run lock is a file opened with no sharing that the system deletes when it is closed;
 //  - "is a terminal" means a console, not any character device (NUL is one too);
 //  - the errors the tool's messages name are worded as on POSIX, so that the same failure reads
 //    the same on both platforms.
@@ -162,6 +164,21 @@ class WindowsWritableFile : public WritableFile {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// The run lock: a handle on the lock file that shares it with no one, so that any other open of
+// the file fails while it is held. The system closes the handle when the process ends, however it
+// ends, and FILE_FLAG_DELETE_ON_CLOSE has it delete the file then; only a power cut can leave the
+// file, which the next lockFile opens and takes over.
+class WindowsFileLock : public FileLock {
+ public:
+  ~WindowsFileLock() override {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  void adopt(HANDLE h) { handle_ = h; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+};
+
 class WindowsEnv : public Env {
  public:
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
@@ -205,6 +222,32 @@ class WindowsEnv : public Env {
     if (!DeleteFileW(wide.c_str())) return lastError(path);
     return Status::OK();
   }
+
+  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    std::unique_ptr<WindowsFileLock> l(new WindowsFileLock);
+    WidePath wide(path);
+    if (!wide.ok()) return tooLong(path);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return Status(kEnvLocked, path, "locked by another process");
+      }
+      return errorStatus(path, error);
+    }
+    l->adopt(h);
+    *lock = std::move(l);
+    return Status::OK();
+  }
+
+  // Closing the handle deletes the file, and drops the lock in the same step.
+  Status unlockFile(std::unique_ptr<FileLock> lock) override {
+    lock.reset();
+    return Status::OK();
+  }
+
+  Status syncFolder(const std::string&) override { return Status::OK(); }
 
   bool fileExists(const std::string& path) override {
     WidePath wide(path);

@@ -18,6 +18,7 @@ namespace statics_clean {
 enum EnvCode : int {
   kEnvNotFound = 1,  // the named file does not exist
   kEnvIoError = 2,   // any other failure of a file operation
+  kEnvLocked = 3,    // a lock that another holder has
 };
 
 class Status {

@@ -64,6 +64,18 @@ class FaultWritableFile : public WritableFile {
   std::unique_ptr<WritableFile> base_;
 };
 
+class FaultFileLock : public FileLock {
+ public:
+  FaultFileLock(std::string path, std::unique_ptr<FileLock> base)
+      : path_(std::move(path)), base_(std::move(base)) {}
+  const std::string& path() const { return path_; }
+  std::unique_ptr<FileLock> release() { return std::move(base_); }
+
+ private:
+  std::string path_;
+  std::unique_ptr<FileLock> base_;
+};
+
 }  // namespace
 
 bool FaultEnv::next(const std::string& what) {
@@ -73,6 +85,7 @@ bool FaultEnv::next(const std::string& what) {
   if (mode_ == Mode::kFailOne) return count_ == failAt_;
   if (mode_ == Mode::kCrash) return count_ >= failAt_;
   if (mode_ == Mode::kFailThenCrash) return count_ == failAt_ || count_ >= crashAt_;
+  if (mode_ == Mode::kFailTwo) return count_ == failAt_ || count_ == crashAt_;
   return false;
 }
 
@@ -109,6 +122,26 @@ Status FaultEnv::renameReplacing(const std::string& from, const std::string& to)
 Status FaultEnv::removeFile(const std::string& path) {
   if (next("remove " + path)) return injectedFault(path);
   return base_->removeFile(path);
+}
+
+Status FaultEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
+  if (next("lock " + path)) return injectedFault(path);
+  std::unique_ptr<FileLock> base;
+  Status s = base_->lockFile(path, &base);
+  if (s.ok()) lock->reset(new FaultFileLock(path, std::move(base)));
+  return s;
+}
+
+Status FaultEnv::unlockFile(std::unique_ptr<FileLock> lock) {
+  auto* held = static_cast<FaultFileLock*>(lock.get());
+  std::unique_ptr<FileLock> base = held->release();
+  if (next("unlock " + held->path())) return injectedFault(held->path());
+  return base_->unlockFile(std::move(base));
+}
+
+Status FaultEnv::syncFolder(const std::string& folder) {
+  if (next("syncdir " + folder)) return injectedFault(folder);
+  return base_->syncFolder(folder);
 }
 
 }  // namespace statics_clean

@@ -1,7 +1,7 @@
 // FaultEnv: an Env that passes every operation to another Env and fails the ones a test picks.
 //
 // Every operation that can fail (open, read, seek, size, create, append, sync, close, rename,
-// remove) is counted and logged. A test first runs with no fault to learn how many operations a
+// remove, lock, unlock, and the sync of a folder, logged as "syncdir") is counted and logged. A test first runs with no fault to learn how many operations a
 // run makes, then runs again failing each one in turn.
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_FAULT_ENV_H_
@@ -24,6 +24,7 @@ class FaultEnv : public Env {
     kCrash,       // operation failAt and every later one fail, as if the process died there
     kShortRead,   // operation failAt, if a read, returns half of what it should
     kFailThenCrash,  // operation failAt fails, and from crashAt on every one fails
+    kFailTwo,        // operations failAt and crashAt fail; the others go through
   };
 
   explicit FaultEnv(Env* base) : base_(base) {}
@@ -48,6 +49,10 @@ class FaultEnv : public Env {
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;
+  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  // A failed unlock drops the lock and leaves its file, as a failed removal does.
+  Status unlockFile(std::unique_ptr<FileLock> lock) override;
+  Status syncFolder(const std::string& folder) override;
   bool fileExists(const std::string& path) override { return base_->fileExists(path); }
   bool isTerminal(std::FILE* stream) override { return base_->isTerminal(stream); }
 

@@ -4,11 +4,26 @@
 #include <cstring>
 
 namespace statics_clean {
+
+class MemFileLock : public FileLock {
+ public:
+  MemFileLock(MemEnv* env, std::string path) : env_(env), path_(std::move(path)) {}
+  // Dropped with its holder, as the operating system drops a dead process's lock.
+  ~MemFileLock() override { env_->locks_.erase(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  MemEnv* env_;
+  std::string path_;
+};
+
 namespace {
 
 class MemReadableFile : public ReadableFile {
  public:
-  explicit MemReadableFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+  // Shares the file, so that it stays readable after its name is gone, as an open file does.
+  explicit MemReadableFile(const std::shared_ptr<MemFile>& file)
+      : bytes_(file, &file->bytes) {}
   Status read(char* buf, size_t n, size_t* got) override {
     size_t avail = pos_ < bytes_->size() ? bytes_->size() - static_cast<size_t>(pos_) : 0;
     *got = std::min(n, avail);
@@ -32,16 +47,19 @@ class MemReadableFile : public ReadableFile {
 
 class MemWritableFile : public WritableFile {
  public:
-  explicit MemWritableFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+  explicit MemWritableFile(std::shared_ptr<MemFile> file) : file_(std::move(file)) {}
   Status append(const char* data, size_t n) override {
-    bytes_->append(data, n);
+    file_->bytes.append(data, n);
     return Status::OK();
   }
-  Status sync() override { return Status::OK(); }
+  Status sync() override {
+    file_->synced = file_->bytes;
+    return Status::OK();
+  }
   Status close() override { return Status::OK(); }
 
  private:
-  std::shared_ptr<std::string> bytes_;
+  std::shared_ptr<MemFile> file_;
 };
 
 Status notFound(const std::string& path) {
@@ -52,7 +70,19 @@ Status notFound(const std::string& path) {
 
 MemEnv::MemEnv(const MemEnv& other)
     : Env(), directories(other.directories), terminal(other.terminal) {
-  for (const auto& f : other.files_) files_[f.first] = std::make_shared<std::string>(*f.second);
+  // Each file is copied once, so that a name seen now, a name on disk and a pending change that
+  // stand for the same file still do in the copy.
+  std::map<const File*, std::shared_ptr<File>> copies;
+  auto copyOf = [&copies](const std::shared_ptr<File>& f) {
+    auto& c = copies[f.get()];
+    if (c == nullptr) c = std::make_shared<File>(*f);
+    return c;
+  };
+  for (const auto& f : other.files_) files_[f.first] = copyOf(f.second);
+  for (const auto& f : other.durable_) durable_[f.first] = copyOf(f.second);
+  for (const FolderChange& c : other.unsynced_) {
+    unsynced_.push_back(FolderChange{c.kind, c.from, c.to, copyOf(c.file)});
+  }
 }
 
 Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
@@ -65,9 +95,10 @@ Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFil
 
 Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) {
   if (files_.count(path) || directories.count(path)) return Status(kEnvIoError, path, "File exists");
-  auto bytes = std::make_shared<std::string>();
-  files_[path] = bytes;
-  file->reset(new MemWritableFile(bytes));
+  auto f = std::make_shared<File>();
+  files_[path] = f;
+  unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
+  file->reset(new MemWritableFile(f));
   return Status::OK();
 }
 
@@ -75,14 +106,43 @@ Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
   auto it = files_.find(from);
   if (it == files_.end()) return notFound(from);
   if (directories.count(to)) return Status(kEnvIoError, to, "Is a directory");
-  auto bytes = it->second;
+  auto f = it->second;
   files_.erase(it);
-  files_[to] = bytes;
+  files_[to] = f;
+  unsynced_.push_back(FolderChange{FolderChange::kRename, from, to, f});
   return Status::OK();
 }
 
 Status MemEnv::removeFile(const std::string& path) {
-  if (files_.erase(path) == 0) return notFound(path);
+  auto it = files_.find(path);
+  if (it == files_.end()) return notFound(path);
+  unsynced_.push_back(FolderChange{FolderChange::kRemove, path, "", it->second});
+  files_.erase(it);
+  return Status::OK();
+}
+
+Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
+  if (locks_.count(path)) return Status(kEnvLocked, path, "locked by another process");
+  if (directories.count(path)) return Status(kEnvIoError, path, "Is a directory");
+  if (!files_.count(path)) {
+    auto f = std::make_shared<File>();
+    files_[path] = f;
+    unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
+  }
+  locks_.insert(path);
+  lock->reset(new MemFileLock(this, path));
+  return Status::OK();
+}
+
+Status MemEnv::unlockFile(std::unique_ptr<FileLock> lock) {
+  Status s = removeFile(static_cast<MemFileLock*>(lock.get())->path());
+  lock.reset();
+  return s;
+}
+
+Status MemEnv::syncFolder(const std::string&) {
+  durable_ = files_;
+  unsynced_.clear();
   return Status::OK();
 }
 
@@ -91,15 +151,49 @@ bool MemEnv::fileExists(const std::string& path) {
 }
 
 void MemEnv::put(const std::string& path, std::string bytes) {
-  files_[path] = std::make_shared<std::string>(std::move(bytes));
+  auto f = std::make_shared<File>();
+  f->bytes = std::move(bytes);
+  f->synced = f->bytes;
+  files_[path] = f;
+  durable_[path] = f;
 }
 
-std::string MemEnv::get(const std::string& path) const { return *files_.at(path); }
+std::string MemEnv::get(const std::string& path) const { return files_.at(path)->bytes; }
 
 std::set<std::string> MemEnv::names() const {
   std::set<std::string> out;
   for (const auto& f : files_) out.insert(f.first);
   return out;
+}
+
+std::vector<std::string> MemEnv::unsyncedChanges() const {
+  std::vector<std::string> out;
+  for (const FolderChange& c : unsynced_) {
+    switch (c.kind) {
+      case FolderChange::kCreate: out.push_back("create " + c.to); break;
+      case FolderChange::kRename: out.push_back("rename " + c.from + " " + c.to); break;
+      case FolderChange::kRemove: out.push_back("remove " + c.from); break;
+    }
+  }
+  return out;
+}
+
+MemEnv MemEnv::afterPowerCut(uint64_t kept) const {
+  MemEnv copy(*this);
+  Folder folder = copy.durable_;
+  for (size_t i = 0; i < copy.unsynced_.size(); ++i) {
+    if ((kept >> i & 1) == 0) continue;
+    const FolderChange& c = copy.unsynced_[i];
+    // Each change is what it does to the names: a rename names its file under the new name and
+    // drops the old name, whatever the old name stands for on disk.
+    if (c.kind != FolderChange::kCreate) folder.erase(c.from);
+    if (c.kind != FolderChange::kRemove) folder[c.to] = c.file;
+  }
+  for (auto& f : folder) f.second->bytes = f.second->synced;
+  copy.files_ = folder;
+  copy.durable_ = folder;
+  copy.unsynced_.clear();
+  return copy;
 }
 
 }  // namespace statics_clean

@@ -1,41 +1,84 @@
-// MemEnv: an Env whose files live in memory, for fast tests and fuzzing.
+// MemEnv: an Env whose files live in memory, for fast tests and fuzzing, and a model of a power
+// cut in the manner of a fault-injecting file system that forgets what was not synced.
+//
+// Each file keeps, beside its bytes, the bytes it had at its last sync. The folder keeps, beside
+// the names the running process sees, the names as of its last sync and the list of changes made
+// since (creates, renames, removes). A power cut loses every byte written since a file's last sync
+// and any subset of the unsynced folder changes: a file system need not keep them in order.
+// Files put() by a test are on disk already, as inputs are.
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "util/env.h"
 
 namespace statics_clean {
 
+// One file: its bytes, and its bytes as of its last sync.
+struct MemFile {
+  std::string bytes;
+  std::string synced;
+};
+
 class MemEnv : public Env {
  public:
   MemEnv() = default;
-  MemEnv(const MemEnv& other);  // a deep copy of the files
+  MemEnv(const MemEnv& other);  // a deep copy of the files; no lock is held in the copy
+  MemEnv& operator=(const MemEnv&) = delete;
 
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;
+  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  Status unlockFile(std::unique_ptr<FileLock> lock) override;
+  Status syncFolder(const std::string& folder) override;
   bool fileExists(const std::string& path) override;
   bool isTerminal(std::FILE*) override { return terminal; }
 
+  // Puts a file that is on disk already: its bytes synced, its name too.
   void put(const std::string& path, std::string bytes);
   // The contents of path; REQUIRES: it exists.
   std::string get(const std::string& path) const;
   bool has(const std::string& path) const { return files_.count(path) > 0; }
   // The paths of all files, sorted.
   std::set<std::string> names() const;
+  // True while a lock taken on path is held.
+  bool locked(const std::string& path) const { return locks_.count(path) > 0; }
+
+  // The folder changes made since the folder was last synced, in order, described for messages.
+  std::vector<std::string> unsyncedChanges() const;
+  // What the disk holds after a power cut now: the files as of their last sync, and the names as
+  // of the folder's last sync with those of the unsynced changes whose bit is set in kept
+  // (change i is bit i) applied in their order. No lock is held.
+  // REQUIRES: unsyncedChanges().size() < 64.
+  MemEnv afterPowerCut(uint64_t kept) const;
 
   std::set<std::string> directories;  // paths that open as a directory does
   bool terminal = false;
 
  private:
-  std::map<std::string, std::shared_ptr<std::string>> files_;
+  using File = MemFile;
+  struct FolderChange {
+    enum Kind { kCreate, kRename, kRemove } kind;
+    std::string from;  // kRename and kRemove
+    std::string to;    // kCreate and kRename
+    std::shared_ptr<File> file;
+  };
+  using Folder = std::map<std::string, std::shared_ptr<File>>;
+  friend class MemFileLock;
+
+  Folder files_;    // the names the running process sees
+  Folder durable_;  // the names as of the folder's last sync
+  std::vector<FolderChange> unsynced_;
+  std::set<std::string> locks_;
 };
 
 }  // namespace statics_clean

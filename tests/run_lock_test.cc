@@ -1,0 +1,135 @@
+// The run lock: one run at a time writes a folder's pair, a run that finds the lock held touches
+// nothing, and a lock left by a dead run stops no one.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fault_env.h"
+#include "support/mem_env.h"
+#include "support/pair_builder.h"
+#include "support/process.h"
+#include "util/env.h"
+
+namespace statics_clean {
+namespace {
+
+const char kLockMessage[] =
+    "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
+
+MemEnv folderWithAPair() {
+  MemEnv env;
+  env.put("todelete.txt", "1\nnot an id\n");
+  env.put("staidx0.mul", indexBytes({{0, 14, 0}, {-1, 0, 0}}));
+  env.put("statics0.mul", recordBytes(1, 1) + recordBytes(2, 2));
+  env.put("staidx0_n.mul", "earlier index");
+  env.put("statics0_n.mul", "earlier data");
+  return env;
+}
+
+std::string everything(const MemEnv& env) {
+  std::string all;
+  for (const std::string& name : env.names()) all += name + "=" + env.get(name) + ";";
+  return all;
+}
+
+TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
+  MemEnv env = folderWithAPair();
+  // Another run is in the middle of writing: its lock is held and its temporaries, which look
+  // just like a dead run's leftovers, are there.
+  std::unique_ptr<FileLock> other;
+  ASSERT_TRUE(env.lockFile("statics-clean.lock", &other).ok());
+  env.put("statics0_n.mul.tmp", "another run's data");
+  env.put("staidx0_n.mul.tmp", "another run's index");
+  const std::string before = everything(env);
+
+  FaultEnv watched(&env);
+  ToolRun run = runToolIn(&watched);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, kLockMessage);  // one line: not even the list's warnings
+  EXPECT_EQ(watched.log(), std::vector<std::string>{"lock statics-clean.lock"});
+  EXPECT_EQ(everything(env), before);
+  EXPECT_TRUE(env.locked("statics-clean.lock"));
+
+  // Once the other run is done, a run goes through.
+  ASSERT_TRUE(env.unlockFile(std::move(other)).ok());
+  ASSERT_TRUE(env.removeFile("statics0_n.mul.tmp").ok());
+  ASSERT_TRUE(env.removeFile("staidx0_n.mul.tmp").ok());
+  run = runToolIn(&env);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+TEST(RunLock, IsHeldForTheRunAndItsFileRemovedAfterwards) {
+  MemEnv env = folderWithAPair();
+  FaultEnv watched(&env);
+  std::vector<std::string> heldDuring;
+  watched.watch([&](const std::string& op) {
+    if (env.locked("statics-clean.lock")) heldDuring.push_back(op);
+  });
+  ToolRun run = runToolIn(&watched);
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  // Taken first, released last: everything the run does in the folder happens under it.
+  ASSERT_GE(watched.log().size(), 3u);
+  EXPECT_EQ(watched.log().front(), "lock statics-clean.lock");
+  EXPECT_EQ(watched.log().back(), "unlock statics-clean.lock");
+  EXPECT_EQ(heldDuring.size(), watched.log().size() - 1);
+  EXPECT_FALSE(env.locked("statics-clean.lock"));
+  EXPECT_FALSE(env.has("statics-clean.lock"));
+}
+
+TEST(RunLock, ALockFileLeftByADeadRunIsTakenOverAndRemoved) {
+  MemEnv env = folderWithAPair();
+  env.put("statics-clean.lock", "");
+  env.put("statics0_n.mul.tmp", "a dead run's data");
+  ToolRun run = runToolIn(&env);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(env.names(), (std::set<std::string>{"todelete.txt", "staidx0.mul", "statics0.mul",
+                                                "staidx0_n.mul", "statics0_n.mul"}));
+}
+
+// The platform's own lock and folder sync, on the real file system.
+TEST(PlatformEnv, TheLockExcludesASecondHolderUntilUnlockedAndLeavesNoFile) {
+  TempDir dir;
+  Env* env = Env::Default();
+  const std::string path = dir.file("statics-clean.lock");
+  std::unique_ptr<FileLock> first;
+  ASSERT_TRUE(env->lockFile(path, &first).ok());
+  EXPECT_TRUE(env->fileExists(path));
+  std::unique_ptr<FileLock> second;
+  Status s = env->lockFile(path, &second);
+  EXPECT_EQ(s.code(), kEnvLocked) << s.reason();
+  EXPECT_EQ(second, nullptr);
+  EXPECT_TRUE(env->unlockFile(std::move(first)).ok());
+  EXPECT_FALSE(env->fileExists(path));
+  ASSERT_TRUE(env->lockFile(path, &second).ok());
+  EXPECT_TRUE(env->unlockFile(std::move(second)).ok());
+  EXPECT_EQ(dir.names(), std::vector<std::string>{});
+}
+
+TEST(PlatformEnv, ALockFileThatNoOneHoldsIsTakenOver) {
+  TempDir dir;
+  Env* env = Env::Default();
+  const std::string path = dir.file("statics-clean.lock");
+  writeFile(path, "left by a run the power cut stopped");
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(env->lockFile(path, &lock).ok());
+  EXPECT_TRUE(env->unlockFile(std::move(lock)).ok());
+  EXPECT_FALSE(env->fileExists(path));
+}
+
+TEST(PlatformEnv, SyncsAFolderAndNamesOneThatIsMissing) {
+  TempDir dir;
+  Env* env = Env::Default();
+  EXPECT_TRUE(env->syncFolder(dir.path()).ok());
+#ifndef _WIN32
+  // Where folders cannot be synced (Windows: renames are written through) nothing is opened.
+  Status s = env->syncFolder(dir.file("missing"));
+  EXPECT_EQ(s.code(), kEnvNotFound);
+  EXPECT_EQ(s.file(), dir.file("missing"));
+#endif
+}
+
+}  // namespace
+}  // namespace statics_clean
