@@ -1,0 +1,263 @@
+// Power cuts at every operation of a run.
+//
+// A run is stopped at its operation k as a crash stops it (that operation and every later one
+// fail), and then the machine loses its power: every byte not synced is lost, and so is any subset
+// of the folder changes made since the folder was last synced, since a file system need not keep
+// them in order. For every k and every subset, the next run's recovery must read what is left as
+// the earlier pair or the complete new one, never a mix or a truncated file, and as the new pair
+// once "items deleted!" was printed; and the next run must succeed and leave no stray file. The
+// next run is then cut at each of its own operations in turn, with every subset again, so that a
+// recovery cut short is covered too.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "statics/output_pair.h"
+#include "support/fault_env.h"
+#include "support/mem_env.h"
+#include "support/pair_builder.h"
+
+namespace statics_clean {
+namespace {
+
+const std::set<std::string> kInputs{"todelete.txt", "staidx0.mul", "statics0.mul"};
+const std::set<std::string> kInputsAndOutputs{"todelete.txt", "staidx0.mul", "statics0.mul",
+                                              "staidx0_n.mul", "statics0_n.mul"};
+
+// A small pair: what matters here is the order of the file operations, not the amount of data.
+MemEnv makeInputs(bool withEarlierPair) {
+  std::vector<StaticIndexEntry> entries;
+  std::string data;
+  for (uint32_t i = 0; i < 40; ++i) {
+    if (i % 9 == 4) {
+      entries.push_back({-1, 0, i});
+      continue;
+    }
+    entries.push_back({static_cast<int32_t>(data.size()), 0, i});
+    for (uint32_t r = 0; r < 1 + i % 5; ++r) data += recordBytes(static_cast<uint16_t>(r), i);
+    entries.back().length = static_cast<uint32_t>(data.size()) - entries.back().offset;
+  }
+  MemEnv env;
+  env.put("todelete.txt", "1\n3\n");
+  env.put("staidx0.mul", indexBytes(entries));
+  env.put("statics0.mul", data);
+  if (withEarlierPair) {
+    env.put("staidx0_n.mul", "earlier index");
+    env.put("statics0_n.mul", "earlier data");
+  }
+  return env;
+}
+
+// Everything a state holds: its names and their bytes.
+std::string stateKey(const MemEnv& env) {
+  std::string key;
+  for (const std::string& name : env.names()) {
+    const std::string bytes = env.get(name);
+    key += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+  }
+  return key;
+}
+
+class PowerCutWalk : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    MemEnv env = makeInputs(GetParam());
+    ToolRun run = runToolIn(&env);
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    newIndex_ = env.get("staidx0_n.mul");
+    newData_ = env.get("statics0_n.mul");
+    ReferenceResult model =
+        referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 3});
+    ASSERT_TRUE(model.index == newIndex_ && model.data == newData_);
+    ASSERT_GT(model.deleted, 0);
+  }
+
+  // What the next run's recovery makes of state (in a copy): the earlier pair or the new one, and
+  // the new one when the run that was cut had said so.
+  void expectEarlierOrNew(const MemEnv& state, bool newPairPromised) {
+    MemEnv recovered = state;
+    ASSERT_TRUE(recoverOutputPair(&recovered, OutputPairNames(".")).ok());
+    recovered.removeFile("statics-clean.lock");  // not part of the pair; the next run removes it
+    const bool isNew = recovered.has("staidx0_n.mul") &&
+                       recovered.get("staidx0_n.mul") == newIndex_;
+    if (isNew || newPairPromised) {
+      EXPECT_TRUE(isNew) << "the new pair was promised";
+      EXPECT_EQ(recovered.names(), kInputsAndOutputs);
+      EXPECT_TRUE(recovered.has("statics0_n.mul") && recovered.get("statics0_n.mul") == newData_);
+    } else if (GetParam()) {
+      EXPECT_EQ(recovered.names(), kInputsAndOutputs);
+      EXPECT_EQ(recovered.get("staidx0_n.mul"), "earlier index");
+      EXPECT_EQ(recovered.get("statics0_n.mul"), "earlier data");
+    } else {
+      EXPECT_EQ(recovered.names(), kInputs);
+    }
+  }
+
+  // The next run on state succeeds, writes the new pair and leaves nothing else.
+  void expectNextRunSucceeds(const MemEnv& state) {
+    MemEnv env = state;
+    ToolRun run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(env.names(), kInputsAndOutputs);
+    EXPECT_TRUE(env.has("staidx0_n.mul") && env.get("staidx0_n.mul") == newIndex_);
+    EXPECT_TRUE(env.has("statics0_n.mul") && env.get("statics0_n.mul") == newData_);
+    ++finalRuns_;
+  }
+
+  // Runs the tool on start, cutting the power at each of its operations with each subset of the
+  // folder changes then unsynced; calls onState with each state left and whether the run had
+  // printed its count. With failAt, operation failAt fails first, and the power is cut at each
+  // operation after it, in the failing run's cleanup.
+  template <typename OnState>
+  void cutEverywhere(const MemEnv& start, OnState onState, int failAt = 0) {
+    int operations = 0;
+    {
+      MemEnv env = start;
+      FaultEnv counting(&env);
+      if (failAt > 0) counting.inject(FaultEnv::Mode::kFailOne, failAt);
+      runToolIn(&counting);
+      operations = counting.operations();
+    }
+    // Operation operations + 1 is none: the power is cut after the run has ended.
+    for (int k = failAt + 1; k <= operations + 1; ++k) {
+      MemEnv env = start;
+      ToolRun run;
+      std::vector<std::string> log;
+      {
+        FaultEnv cut(&env);
+        if (failAt > 0) {
+          cut.inject(FaultEnv::Mode::kFailThenCrash, failAt, k);
+        } else {
+          cut.inject(FaultEnv::Mode::kCrash, k);
+        }
+        run = runToolIn(&cut);
+        log = cut.log();
+      }
+      const bool printed = run.out.find("items deleted!") != std::string::npos;
+      const std::vector<std::string> changes = env.unsyncedChanges();
+      ASSERT_LT(changes.size(), 16u);
+      maxUnsynced_ = std::max(maxUnsynced_, changes.size());
+      ++cutPoints_;
+      for (uint64_t kept = 0; kept < (uint64_t{1} << changes.size()); ++kept) {
+        std::string lost;
+        for (size_t i = 0; i < changes.size(); ++i) {
+          if ((kept >> i & 1) == 0) lost += " [" + changes[i] + "]";
+        }
+        SCOPED_TRACE("power cut at operation " + std::to_string(k) + " (" +
+                     (k <= static_cast<int>(log.size()) ? log[static_cast<size_t>(k) - 1]
+                                                        : std::string("after the run")) +
+                     "), losing" + (lost.empty() ? " no folder change" : lost));
+        ++states_;
+        onState(env.afterPowerCut(kept), printed);
+        if (::testing::Test::HasFatalFailure()) return;
+      }
+    }
+  }
+
+  std::string newIndex_;
+  std::string newData_;
+  int cutPoints_ = 0;
+  int states_ = 0;
+  int finalRuns_ = 0;
+  size_t maxUnsynced_ = 0;
+};
+
+TEST_P(PowerCutWalk, EveryCutLeavesTheEarlierPairOrTheNewOneAndTheNextRunSucceeds) {
+  // Many cuts leave the same files: each distinct state is run again, and cut again, once.
+  std::set<std::string> cutAgain;
+  std::set<std::string> runAgain;
+  int nestedStates = 0;
+  cutEverywhere(makeInputs(GetParam()), [&](const MemEnv& state, bool printed) {
+    expectEarlierOrNew(state, printed);
+    const std::string key = stateKey(state);
+    if (runAgain.insert(key).second) expectNextRunSucceeds(state);
+    if (!cutAgain.insert(key).second) return;
+    SCOPED_TRACE("and then the next run");
+    cutEverywhere(state, [&](const MemEnv& again, bool printedAgain) {
+      ++nestedStates;
+      expectEarlierOrNew(again, printed || printedAgain);
+      if (runAgain.insert(stateKey(again)).second) expectNextRunSucceeds(again);
+    });
+  });
+  std::printf("%s earlier pair: %zu distinct states after the first cut, each run again and cut "
+              "again; %d power cuts in all (at most %zu unsynced folder changes), %d states left "
+              "(%d after a second cut), %d distinct states run to the end\n",
+              GetParam() ? "with an" : "without an", cutAgain.size(), cutPoints_, maxUnsynced_,
+              states_, nestedStates, finalRuns_);
+  EXPECT_GT(cutAgain.size(), 5u);
+}
+
+TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne) {
+  // Operation k fails; the run removes what it wrote, and the power is cut during that. Found
+  // this way: the temporary index and data file were removed with no sync between, so that the
+  // disk could keep the index alone, which the next run read as a commit under way.
+  int operations = 0;
+  {
+    MemEnv env = makeInputs(GetParam());
+    FaultEnv counting(&env);
+    runToolIn(&counting);
+    operations = counting.operations();
+  }
+  std::set<std::string> runAgain;
+  for (int k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("operation " + std::to_string(k) + " failed");
+    cutEverywhere(
+        makeInputs(GetParam()),
+        [&](const MemEnv& state, bool printed) {
+          expectEarlierOrNew(state, printed);
+          if (runAgain.insert(stateKey(state)).second) expectNextRunSucceeds(state);
+        },
+        k);
+    if (HasFatalFailure()) return;
+  }
+  std::printf("%s earlier pair: each of %d operations failed, then %d power cuts after it (%d "
+              "states left, %d distinct)\n",
+              GetParam() ? "with an" : "without an", operations, cutPoints_, states_,
+              finalRuns_);
+}
+
+TEST(PowerCut, LosesUnsyncedBytesAndAnySubsetOfUnsyncedFolderChanges) {
+  // The model the walk above relies on.
+  MemEnv env;
+  env.put("a", "on disk");
+  std::unique_ptr<WritableFile> f;
+  ASSERT_TRUE(env.createWritable("b", &f).ok());
+  ASSERT_TRUE(f->append("synced", 6).ok());
+  ASSERT_TRUE(f->sync().ok());
+  ASSERT_TRUE(f->append(" and not", 8).ok());
+  ASSERT_TRUE(env.syncFolder(".").ok());
+  ASSERT_TRUE(env.renameReplacing("b", "c").ok());
+  ASSERT_TRUE(env.removeFile("a").ok());
+  EXPECT_EQ(env.unsyncedChanges(), (std::vector<std::string>{"rename b c", "remove a"}));
+  struct Case {
+    uint64_t kept;
+    std::set<std::string> names;
+  };
+  for (const Case& c : {Case{0, {"a", "b"}}, Case{1, {"a", "c"}}, Case{2, {"b"}},
+                        Case{3, {"c"}}}) {
+    MemEnv after = env.afterPowerCut(c.kept);
+    EXPECT_EQ(after.names(), c.names) << c.kept;
+    for (const char* name : {"b", "c"}) {
+      if (after.has(name)) {
+        EXPECT_EQ(after.get(name), "synced") << c.kept;
+      }
+    }
+    if (after.has("a")) {
+      EXPECT_EQ(after.get("a"), "on disk");
+    }
+    EXPECT_TRUE(after.unsyncedChanges().empty());
+  }
+  EXPECT_EQ(env.get("c"), "synced and not");  // the running process still sees everything
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierPair, PowerCutWalk, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Present" : "Absent";
+                         });
+
+}  // namespace
+}  // namespace statics_clean
