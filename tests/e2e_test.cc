@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -219,38 +220,91 @@ TEST(Executable, NewFilesGetThePermissionsOfAPlainCreate) {
 
 #endif  // _WIN32
 
-TEST(Executable, WaitsForOneCharacterBeforeItExits) {
+const char kLockMessage[] =
+    "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// Waits until done() holds, looking again every millisecond. Fails if the run ends first, or if
+// nothing has come of it in two minutes: a hung run, not a slow one.
+void waitUntil(RunningExe& exe, const std::function<bool()>& done, const std::string& what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (exe.exited()) {
+      ASSERT_TRUE(done()) << "the run ended before " << what;
+      return;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no " << what << " in two minutes";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {
   TempDir dir;
   putPair(dir, smallPair());
-  RunningExe exe(kExe, dir.path());
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  writeFile(dir.file("todelete.txt"), "1\n");
+  RunningExe exe(kExe, dir.path(), RunningExe::Output::kDrained);
+  ASSERT_NO_FATAL_FAILURE(waitUntil(
+      exe,
+      [&] {
+        return has(exe.outputSoFar(), "items deleted!\n") && !exists(dir.file("statics-clean.lock"));
+      },
+      "count and released lock"));
+  EXPECT_FALSE(exe.exited());
+  // A window left open at its end does not stop the next run.
+  writeFile(dir.file("todelete.txt"), "3\n");
+  ExeRun next = runExe(kExe, dir.path());
+  EXPECT_EQ(next.exitStatus, 0) << next.err;
   EXPECT_FALSE(exe.exited());
   exe.sendStdin("\n");
   ExeRun run = exe.finish();
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_NE(run.out.find("items deleted!"), std::string::npos);
+  EXPECT_EQ(run.err, "");
 }
 
-// A pair whose progress output (one line for every 100 entries) overflows a pipe: a run whose
-// standard output is not read stops in the middle, with its temporary data file written.
-void putLargePair(const TempDir& dir) {
+// A pair of entries that each name one of 1,000 records (items 0 to 999), with a list. Its
+// progress output, a line for every 100 entries, is many times what a held run's stdout pipe and
+// stdio buffer take, so that a held run stops in the middle of its pass, its lock held and its
+// temporary data file written, on any machine.
+struct ManyEntries {
+  std::string index;
+  std::string data;
+};
+
+ManyEntries manyEntries(uint32_t count) {
   std::vector<StaticIndexEntry> entries;
   std::string data;
-  for (uint32_t i = 0; i < 3000000; ++i) {
+  for (uint32_t i = 0; i < count; ++i) {
     entries.push_back({static_cast<int32_t>(i % 1000 * 7), 7, 0});
   }
   for (uint32_t i = 0; i < 1000; ++i) data += recordBytes(static_cast<uint16_t>(i), i);
-  writeFile(dir.file("staidx0.mul"), indexBytes(entries));
-  writeFile(dir.file("statics0.mul"), data);
-  writeFile(dir.file("todelete.txt"), "5\n");
+  return {indexBytes(entries), data};
 }
 
-void waitForFile(const std::string& path) {
-  for (int i = 0; i < 2000 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(std::filesystem::exists(path)) << path;
+const ManyEntries& largePair() {
+  static const ManyEntries* pair = new ManyEntries(manyEntries(1000000));
+  return *pair;
 }
+
+void putLargePair(const TempDir& dir, const std::string& list = "5\n") {
+  writeFile(dir.file("staidx0.mul"), largePair().index);
+  writeFile(dir.file("statics0.mul"), largePair().data);
+  writeFile(dir.file("todelete.txt"), list);
+}
+
+void expectResult(const TempDir& dir, const std::set<uint16_t>& ids) {
+  ReferenceResult expected = referenceClean(readFile(dir.file("staidx0.mul")),
+                                            readFile(dir.file("statics0.mul")), ids);
+  EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
+  EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
+}
+
+const Names kCleanFolder{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
+                         "todelete.txt"};
 
 #ifndef _WIN32
 TEST(Executable, AnInterruptRemovesTheTemporariesAndKeepsTheEarlierPair) {
@@ -260,42 +314,180 @@ TEST(Executable, AnInterruptRemovesTheTemporariesAndKeepsTheEarlierPair) {
     putLargePair(dir);
     putEarlierPair(dir);
     RunningExe exe(kExe, dir.path());
-    waitForFile(dir.file("statics0_n.mul.tmp"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Held by its full stdout, the run cannot get past its pass until finish() reads on.
+    ASSERT_NO_FATAL_FAILURE(
+        waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary"));
     exe.signal(sig);
     ExeRun run = exe.finish();
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
-    EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+    EXPECT_FALSE(has(run.out, "items deleted!"));
     expectEarlierPair(dir);
-    EXPECT_EQ(dir.names(), (Names{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
-                                  "statics0_n.mul", "todelete.txt"}));
+    EXPECT_EQ(dir.names(), kCleanFolder);
   }
 }
 
 #endif  // _WIN32
 
+TEST(Executable, ASecondRunWhileTheFirstIsWritingDoesNothingAndSaysSo) {
+  TempDir dir;
+  putLargePair(dir, "5\n");
+  putEarlierPair(dir);
+  RunningExe first(kExe, dir.path());
+  ASSERT_NO_FATAL_FAILURE(
+      waitUntil(first, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary"));
+  // The user edits the list and starts the tool again while the first window still works.
+  const Names during = dir.names();
+  writeFile(dir.file("todelete.txt"), "6\n7\n");
+  ExeRun second = runExe(kExe, dir.path());
+  EXPECT_EQ(second.exitStatus, 1);
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(second.err, kLockMessage);
+  EXPECT_EQ(dir.names(), during);  // the first run's lock and temporary untouched, nothing added
+  expectEarlierPair(dir);
+
+  ExeRun run = first.finish();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(has(run.out, "\n1000 items deleted!\n"));
+  expectResult(dir, {5});
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
 TEST(Executable, AfterAKillTheEarlierPairStandsAndTheNextRunSucceeds) {
   TempDir dir;
-  putLargePair(dir);
+  putLargePair(dir, "5\n");
   putEarlierPair(dir);
   {
     RunningExe exe(kExe, dir.path());
-    waitForFile(dir.file("statics0_n.mul.tmp"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_NO_FATAL_FAILURE(
+        waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary"));
     exe.terminate();
     EXPECT_EQ(exe.finish().exitStatus, -1);
   }
   expectEarlierPair(dir);
+  // The killed run's lock went with it: the next run takes over whatever it left.
+  writeFile(dir.file("todelete.txt"), "6\n7\n");
   ExeRun run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_NE(run.out.find("3000 items deleted!\n"), std::string::npos);
-  EXPECT_EQ(dir.names(), (Names{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
-                                "todelete.txt"}));
-  ReferenceResult expected = referenceClean(readFile(dir.file("staidx0.mul")),
-                                            readFile(dir.file("statics0.mul")), {5});
-  EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
-  EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
+  EXPECT_TRUE(has(run.out, "\n2000 items deleted!\n"));
+  EXPECT_EQ(dir.names(), kCleanFolder);
+  expectResult(dir, {6, 7});
+}
+
+TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
+  // Run A starts with one list; the user replaces the list and starts run B at a point of A's
+  // run, from before its first output to after it ended. A is not held: where B lands within
+  // each point's reach depends on the machine, and what must hold does not.
+  enum Offset { kAtOnce, kLockTaken, kWriting, kIndexWritten, kCounted, kReleased, kExited };
+  const char* const offsetNames[] = {"at once",           "lock file there",
+                                     "data temporary there", "index temporary there",
+                                     "A's count printed", "A's lock released",
+                                     "A exited"};
+  const ManyEntries pair = manyEntries(200000);
+  const ReferenceResult resultA = referenceClean(pair.index, pair.data, {5});
+  const ReferenceResult resultB = referenceClean(pair.index, pair.data, {6, 7});
+  ASSERT_NE(resultA.deleted, resultB.deleted);
+  const std::string countA = std::to_string(resultA.deleted) + " items deleted!\n";
+  const std::string countB = std::to_string(resultB.deleted) + " items deleted!\n";
+  // Which list a run read, from the count it printed.
+  auto resultOf = [&](const ExeRun& r) -> const ReferenceResult* {
+    if (has(r.out, "\n" + countA)) return &resultA;
+    if (has(r.out, "\n" + countB)) return &resultB;
+    return nullptr;
+  };
+
+  std::string summary;
+  for (int offset = kAtOnce; offset <= kExited; ++offset) {
+    int aWon = 0, bWon = 0, bothWon = 0;
+    for (bool earlier : {false, true}) {
+      for (int repeat = 0; repeat < 2; ++repeat) {
+        SCOPED_TRACE(std::string("B started: ") + offsetNames[offset] +
+                     (earlier ? ", earlier pair present" : ""));
+        TempDir dir;
+        writeFile(dir.file("staidx0.mul"), pair.index);
+        writeFile(dir.file("statics0.mul"), pair.data);
+        writeFile(dir.file("todelete.txt"), "5\n");
+        if (earlier) putEarlierPair(dir);
+
+        ExeRun a, b;
+        {
+          RunningExe exe(kExe, dir.path(), RunningExe::Output::kDrained);
+          auto counted = [&] { return has(exe.outputSoFar(), "items deleted!\n"); };
+          std::function<bool()> reached;
+          switch (offset) {
+            case kLockTaken:
+              reached = [&] { return exists(dir.file("statics-clean.lock")) || counted(); };
+              break;
+            case kWriting:
+              reached = [&] { return exists(dir.file("statics0_n.mul.tmp")) || counted(); };
+              break;
+            case kIndexWritten:
+              reached = [&] { return exists(dir.file("staidx0_n.mul.tmp")) || counted(); };
+              break;
+            case kCounted:
+              reached = counted;
+              break;
+            case kReleased:
+            case kExited:
+              reached = [&] { return counted() && !exists(dir.file("statics-clean.lock")); };
+              break;
+            default:
+              reached = [] { return true; };
+          }
+          ASSERT_NO_FATAL_FAILURE(waitUntil(exe, reached, offsetNames[offset]));
+          if (offset == kExited) a = exe.finish();
+          // The new list replaces the old whole. (On Windows a file that a run has open cannot
+          // be replaced: the rename is tried again until the run has closed it.)
+          writeFile(dir.file("todelete.txt.new"), "6\n7\n");
+          std::error_code ec;
+          ASSERT_NO_FATAL_FAILURE(waitUntil(
+              exe,
+              [&] {
+                std::filesystem::rename(dir.file("todelete.txt.new"), dir.file("todelete.txt"),
+                                        ec);
+                return !ec;
+              },
+              "replaced list"));
+          b = runExe(kExe, dir.path());
+          if (offset != kExited) a = exe.finish();
+        }
+
+        for (const ExeRun* r : {&a, &b}) {
+          SCOPED_TRACE(r == &a ? "run A" : "run B");
+          if (r->exitStatus == 0) {
+            EXPECT_EQ(r->err, "");
+            EXPECT_NE(resultOf(*r), nullptr) << r->out;
+          } else {
+            EXPECT_EQ(r->exitStatus, 1);
+            EXPECT_EQ(r->err, kLockMessage);
+            EXPECT_EQ(r->out, "");
+          }
+        }
+        ASSERT_TRUE(a.exitStatus == 0 || b.exitStatus == 0) << "one of them holds the lock";
+        EXPECT_EQ(dir.names(), kCleanFolder);
+        const std::string index = readFile(dir.file("staidx0_n.mul"));
+        const std::string data = readFile(dir.file("statics0_n.mul"));
+        auto stands = [&](const ReferenceResult* r) {
+          return r != nullptr && index == r->index && data == r->data;
+        };
+        if (a.exitStatus == 0 && b.exitStatus == 0) {
+          ++bothWon;
+          // One after the other: the pair is the one that committed last, B's when A was done.
+          EXPECT_TRUE(stands(resultOf(b)) || (offset < kReleased && stands(resultOf(a))));
+        } else if (a.exitStatus == 0) {
+          ++aWon;
+          EXPECT_TRUE(stands(resultOf(a)));
+        } else {
+          ++bWon;
+          EXPECT_TRUE(stands(resultOf(b)));
+        }
+      }
+    }
+    summary += std::string("  B started when ") + offsetNames[offset] + ": A alone succeeded " +
+               std::to_string(aWon) + ", B alone " + std::to_string(bWon) + ", both " +
+               std::to_string(bothWon) + "\n";
+  }
+  std::printf("%s", summary.c_str());
 }
 
 }  // namespace

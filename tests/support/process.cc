@@ -154,9 +154,14 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
   return run;
 }
 
-RunningExe::RunningExe(const std::string& exe, const std::string& dir) : errPath_(dir + ".err") {
+RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output)
+    : errPath_(dir + ".err"), output_(output) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
+#ifdef F_SETPIPE_SZ
+  // As small as a pipe can be, rather than the machine's default.
+  ::fcntl(out[1], F_SETPIPE_SZ, static_cast<int>(kHeldPipeBytes));
+#endif
   pid_ = ::fork();
   if (pid_ == 0) {
     int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -173,6 +178,7 @@ RunningExe::RunningExe(const std::string& exe, const std::string& dir) : errPath
   ::close(out[1]);
   stdinFd_ = in[1];
   stdoutFd_ = out[0];
+  if (output_ == Output::kDrained) startDraining();
 }
 
 RunningExe::~RunningExe() {
@@ -180,9 +186,23 @@ RunningExe::~RunningExe() {
     ::kill(pid_, SIGKILL);
     waitExit(pid_);
   }
+  if (drainer_.joinable()) drainer_.join();
   if (stdinFd_ >= 0) ::close(stdinFd_);
   if (stdoutFd_ >= 0) ::close(stdoutFd_);
   std::remove(errPath_.c_str());
+}
+
+void RunningExe::startDraining() {
+  drainer_ = std::thread([this] {
+    char buf[4096];
+    for (;;) {
+      ssize_t n = ::read(stdoutFd_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      std::lock_guard<std::mutex> hold(outMutex_);
+      out_.append(buf, static_cast<size_t>(n));
+    }
+  });
 }
 
 void RunningExe::signal(int sig) { ::kill(pid_, sig); }
@@ -203,17 +223,22 @@ bool RunningExe::exited() {
 
 ExeRun RunningExe::finish() {
   ExeRun run;
-  char buf[65536];
-  ssize_t n;
-  while ((n = ::read(stdoutFd_, buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
   ::close(stdinFd_);
   stdinFd_ = -1;
+  if (output_ == Output::kDrained) {
+    drainer_.join();
+    run.out = out_;
+  } else {
+    char buf[65536];
+    ssize_t n;
+    while ((n = ::read(stdoutFd_, buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
+  }
   if (!reaped_) {
     while (::waitpid(pid_, &status_, 0) < 0) {
     }
+    reaped_ = true;
   }
   run.exitStatus = WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-  pid_ = -1;
   run.err = readFile(errPath_);
   return run;
 }
@@ -282,10 +307,11 @@ HANDLE startProcess(const std::string& exe, const std::string& dir,
   return process.hProcess;
 }
 
-// A pipe whose end on our side is not inherited by the process started.
-void makePipe(HANDLE* read, HANDLE* write, bool childReads) {
+// A pipe whose end on our side is not inherited by the process started; bytes 0 is the system's
+// default size.
+void makePipe(HANDLE* read, HANDLE* write, bool childReads, DWORD bytes = 0) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  if (!CreatePipe(read, write, &inherit, 0)) throw std::runtime_error("CreatePipe");
+  if (!CreatePipe(read, write, &inherit, bytes)) throw std::runtime_error("CreatePipe");
   SetHandleInformation(childReads ? *write : *read, HANDLE_FLAG_INHERIT, 0);
 }
 
@@ -323,10 +349,11 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
   return run;
 }
 
-RunningExe::RunningExe(const std::string& exe, const std::string& dir) : errPath_(dir + ".err") {
+RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output)
+    : errPath_(dir + ".err"), output_(output) {
   HANDLE inRead, inWrite, outRead, outWrite;
   makePipe(&inRead, &inWrite, true);
-  makePipe(&outRead, &outWrite, false);
+  makePipe(&outRead, &outWrite, false, static_cast<DWORD>(kHeldPipeBytes));
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE err = CreateFileW(widen(windowsPath(errPath_)).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                            &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -336,6 +363,7 @@ RunningExe::RunningExe(const std::string& exe, const std::string& dir) : errPath
   CloseHandle(err);
   stdin_ = inWrite;
   stdout_ = outRead;
+  if (output_ == Output::kDrained) startDraining();
 }
 
 RunningExe::~RunningExe() {
@@ -344,9 +372,24 @@ RunningExe::~RunningExe() {
     WaitForSingleObject(process_, INFINITE);
     CloseHandle(process_);
   }
+  if (drainer_.joinable()) drainer_.join();
   if (stdin_ != nullptr) CloseHandle(stdin_);
   if (stdout_ != nullptr) CloseHandle(stdout_);
   std::remove(errPath_.c_str());
+}
+
+void RunningExe::startDraining() {
+  HANDLE h = stdout_;
+  stdout_ = nullptr;  // the thread closes it
+  drainer_ = std::thread([this, h] {
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) {
+      std::lock_guard<std::mutex> hold(outMutex_);
+      out_.append(buf, n);
+    }
+    CloseHandle(h);
+  });
 }
 
 void RunningExe::terminate() {
@@ -364,11 +407,16 @@ bool RunningExe::exited() { return WaitForSingleObject(process_, 0) == WAIT_OBJE
 ExeRun RunningExe::finish() {
   ExeRun run;
   std::string out;
-  std::thread reader(readAll, stdout_, &out);
-  stdout_ = nullptr;
   CloseHandle(stdin_);
   stdin_ = nullptr;
-  reader.join();
+  if (output_ == Output::kDrained) {
+    drainer_.join();
+    out = out_;
+  } else {
+    std::thread reader(readAll, stdout_, &out);
+    stdout_ = nullptr;
+    reader.join();
+  }
   WaitForSingleObject(process_, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
@@ -381,5 +429,14 @@ ExeRun RunningExe::finish() {
 }
 
 #endif  // _WIN32
+
+std::string RunningExe::outputSoFar() {
+  std::lock_guard<std::mutex> hold(outMutex_);
+#ifdef _WIN32
+  return consoleText(out_);
+#else
+  return out_;
+#endif
+}
 
 }  // namespace statics_clean

@@ -3,8 +3,11 @@
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_PROCESS_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_PROCESS_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace statics_clean {
@@ -27,13 +30,21 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
 // True where the platform can limit the size of the files a process writes.
 bool canLimitFileSize();
 
-// A process left running. Its standard output is a pipe that is read only by finish(), so that
-// the process stops at a known point once the pipe is full; its standard input is a pipe that
-// stays open until finish().
+// A process left running, with its standard input a pipe that stays open until finish().
+//
+// Its standard output is a pipe of kHeldPipeBytes. Held (the default), the pipe is read only by
+// finish(): a run that prints more than the pipe and its stdio buffer hold stops in its middle,
+// still holding everything it holds then, until finish() reads on; how far it gets does not
+// depend on the machine. Drained, a thread reads it as it comes, and the run goes at its own pace.
 class RunningExe {
  public:
-  RunningExe(const std::string& exe, const std::string& dir);
+  enum class Output { kHeld, kDrained };
+  static constexpr size_t kHeldPipeBytes = 4096;
+
+  RunningExe(const std::string& exe, const std::string& dir, Output output = Output::kHeld);
   ~RunningExe();
+  RunningExe(const RunningExe&) = delete;
+  RunningExe& operator=(const RunningExe&) = delete;
 #ifndef _WIN32
   void signal(int sig);
 #endif
@@ -43,9 +54,17 @@ class RunningExe {
   ExeRun finish();
   bool exited();  // without waiting
   void sendStdin(const std::string& text);
+  // Drained: what the process has printed so far.
+  std::string outputSoFar();
 
  private:
+  void startDraining();
+
   std::string errPath_;
+  Output output_;
+  std::thread drainer_;
+  std::mutex outMutex_;
+  std::string out_;
 #ifdef _WIN32
   void* process_ = nullptr;
   void* stdin_ = nullptr;
