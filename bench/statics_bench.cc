@@ -41,6 +41,7 @@ Measure run(const std::vector<std::string>& argv, const std::string& dir) {
     int devnull = ::open("/dev/null", O_RDWR);
     ::dup2(devnull, 0);
     ::dup2(devnull, 1);
+    ::dup2(devnull, 2);  // the lists name items the map does not have: their warnings
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

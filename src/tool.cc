@@ -1,5 +1,7 @@
 #include "tool.h"
 
+#include <bitset>
+#include <cstdint>
 #include <new>
 
 #include "deletion_list/deletion_list.h"
@@ -36,9 +38,35 @@ class StreamReporter : public Reporter {
   std::FILE* err_;
 };
 
+// Warns of each listed item of which the pass found no record, once per item, at its first line,
+// in the order of the list: an ID that deletes nothing is most often not the ID its writer meant
+// (decimal read as hexadecimal, a typo, an item of another map).
+void warnOfItemsNotFound(const DeletionList& list, const std::bitset<65536>& droppedItems,
+                         const std::string& listPath, Reporter* reporter) {
+  std::bitset<65536> reported;
+  size_t notFound = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const uint16_t itemId = list.ids()[i];
+    if (droppedItems[itemId] || reported[itemId]) continue;
+    reported.set(itemId);
+    if (++notFound > kWarningsShown) continue;
+    char item[8];
+    std::snprintf(item, sizeof item, "0x%04X", itemId);
+    reporter->warning(listPath + ":" + std::to_string(list.lines()[i]),
+                      std::string("no record of item ") + item +
+                          " was found; nothing was deleted for it");
+  }
+  if (notFound > kWarningsShown) {
+    reporter->warning(listPath, std::to_string(notFound - kWarningsShown) +
+                                    " more listed items had no record; nothing was deleted for "
+                                    "them");
+  }
+}
+
 int runSteps(const ToolContext& context) {
   StreamReporter reporter(context.err);
   DeletionList list;
+  const std::string listPath = joinPath(context.folder, kDeletionListFileName);
 
   Status s = loadDeletionList(context.env, context.folder, &list, &reporter);
   if (s.code() == kListMissing) {
@@ -46,6 +74,8 @@ int runSteps(const ToolContext& context) {
   } else if (!s.ok()) {
     printDiagnostic(context.err, s.file(), s.reason());
     return 1;
+  } else if (list.empty()) {
+    printDiagnostic(context.err, listPath, "holds no item ID; nothing will be deleted");
   }
 
   CleanOptions options;
@@ -67,9 +97,11 @@ int runSteps(const ToolContext& context) {
     printDiagnostic(context.err, s.file(), s.reason());
     return 1;
   }
+  // The count is out before the warnings that follow it, also when both streams go to one file.
   if (std::fflush(context.out) != 0) {
     printDiagnostic(context.err, "standard output", "write error");
   }
+  warnOfItemsNotFound(list, summary.droppedItems, listPath, &reporter);
   return 0;
 }
 

@@ -29,6 +29,7 @@ class CollectingReporter : public Reporter {
 struct Loaded {
   Status status;
   std::vector<uint16_t> ids;
+  std::vector<uint64_t> lines;
   std::vector<Warning> warnings;
 };
 
@@ -40,7 +41,15 @@ Loaded load(const std::string& fileBytes) {
   Loaded out;
   out.status = loadDeletionList(&env, ".", &list, &reporter);
   out.ids = list.ids();
+  out.lines = list.lines();
   out.warnings = reporter.warnings;
+  return out;
+}
+
+// ASCII text as a UTF-16 little-endian file, with its byte-order mark.
+std::string utf16le(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) out += std::string{c, '\0'};
   return out;
 }
 
@@ -105,6 +114,19 @@ TEST(LoadDeletionList, EveryLineEndGivesTheSameList) {
   }
 }
 
+TEST(LoadDeletionList, EachIdKeepsTheNumberOfItsLine) {
+  // Blank and ignored lines count as lines; a CR LF is one line end, and so is a lone CR.
+  const std::vector<uint64_t> expected{2, 4, 6};
+  for (const std::string& text : std::vector<std::string>{
+           "\n1a2\nnone\n1a2\n\n7", "\r\n1a2\r\nnone\r\n1a2\r\n\r\n7\r\n",
+           "\r1a2\rnone\r1a2\r\r7", "\xEF\xBB\xBF\n1a2\nnone\n1a2\n  \n7\n",
+           utf16le("\n1a2\nnone\n1a2\n\n7")}) {
+    Loaded got = load(text);
+    EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 0x1A2, 7})) << text;
+    EXPECT_EQ(got.lines, expected) << text;
+  }
+}
+
 TEST(LoadDeletionList, ALongLineGivesOneIdAndNothingFromItsTail) {
   // 19 characters and more: a reader that takes fixed-size pieces would read "a2" as an ID.
   Loaded got = load("1                  a2\n" + std::string(5000, ' ') + "3\n" +
@@ -114,11 +136,6 @@ TEST(LoadDeletionList, ALongLineGivesOneIdAndNothingFromItsTail) {
 }
 
 TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
-  auto utf16le = [](const std::string& ascii) {
-    std::string out = "\xFF\xFE";
-    for (char c : ascii) out += std::string{c, '\0'};
-    return out;
-  };
   auto utf16be = [](const std::string& ascii) {
     std::string out = "\xFE\xFF";
     for (char c : ascii) out += std::string{'\0', c};

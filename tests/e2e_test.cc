@@ -92,7 +92,10 @@ TEST(Executable, AnEmptyIndexGivesAnEmptyPair) {
   ExeRun run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, "\r100.00 %\n0 items deleted!\n");
-  EXPECT_EQ(run.err, "");
+  // No block was read, so no record of the listed item was found.
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt:1: no record of item 0x0001 was found; nothing was "
+            "deleted for it\n");
   EXPECT_EQ(readFile(dir.file("staidx0_n.mul")), "");
   EXPECT_EQ(readFile(dir.file("statics0_n.mul")), "");
 }
@@ -115,6 +118,25 @@ TEST(Executable, WarnsOfAMissingListOrBadLinesAndStillRuns) {
             "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n"
             "statics-clean: todelete.txt:4: \"-1\" is not an item ID (0 to FFFF); line ignored\n");
   ReferenceResult expected = referenceClean(pair.index, pair.data, {1, 2});
+  EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
+}
+
+TEST(Executable, NamesTheListedItemsThatDeletedNothingAfterTheCount) {
+  TempDir dir;
+  SmallPair pair = smallPair();
+  putPair(dir, pair);
+  writeFile(dir.file("todelete.txt"), "3\r\n1234\r\nnone\r\n3\r\n1234\r\n");
+  ExeRun run = runExe(kExe, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n"
+            "statics-clean: todelete.txt:2: no record of item 0x1234 was found; nothing was "
+            "deleted for it\n");
+  // The console and the pair are those of a list of the found item alone.
+  ReferenceResult expected = referenceClean(pair.index, pair.data, {3});
+  EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +
+                         " items deleted!\n");
+  EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
   EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
 }
 
@@ -190,7 +212,7 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     TempDir dir;
     putPair(dir, pair);
-    writeFile(dir.file("todelete.txt"), "");
+    writeFile(dir.file("todelete.txt"), "1234\n");  // deletes nothing; a failed run names no item
     putEarlierPair(dir);
     ExeRun run = runExe(kExe, dir.path(), {{}, "", limit});
     EXPECT_EQ(run.exitStatus, 1);

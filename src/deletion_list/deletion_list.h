@@ -1,7 +1,8 @@
 // DeletionList: the item IDs whose records the cleaning pass drops.
 //
 // The list keeps the IDs in the order they were read, duplicates included, and is never sorted or
-// emptied. contains() answers in constant time from a table with one byte for each of the 65,536
+// emptied; beside each, the number of the line of "todelete.txt" it came from, so that what
+// becomes of an ID can be told to the user in the terms of the file. contains() answers in constant time from a table with one byte for each of the 65,536
 // possible item IDs, so the cost of a record does not grow with the length of the list. A byte
 // rather than a bit per ID: the test is then a single load, and the pass tests every record.
 
@@ -17,8 +18,10 @@ namespace statics_clean {
 
 class DeletionList {
  public:
-  void append(uint16_t itemId) {
+  // lineNumber: the line of the list file the ID was read from, counted from 1; 0 for none.
+  void append(uint16_t itemId, uint64_t lineNumber = 0) {
     ids_.push_back(itemId);
+    lines_.push_back(lineNumber);
     present_[itemId] = 1;
   }
 
@@ -30,11 +33,14 @@ class DeletionList {
 
   // The entries in the order they were appended.
   const std::vector<uint16_t>& ids() const { return ids_; }
+  // The line of each entry, in the same order.
+  const std::vector<uint64_t>& lines() const { return lines_; }
   size_t size() const { return ids_.size(); }
   bool empty() const { return ids_.empty(); }
 
  private:
   std::vector<uint16_t> ids_;
+  std::vector<uint64_t> lines_;
   std::array<uint8_t, 65536> present_{};
 };
 

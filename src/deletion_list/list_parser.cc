@@ -99,7 +99,7 @@ void ListParser::endLine() {
   if (lineHasChars_ && phase_ != kBlanks) {
     bool isId = (phase_ == kAfterZero || phase_ == kDigits || phase_ == kRest) && value_ <= 0xFFFF;
     if (isId) {
-      onId_(static_cast<uint16_t>(value_));
+      onId_(static_cast<uint16_t>(value_), lineNumber_);
     } else {
       onIgnored_(lineNumber_, shownText());
     }

@@ -24,8 +24,8 @@ namespace statics_clean {
 
 class ListParser {
  public:
-  // Called for each ID, in the order of the lines.
-  using IdSink = std::function<void(uint16_t itemId)>;
+  // Called for each ID, in the order of the lines, with the number of its line (from 1).
+  using IdSink = std::function<void(uint16_t itemId, uint64_t lineNumber)>;
   // Called for each line that is not blank but yields no ID: its number (from 1) and its text,
   // already escaped for display and cut to a readable length.
   using IgnoredSink = std::function<void(uint64_t lineNumber, const std::string& shownText)>;

@@ -62,7 +62,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
 
   uint64_t ignored = 0;
   ListParser parser(
-      encoding != Encoding::kBytes, [list](uint16_t id) { list->append(id); },
+      encoding != Encoding::kBytes, [list](uint16_t id, uint64_t line) { list->append(id, line); },
       [&](uint64_t line, const std::string& text) {
         if (++ignored > kIgnoredLinesShown) return;
         reporter->warning(path + ":" + std::to_string(line),

@@ -155,8 +155,9 @@ Status checkEntries(const IndexImage& index, uint64_t dataSize, const std::strin
 // read buffer (which moves what the span points at) interrupts it.
 class RecordFilter {
  public:
-  RecordFilter(const DeletionList& list, BlockReader* reader, OutputBuffer* out)
-      : list_(list), reader_(reader), out_(out) {}
+  RecordFilter(const DeletionList& list, BlockReader* reader, OutputBuffer* out,
+               std::bitset<65536>* droppedItems)
+      : list_(list), reader_(reader), out_(out), droppedItems_(droppedItems) {}
 
   // Where the next kept byte will stand in the new data file.
   uint64_t position() const { return out_->position() + static_cast<size_t>(runEnd_ - runStart_); }
@@ -192,7 +193,9 @@ class RecordFilter {
         const unsigned char* const groupEnd =
             end - p >= 4 * kRecordSize ? p + 4 * kRecordSize : end;
         for (; p != groupEnd; p += kRecordSize) {
-          if (list_.contains(decodeFixed16(p))) {
+          const uint16_t itemId = decodeFixed16(p);
+          if (list_.contains(itemId)) {
+            droppedItems_->set(itemId);
             runEnd_ = p;
             Status s = flushRun();
             if (!s.ok()) return s;
@@ -241,6 +244,7 @@ class RecordFilter {
   const DeletionList& list_;
   BlockReader* reader_;
   OutputBuffer* out_;
+  std::bitset<65536>* droppedItems_;
   const unsigned char* runStart_ = nullptr;  // the pending run of kept bytes, in the read buffer
   const unsigned char* runEnd_ = nullptr;
 };
@@ -262,6 +266,7 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   Console console(options, summary);
   summary->deleted = 0;
   summary->progressPrinted = false;
+  summary->droppedItems.reset();
 
   Status s = recoverOutputPair(env, names);
   if (!s.ok()) return s.withCode(kLeftoverNotRemoved);
@@ -303,7 +308,7 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   {
     BlockReader reader(dataFile.get(), dataPath, options.readBufferSize);
     OutputBuffer out(newData.get(), std::max(options.writeBufferSize, options.readBufferSize));
-    RecordFilter filter(*options.list, &reader, &out);
+    RecordFilter filter(*options.list, &reader, &out, &summary->droppedItems);
     const uint64_t entryCount = index.count();
     for (uint64_t i = 0; i < entryCount; ++i) {
       if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();

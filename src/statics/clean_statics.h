@@ -22,6 +22,7 @@
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 #define STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 
+#include <bitset>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +75,8 @@ struct CleanOptions {
 struct CleanSummary {
   int64_t deleted = 0;            // records dropped
   bool progressPrinted = false;   // a line without its newline may stand on the console
+  // The items of which at least one record was dropped: the listed items that a block read held.
+  std::bitset<65536> droppedItems;
 };
 
 // REQUIRES: env, list, reporter and console are not null; readBufferSize >= 16; the caller holds
