@@ -319,6 +319,8 @@ void makePipe(HANDLE* read, HANDLE* write, bool childReads, DWORD bytes = 0) {
 
 bool canLimitFileSize() { return false; }
 
+std::wstring win32Path(const std::string& path) { return widen(windowsPath(path)); }
+
 ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& options) {
   HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
   makePipe(&inRead, &inWrite, true);

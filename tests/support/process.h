@@ -79,6 +79,12 @@ class RunningExe {
 #endif
 };
 
+#ifdef _WIN32
+// A path as the Win32 API takes it: UTF-16, and a Unix path given by the build (the tests run
+// under Wine) on drive Z:, Wine's root.
+std::wstring win32Path(const std::string& path);
+#endif
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 
