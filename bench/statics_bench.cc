@@ -1,13 +1,16 @@
 // statics-bench: times statics-clean against a safe copy of the same data file.
 //
-//   statics-bench TOOL SAFE_COPY FOLDER [RUNS]
+//   statics-bench TOOL SAFE_COPY FOLDER [RUNS [BASELINE_TOOL]]
 //
 // FOLDER holds a pair and the lists written by make-pair. After one warm-up round, each of RUNS
 // rounds (default 7) runs, for each list in turn, the tool with that list as todelete.txt and
 // then the safe copy, so that every measurement is next to its baseline in time. Prints, per list,
-// the median wall times, the median of the per-round ratios tool/baseline, and the tool's largest
-// peak resident memory (from wait4), beside the memory bound: index + largest block + 8 MiB; and
-// the median per-round ratio of the tool's time with the 65,536-ID list to that with the 1-ID list.
+// the median wall times, the median and range of the per-round ratios tool/baseline, the median processor
+// times (user + system, from wait4), and the tool's largest peak resident memory, beside the
+// memory bound: index + largest block + 8 MiB; and the median per-round ratio of the tool's time
+// with the 65,536-ID list to that with the 1-ID list. With BASELINE_TOOL (another build of the
+// tool), each round runs it too, right after the tool, and the per-round ratios tool/baseline are
+// printed as well: how a change moved the time, measured against the same noise.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -30,6 +33,7 @@ namespace {
 
 struct Measure {
   double seconds;
+  double cpuSeconds;  // user + system
   long peakKiB;
 };
 
@@ -57,7 +61,9 @@ Measure run(const std::vector<std::string>& argv, const std::string& dir) {
     std::fprintf(stderr, "statics-bench: %s failed\n", argv[0].c_str());
     std::exit(1);
   }
-  return {seconds, usage.ru_maxrss};
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  return {seconds, cpu, usage.ru_maxrss};
 }
 
 double median(std::vector<double> v) {
@@ -77,11 +83,12 @@ std::string slurp(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: statics-bench TOOL SAFE_COPY FOLDER [RUNS]\n");
+    std::fprintf(stderr, "usage: statics-bench TOOL SAFE_COPY FOLDER [RUNS [BASELINE_TOOL]]\n");
     return 2;
   }
   const std::string tool = argv[1], copy = argv[2], dir = argv[3];
   const int runs = argc > 4 ? std::atoi(argv[4]) : 7;
+  const std::string baseline = argc > 5 ? argv[5] : "";
 
   // The memory bound of the tool on this pair.
   const std::string index = slurp(dir + "/staidx0.mul");
@@ -97,8 +104,9 @@ int main(int argc, char** argv) {
               "%d runs each after a warm-up\n",
               index.size() / 12, index.size() / 1048576.0, st.st_size / 1048576.0,
               static_cast<unsigned long long>(largest), runs);
-  std::printf("| list | tool median (s) | safe copy median (s) | median ratio | tool peak RSS (MiB) "
-              "| bound (MiB) |\n|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| list | tool median (s) | safe copy median (s) | median ratio | ratio range | "
+              "tool CPU (s) | safe copy CPU (s) | tool peak RSS (MiB) | bound (MiB) |\n"
+              "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 
   const std::vector<std::string> lists{"1", "100", "10000", "65536"};
   std::vector<std::string> texts;
@@ -106,24 +114,45 @@ int main(int argc, char** argv) {
   const std::vector<std::string> toolArgs{tool};
   const std::vector<std::string> copyArgs{copy, "statics0.mul", "copy_of_statics0.mul"};
   std::vector<std::vector<double>> toolTimes(lists.size()), copyTimes(lists.size()),
-      ratios(lists.size());
+      ratios(lists.size()), toolCpu(lists.size()), copyCpu(lists.size());
+  std::vector<std::vector<double>> baseTimes(lists.size()), overBase(lists.size());
   std::vector<long> peak(lists.size(), 0);
   for (int round = -1; round < runs; ++round) {  // round -1 is the warm-up
     for (size_t l = 0; l < lists.size(); ++l) {
       std::ofstream(dir + "/todelete.txt", std::ios::binary) << texts[l];
       Measure t = run(toolArgs, dir);
+      Measure b{};
+      if (!baseline.empty()) b = run({baseline}, dir);
       Measure c = run(copyArgs, dir);
       if (round < 0) continue;
+      if (!baseline.empty()) {
+        baseTimes[l].push_back(b.seconds);
+        overBase[l].push_back(t.seconds / b.seconds);
+      }
       toolTimes[l].push_back(t.seconds);
       copyTimes[l].push_back(c.seconds);
       ratios[l].push_back(t.seconds / c.seconds);
+      toolCpu[l].push_back(t.cpuSeconds);
+      copyCpu[l].push_back(c.cpuSeconds);
       peak[l] = std::max(peak[l], t.peakKiB);
     }
   }
   for (size_t l = 0; l < lists.size(); ++l) {
-    std::printf("| %s | %.3f | %.3f | %.2f | %.1f | %.1f |\n", lists[l].c_str(),
-                median(toolTimes[l]), median(copyTimes[l]), median(ratios[l]), peak[l] / 1024.0,
-                boundMiB);
+    const auto range = std::minmax_element(ratios[l].begin(), ratios[l].end());
+    std::printf("| %s | %.3f | %.3f | %.2f | %.2f-%.2f | %.3f | %.3f | %.1f | %.1f |\n",
+                lists[l].c_str(), median(toolTimes[l]), median(copyTimes[l]), median(ratios[l]),
+                *range.first, *range.second, median(toolCpu[l]), median(copyCpu[l]),
+                peak[l] / 1024.0, boundMiB);
+  }
+  if (!baseline.empty()) {
+    std::printf("\n| list | tool median (s) | baseline median (s) | median ratio | ratio range |\n"
+                "|---:|---:|---:|---:|---:|\n");
+    for (size_t l = 0; l < lists.size(); ++l) {
+      const auto range = std::minmax_element(overBase[l].begin(), overBase[l].end());
+      std::printf("| %s | %.3f | %.3f | %.3f | %.2f-%.2f |\n", lists[l].c_str(),
+                  median(toolTimes[l]), median(baseTimes[l]), median(overBase[l]), *range.first,
+                  *range.second);
+    }
   }
   std::vector<double> longOverShort;
   for (int r = 0; r < runs; ++r) longOverShort.push_back(toolTimes[3][r] / toolTimes[0][r]);
