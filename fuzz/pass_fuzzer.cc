@@ -1,7 +1,8 @@
 // Fuzzes the cleaning pass on an in-memory pair. The input is cut into a buffer size, a deletion
 // list, an index and a data file. The pass must never crash; when it fails, only because an entry
 // lies outside the data file, and then with no file written; when it succeeds, its output must
-// hold the invariants of the format and equal the plain model of the pass.
+// hold the invariants of the format and equal the plain model of the pass, down to the items of
+// which it dropped a record.
 //
 // Input: [read buffer size byte][list length byte][2 bytes per ID][2-byte entry count]
 //        [12 bytes per entry][the data file]
@@ -106,5 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // And exactly what the plain model writes.
   ReferenceResult model = referenceClean(index, dataFile, ids);
   check(model.index == newIndex && model.data == newData && model.deleted == summary.deleted);
+  check(model.droppedItems == summary.droppedItems);
   return 0;
 }

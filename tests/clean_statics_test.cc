@@ -407,6 +407,7 @@ TEST(CleanStatics, FastPathMatchesThePlainModelAtEveryBufferSize) {
         ASSERT_EQ(env.get("statics0_n.mul"), expected.data) << seed << " " << readBuffer;
         ASSERT_EQ(env.get("staidx0_n.mul"), expected.index) << seed << " " << readBuffer;
         ASSERT_EQ(run.summary.deleted, expected.deleted);
+        ASSERT_EQ(run.summary.droppedItems, expected.droppedItems) << seed << " " << readBuffer;
         ASSERT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
                   std::to_string(expected.deleted) + " items deleted!\n");
       }

@@ -49,6 +49,7 @@ ReferenceResult referenceClean(const std::string& index, const std::string& data
         e.length -= kRecordSize;
         if (e.length == 0) e.offset = -1;
         ++result.deleted;
+        result.droppedItems.set(id);
       } else {
         result.data += block.substr(k, kRecordSize);
       }

@@ -6,6 +6,7 @@
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_PAIR_BUILDER_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_PAIR_BUILDER_H_
 
+#include <bitset>
 #include <cstdint>
 #include <cstdio>
 #include <set>
@@ -28,6 +29,7 @@ struct ReferenceResult {
   std::string index;
   std::string data;
   int64_t deleted = 0;
+  std::bitset<65536> droppedItems;  // the items of which a record was dropped
 };
 ReferenceResult referenceClean(const std::string& index, const std::string& data,
                                const std::set<uint16_t>& ids);
