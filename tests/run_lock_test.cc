@@ -12,6 +12,10 @@
 #include "support/process.h"
 #include "util/env.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 namespace statics_clean {
 namespace {
 
@@ -118,6 +122,20 @@ TEST(PlatformEnv, ALockFileThatNoOneHoldsIsTakenOver) {
   EXPECT_TRUE(env->unlockFile(std::move(lock)).ok());
   EXPECT_FALSE(env->fileExists(path));
 }
+
+#ifndef _WIN32
+TEST(PlatformEnv, ALockFileThatIsASymbolicLinkIsRefused) {
+  // The lock's file is removed at the end of a run: it must not be somebody else's file.
+  TempDir dir;
+  writeFile(dir.file("target"), "somebody's file");
+  ASSERT_EQ(::symlink("target", dir.file("statics-clean.lock").c_str()), 0);
+  std::unique_ptr<FileLock> lock;
+  Status s = Env::Default()->lockFile(dir.file("statics-clean.lock"), &lock);
+  EXPECT_EQ(s.code(), kEnvIoError);
+  EXPECT_EQ(s.reason(), "Too many levels of symbolic links");
+  EXPECT_EQ(readFile(dir.file("target")), "somebody's file");
+}
+#endif
 
 TEST(PlatformEnv, SyncsAFolderAndNamesOneThatIsMissing) {
   TempDir dir;

@@ -184,7 +184,8 @@ class PosixEnv : public Env {
       int fd;
       do {
         // Open for writing too: on network file systems flock is a record lock, which needs it.
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        // Not through a symbolic link: the lock's file is removed at the end, and must be ours.
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
       } while (fd < 0 && errno == EINTR);
       if (fd < 0) return errnoStatus(path, errno);
       l->adopt(fd);
@@ -201,7 +202,7 @@ class PosixEnv : public Env {
       // Only a lock on the file the name leads to counts.
       struct stat held, named;
       if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
-      if (::stat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
           named.st_ino == held.st_ino) {
         *lock = std::move(l);
         return Status::OK();
