@@ -65,6 +65,51 @@ TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
 
+TEST(RunLock, ASecondRunAtEveryOperationOfTheFirstTouchesNothing) {
+  // The second run, with a list of its own, starts just before operation k of the first.
+  int operations = 0;
+  {
+    MemEnv env = folderWithAPair();
+    FaultEnv counting(&env);
+    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
+    operations = counting.operations();
+  }
+  for (int k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("second run before operation " + std::to_string(k) + " of the first");
+    MemEnv env = folderWithAPair();
+    const std::string firstList = env.get("todelete.txt");
+    FaultEnv first(&env);
+    int seen = 0;
+    ToolRun second;
+    std::string before, after;
+    first.watch([&](const std::string&) {
+      if (++seen != k) return;
+      env.put("todelete.txt", "2\n");
+      before = everything(env);
+      second = runToolIn(&env);
+      after = everything(env);
+      env.put("todelete.txt", firstList);
+    });
+    ToolRun run = runToolIn(&first);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    if (k == 1) {
+      // Before the first run took the lock: the second goes through, and the first after it.
+      EXPECT_EQ(second.exitStatus, 0) << second.err;
+    } else {
+      EXPECT_EQ(second.exitStatus, 1);
+      EXPECT_EQ(second.out, "");
+      EXPECT_EQ(second.err, kLockMessage);
+      EXPECT_EQ(after, before);
+    }
+    // The pair of the run that succeeded last, and nothing else.
+    ReferenceResult expected = referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1});
+    EXPECT_EQ(env.get("staidx0_n.mul"), expected.index);
+    EXPECT_EQ(env.get("statics0_n.mul"), expected.data);
+    EXPECT_EQ(env.names(), (std::set<std::string>{"todelete.txt", "staidx0.mul", "statics0.mul",
+                                                  "staidx0_n.mul", "statics0_n.mul"}));
+  }
+}
+
 TEST(RunLock, IsHeldForTheRunAndItsFileRemovedAfterwards) {
   MemEnv env = folderWithAPair();
   FaultEnv watched(&env);
