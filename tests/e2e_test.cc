@@ -458,8 +458,9 @@ TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
           }
           ASSERT_NO_FATAL_FAILURE(waitUntil(exe, reached, offsetNames[offset]));
           if (offset == kExited) a = exe.finish();
-          // The new list replaces the old whole. (On Windows a file that a run has open cannot
-          // be replaced: the rename is tried again until the run has closed it.)
+          // The new list replaces the old whole, as an editor saves it. A run must not fail for
+          // a rename under way. (Windows refuses to replace a file while a run reads it: the
+          // rename is tried again until the run has closed it.)
           writeFile(dir.file("todelete.txt.new"), "6\n7\n");
           std::error_code ec;
           ASSERT_NO_FATAL_FAILURE(waitUntil(

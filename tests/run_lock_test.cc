@@ -1,5 +1,5 @@
 // The run lock: one run at a time writes a folder's pair, a run that finds the lock held touches
-// nothing, and a lock left by a dead run stops no one.
+// nothing, and a lock left by a dead run stops no one. (The platform's own lock: env_test.cc.)
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,7 @@
 #include "support/fault_env.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
-#include "support/process.h"
 #include "util/env.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace statics_clean {
 namespace {
@@ -136,62 +131,6 @@ TEST(RunLock, ALockFileLeftByADeadRunIsTakenOverAndRemoved) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(env.names(), (std::set<std::string>{"todelete.txt", "staidx0.mul", "statics0.mul",
                                                 "staidx0_n.mul", "statics0_n.mul"}));
-}
-
-// The platform's own lock and folder sync, on the real file system.
-TEST(PlatformEnv, TheLockExcludesASecondHolderUntilUnlockedAndLeavesNoFile) {
-  TempDir dir;
-  Env* env = Env::Default();
-  const std::string path = dir.file("statics-clean.lock");
-  std::unique_ptr<FileLock> first;
-  ASSERT_TRUE(env->lockFile(path, &first).ok());
-  EXPECT_TRUE(env->fileExists(path));
-  std::unique_ptr<FileLock> second;
-  Status s = env->lockFile(path, &second);
-  EXPECT_EQ(s.code(), kEnvLocked) << s.reason();
-  EXPECT_EQ(second, nullptr);
-  EXPECT_TRUE(env->unlockFile(std::move(first)).ok());
-  EXPECT_FALSE(env->fileExists(path));
-  ASSERT_TRUE(env->lockFile(path, &second).ok());
-  EXPECT_TRUE(env->unlockFile(std::move(second)).ok());
-  EXPECT_EQ(dir.names(), std::vector<std::string>{});
-}
-
-TEST(PlatformEnv, ALockFileThatNoOneHoldsIsTakenOver) {
-  TempDir dir;
-  Env* env = Env::Default();
-  const std::string path = dir.file("statics-clean.lock");
-  writeFile(path, "left by a run the power cut stopped");
-  std::unique_ptr<FileLock> lock;
-  ASSERT_TRUE(env->lockFile(path, &lock).ok());
-  EXPECT_TRUE(env->unlockFile(std::move(lock)).ok());
-  EXPECT_FALSE(env->fileExists(path));
-}
-
-#ifndef _WIN32
-TEST(PlatformEnv, ALockFileThatIsASymbolicLinkIsRefused) {
-  // The lock's file is removed at the end of a run: it must not be somebody else's file.
-  TempDir dir;
-  writeFile(dir.file("target"), "somebody's file");
-  ASSERT_EQ(::symlink("target", dir.file("statics-clean.lock").c_str()), 0);
-  std::unique_ptr<FileLock> lock;
-  Status s = Env::Default()->lockFile(dir.file("statics-clean.lock"), &lock);
-  EXPECT_EQ(s.code(), kEnvIoError);
-  EXPECT_EQ(s.reason(), "Too many levels of symbolic links");
-  EXPECT_EQ(readFile(dir.file("target")), "somebody's file");
-}
-#endif
-
-TEST(PlatformEnv, SyncsAFolderAndNamesOneThatIsMissing) {
-  TempDir dir;
-  Env* env = Env::Default();
-  EXPECT_TRUE(env->syncFolder(dir.path()).ok());
-#ifndef _WIN32
-  // Where folders cannot be synced (Windows: renames are written through) nothing is opened.
-  Status s = env->syncFolder(dir.file("missing"));
-  EXPECT_EQ(s.code(), kEnvNotFound);
-  EXPECT_EQ(s.file(), dir.file("missing"));
-#endif
 }
 
 }  // namespace

@@ -185,8 +185,12 @@ class WindowsEnv : public Env {
     std::unique_ptr<WindowsReadableFile> f(new WindowsReadableFile(path));
     WidePath wide(path);
     if (!wide.ok()) return tooLong(path);
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Others may read the file, and rename or remove it, while it is open, as on POSIX: an editor
+    // that saves the list by renaming a new file over it must neither fail this run (the rename
+    // holds the file open with delete access for a moment) nor be failed by it. Writing to it
+    // stays excluded.
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return lastError(path);
     f->adopt(h);
     *file = std::move(f);
