@@ -298,10 +298,23 @@ HANDLE startProcess(const std::string& exe, const std::string& dir,
   std::string command = quoted(windowsPath(exe));
   for (const std::string& a : args) command += " " + quoted(a);
   std::wstring commandLine = widen(command);
+  const std::wstring folder = widen(windowsPath(dir));
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                      widen(windowsPath(dir)).c_str(), &startup, &process)) {
-    throw std::runtime_error("CreateProcessW: " + std::to_string(GetLastError()));
+  // Under Wine on a loaded machine, starting a process now and then fails with
+  // ERROR_INTERNAL_ERROR before the process exists (seen once while the end-to-end tests were
+  // repeated beside two busy loops). Nothing has started then, so starting it again changes
+  // nothing the test looks at; any other failure, or this one ten times over, fails the test.
+  for (int attempt = 1;; ++attempt) {
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                       folder.c_str(), &startup, &process)) {
+      break;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 10) {
+      throw std::runtime_error("CreateProcessW: " + std::to_string(error));
+    }
+    std::fprintf(stderr, "CreateProcessW: internal error %lu; starting the process again\n",
+                 static_cast<unsigned long>(error));
   }
   CloseHandle(process.hThread);
   return process.hProcess;
