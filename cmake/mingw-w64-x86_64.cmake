@@ -14,5 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 find_program(STATICS_CLEAN_WINE NAMES wine64 wine)
 if(STATICS_CLEAN_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${STATICS_CLEAN_WINE})
+  # Through wine-run, which starts a program again when Wine, not the program, failed to run it.
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run ${STATICS_CLEAN_WINE})
 endif()
