@@ -127,7 +127,9 @@ int runTool(const ToolContext& context) {
     }
     status = runSteps(context);
     s = context.env->unlockFile(std::move(lock));
-    if (!s.ok()) printDiagnostic(context.err, s.file(), "cannot be removed; the next run removes it");
+    if (!s.ok()) {
+      printDiagnostic(context.err, s.file(), "cannot be removed; the next run removes it");
+    }
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
     // catches what is left, such as a message that could not be built.

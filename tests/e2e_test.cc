@@ -265,6 +265,11 @@ void waitUntil(RunningExe& exe, const std::function<bool()>& done, const std::st
   }
 }
 
+// Waits until a held run of a large pair is in its pass: its temporary data file is there.
+void waitUntilWriting(RunningExe& exe, const TempDir& dir) {
+  waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary");
+}
+
 TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {
   TempDir dir;
   putPair(dir, smallPair());
@@ -337,8 +342,7 @@ TEST(Executable, AnInterruptRemovesTheTemporariesAndKeepsTheEarlierPair) {
     putEarlierPair(dir);
     RunningExe exe(kExe, dir.path());
     // Held by its full stdout, the run cannot get past its pass until finish() reads on.
-    ASSERT_NO_FATAL_FAILURE(
-        waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary"));
+    ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
     exe.signal(sig);
     ExeRun run = exe.finish();
     EXPECT_EQ(run.exitStatus, 1);
@@ -356,8 +360,7 @@ TEST(Executable, ASecondRunWhileTheFirstIsWritingDoesNothingAndSaysSo) {
   putLargePair(dir, "5\n");
   putEarlierPair(dir);
   RunningExe first(kExe, dir.path());
-  ASSERT_NO_FATAL_FAILURE(
-      waitUntil(first, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary"));
+  ASSERT_NO_FATAL_FAILURE(waitUntilWriting(first, dir));
   // The user edits the list and starts the tool again while the first window still works.
   const Names during = dir.names();
   writeFile(dir.file("todelete.txt"), "6\n7\n");
@@ -381,8 +384,7 @@ TEST(Executable, AfterAKillTheEarlierPairStandsAndTheNextRunSucceeds) {
   putEarlierPair(dir);
   {
     RunningExe exe(kExe, dir.path());
-    ASSERT_NO_FATAL_FAILURE(
-        waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary"));
+    ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
     exe.terminate();
     EXPECT_EQ(exe.finish().exitStatus, -1);
   }

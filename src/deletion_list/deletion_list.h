@@ -1,10 +1,11 @@
 // DeletionList: the item IDs whose records the cleaning pass drops.
 //
 // The list keeps the IDs in the order they were read, duplicates included, and is never sorted or
-// emptied; beside each, the number of the line of "todelete.txt" it came from, so that what
-// becomes of an ID can be told to the user in the terms of the file. contains() answers in constant time from a table with one byte for each of the 65,536
-// possible item IDs, so the cost of a record does not grow with the length of the list. A byte
-// rather than a bit per ID: the test is then a single load, and the pass tests every record.
+// emptied; beside each, the number of the line of "todelete.txt" it came from, so that what becomes
+// of an ID can be told to the user in the terms of the file. contains() answers in constant time
+// from a table with one byte for each of the 65,536 possible item IDs, so the cost of a record does
+// not grow with the length of the list. A byte rather than a bit per ID: the test is then a single
+// load, and the pass tests every record.
 
 #ifndef STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_

@@ -2,9 +2,9 @@
 //
 // Every opening, reading, seeking, writing, syncing, closing, renaming and removing of a file goes
 // through an Env, and so do the run lock, the syncing of a folder and the test whether a stream is
-// a terminal. Env::Default() is the real
-// file system of the platform the tool was built for; tests substitute an in-memory Env or one that
-// fails a chosen operation, so that every failure path can be driven.
+// a terminal. Env::Default() is the real file system of the platform the tool was built for; tests
+// substitute an in-memory Env or one that fails a chosen operation, so that every failure path can
+// be driven.
 //
 // Paths are passed as they are and used relative to the current directory. Every file is opened
 // in binary mode: bytes are read and written exactly, with no line-end translation. Positions and

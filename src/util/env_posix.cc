@@ -17,6 +17,15 @@ Status errnoStatus(const std::string& path, int err) {
   return Status(err == ENOENT ? kEnvNotFound : kEnvIoError, path, std::strerror(err));
 }
 
+// open(), tried again when a signal interrupts it. Returns the descriptor, or -1 with errno set.
+int openRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = ::open(path, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 class PosixReadableFile : public ReadableFile {
  public:
   explicit PosixReadableFile(std::string path) : path_(std::move(path)) {}
@@ -143,10 +152,7 @@ class PosixEnv : public Env {
   // leaves no descriptor open and no file created behind.
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
     std::unique_ptr<PosixReadableFile> f(new PosixReadableFile(path));
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errnoStatus(path, errno);
     f->adopt(fd);
     struct stat st;
@@ -158,10 +164,7 @@ class PosixEnv : public Env {
 
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     std::unique_ptr<PosixWritableFile> f(new PosixWritableFile(path));
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errnoStatus(path, errno);
     f->adopt(fd);
     *file = std::move(f);
@@ -181,12 +184,9 @@ class PosixEnv : public Env {
   Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<PosixFileLock> l(new PosixFileLock(path));
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-      int fd;
-      do {
-        // Open for writing too: on network file systems flock is a record lock, which needs it.
-        // Not through a symbolic link: the lock's file is removed at the end, and must be ours.
-        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-      } while (fd < 0 && errno == EINTR);
+      // Open for writing too: on network file systems flock is a record lock, which needs it.
+      // Not through a symbolic link: the lock's file is removed at the end, and must be ours.
+      const int fd = openRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
       if (fd < 0) return errnoStatus(path, errno);
       l->adopt(fd);
       int r;
@@ -219,10 +219,7 @@ class PosixEnv : public Env {
   Status syncFolder(const std::string& folder) override {
     // Allocates nothing unless it fails: the commit must not stop half way for want of memory.
     const char* path = folder.empty() ? "." : folder.c_str();
-    int fd;
-    do {
-      fd = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = openRetrying(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errnoStatus(path, errno);
     int r = ::fsync(fd);
     int err = errno;

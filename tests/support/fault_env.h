@@ -1,8 +1,9 @@
 // FaultEnv: an Env that passes every operation to another Env and fails the ones a test picks.
 //
 // Every operation that can fail (open, read, seek, size, create, append, sync, close, rename,
-// remove, lock, unlock, and the sync of a folder, logged as "syncdir") is counted and logged. A test first runs with no fault to learn how many operations a
-// run makes, then runs again failing each one in turn.
+// remove, lock, unlock, and the sync of a folder, logged as "syncdir") is counted and logged. A
+// test first runs with no fault to learn how many operations a run makes, then runs again failing
+// each one in turn.
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_FAULT_ENV_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_FAULT_ENV_H_
