@@ -108,20 +108,23 @@ class PowerCutWalk : public ::testing::TestWithParam<bool> {
     ++finalRuns_;
   }
 
+  // The number of file operations a run on start makes; with failAt, a run whose operation
+  // failAt fails.
+  static int countOperations(const MemEnv& start, int failAt = 0) {
+    MemEnv env = start;
+    FaultEnv counting(&env);
+    if (failAt > 0) counting.inject(FaultEnv::Mode::kFailOne, failAt);
+    runToolIn(&counting);
+    return counting.operations();
+  }
+
   // Runs the tool on start, cutting the power at each of its operations with each subset of the
   // folder changes then unsynced; calls onState with each state left and whether the run had
   // printed its count. With failAt, operation failAt fails first, and the power is cut at each
   // operation after it, in the failing run's cleanup.
   template <typename OnState>
   void cutEverywhere(const MemEnv& start, OnState onState, int failAt = 0) {
-    int operations = 0;
-    {
-      MemEnv env = start;
-      FaultEnv counting(&env);
-      if (failAt > 0) counting.inject(FaultEnv::Mode::kFailOne, failAt);
-      runToolIn(&counting);
-      operations = counting.operations();
-    }
+    const int operations = countOperations(start, failAt);
     // Operation operations + 1 is none: the power is cut after the run has ended.
     for (int k = failAt + 1; k <= operations + 1; ++k) {
       MemEnv env = start;
@@ -195,13 +198,7 @@ TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne)
   // Operation k fails; the run removes what it wrote, and the power is cut during that. Found
   // this way: the temporary index and data file were removed with no sync between, so that the
   // disk could keep the index alone, which the next run read as a commit under way.
-  int operations = 0;
-  {
-    MemEnv env = makeInputs(GetParam());
-    FaultEnv counting(&env);
-    runToolIn(&counting);
-    operations = counting.operations();
-  }
+  const int operations = countOperations(makeInputs(GetParam()));
   std::set<std::string> runAgain;
   for (int k = 1; k <= operations; ++k) {
     SCOPED_TRACE("operation " + std::to_string(k) + " failed");
