@@ -3,12 +3,12 @@
 //   statics-bench TOOL SAFE_COPY FOLDER [RUNS [BASELINE_TOOL]]
 //
 // FOLDER holds a pair and the lists written by make-pair. After one warm-up round, each of RUNS
-// rounds (default 7) runs, for each list in turn, the tool with that list as todelete.txt and
-// then the safe copy, so that every measurement is next to its baseline in time. Prints, per list,
-// the median wall times, the median and range of the per-round ratios tool/baseline, the median processor
-// times (user + system, from wait4), and the tool's largest peak resident memory, beside the
-// memory bound: index + largest block + 8 MiB; and the median per-round ratio of the tool's time
-// with the 65,536-ID list to that with the 1-ID list. With BASELINE_TOOL (another build of the
+// rounds (default 7) runs, for each list in turn, the tool with that list as todelete.txt and then
+// the safe copy, so that every measurement is next to its baseline in time. Prints, per list, the
+// median wall times, the median and range of the per-round ratios tool/baseline, the median
+// processor times (user + system, from wait4), and the tool's largest peak resident memory, beside
+// the memory bound: index + largest block + 8 MiB; and the median per-round ratio of the tool's
+// time with the 65,536-ID list to that with the 1-ID list. With BASELINE_TOOL (another build of the
 // tool), each round runs it too, right after the tool, and the per-round ratios tool/baseline are
 // printed as well: how a change moved the time, measured against the same noise.
 
