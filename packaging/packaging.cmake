@@ -8,6 +8,16 @@
 
 include(GNUInstallDirs)
 
+# The date of this version, from its entry in CHANGELOG.md.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md STATICS_CLEAN_VERSION_HEADING
+     REGEX "^## ${PROJECT_VERSION} - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
+if(NOT STATICS_CLEAN_VERSION_HEADING)
+  message(FATAL_ERROR "CHANGELOG.md has no entry \"## ${PROJECT_VERSION} - YYYY-MM-DD\" for the "
+                      "project's version")
+endif()
+string(REGEX REPLACE "^.* - " "" STATICS_CLEAN_RELEASE_DATE "${STATICS_CLEAN_VERSION_HEADING}")
+
 install(TARGETS statics-clean RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The README, headed with the version. On Windows it is a .txt file with CR LF line ends, which
