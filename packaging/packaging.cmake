@@ -1,15 +1,31 @@
-# Install rules and packages.
+# Install rules and packages. The version is the project's, set once in CMakeLists.txt; each
+# version has its entry, with its date, in CHANGELOG.md.
 #
-#   cmake --install build --prefix DIR      bin/statics-clean and share/doc/statics-clean/README.md
-#   cpack --config build/CPackConfig.cmake  statics-clean-VERSION-linux-ARCH.tar.gz and
-#                                           statics-clean_VERSION_ARCH.deb
-# and from a Windows build, bin/statics-clean.exe with bin/README.txt beside it, and
-# statics-clean-VERSION-win64.zip. The version is the project's, set once in CMakeLists.txt.
+#   cmake --install build --prefix DIR   what the .deb holds, under DIR:
+#                                          bin/statics-clean
+#                                          share/man/man1/statics-clean.1.gz
+#                                          share/doc/statics-clean/copyright, changelog.gz
+#   (cd build && cpack -B packages)      statics-clean_VERSION_ARCH.deb, the files above under /usr;
+#                                        statics-clean-VERSION-linux-ARCH.tar.gz, with the portable
+#                                        bin/statics-clean (linked statically), the manual page
+#                                        share/man/man1/statics-clean.1, and LICENSE and
+#                                        CHANGELOG.md in share/doc/statics-clean/
+#   (cd build-win && cpack -B packages)  statics-clean-VERSION-win64.zip: statics-clean.exe,
+#                                        README.txt and LICENSE.txt, with CR LF line ends
 
 include(GNUInstallDirs)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# The date of this version, from its entry in CHANGELOG.md.
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+set(STATICS_CLEAN_PACKAGE_DIR ${PROJECT_BINARY_DIR}/package)
+set(CPACK_PACKAGE_NAME statics-clean)
+set(CPACK_PACKAGE_VENDOR "the statics-clean developers")
+set(CPACK_PACKAGE_CONTACT "statics-clean developers <maintainers@statics-clean.invalid>")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+
+# The date of this version, from its entry in CHANGELOG.md: the manual page's date, and the
+# packages' file times where no commit gives them.
 file(STRINGS ${PROJECT_SOURCE_DIR}/CHANGELOG.md STATICS_CLEAN_VERSION_HEADING
      REGEX "^## ${PROJECT_VERSION} - [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$")
 if(NOT STATICS_CLEAN_VERSION_HEADING)
@@ -18,26 +34,105 @@ if(NOT STATICS_CLEAN_VERSION_HEADING)
 endif()
 string(REGEX REPLACE "^.* - " "" STATICS_CLEAN_RELEASE_DATE "${STATICS_CLEAN_VERSION_HEADING}")
 
-install(TARGETS statics-clean RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The binary of a tool that has no other installed files, stripped as Debian strips it when a
+# package is made (the comment and note sections name only the compiler).
+function(statics_clean_install_binary target destination component)
+  install(TARGETS ${target} RUNTIME DESTINATION ${destination} ${ARGN} COMPONENT ${component})
+  if(NOT WIN32)
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT name)
+      set(name ${target})
+    endif()
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                        --remove-section=.note
+                        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()" ${ARGN} COMPONENT ${component})
+  endif()
+endfunction()
 
-# The README, headed with the version. On Windows it is a .txt file with CR LF line ends, which
-# opens with a double-click; elsewhere it stays Markdown, with the package's other documents.
-file(READ ${PROJECT_SOURCE_DIR}/README.md STATICS_CLEAN_README)
-string(REGEX REPLACE "^# statics-clean\n" "# statics-clean ${PROJECT_VERSION}\n"
-       STATICS_CLEAN_README "${STATICS_CLEAN_README}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+# LICENSE, as each package wants it.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE STATICS_CLEAN_LICENSE)
 if(WIN32)
-  string(REPLACE "\n" "\r\n" STATICS_CLEAN_README "${STATICS_CLEAN_README}")
-  file(WRITE ${PROJECT_BINARY_DIR}/package/README.txt "${STATICS_CLEAN_README}")
-  install(FILES ${PROJECT_BINARY_DIR}/package/README.txt DESTINATION ${CMAKE_INSTALL_BINDIR})
+  string(REPLACE "\n" "\r\n" STATICS_CLEAN_LICENSE_CRLF "${STATICS_CLEAN_LICENSE}")
+  file(WRITE ${STATICS_CLEAN_PACKAGE_DIR}/LICENSE.txt "${STATICS_CLEAN_LICENSE_CRLF}")
 else()
-  file(WRITE ${PROJECT_BINARY_DIR}/package/README.md "${STATICS_CLEAN_README}")
-  install(FILES ${PROJECT_BINARY_DIR}/package/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # Debian's machine-readable copyright file, with the licence's text as its License field.
+  string(REGEX MATCH "Copyright \\(c\\) [^\n]*" STATICS_CLEAN_COPYRIGHT "${STATICS_CLEAN_LICENSE}")
+  string(REGEX REPLACE "^Copyright \\(c\\) " "" STATICS_CLEAN_COPYRIGHT "${STATICS_CLEAN_COPYRIGHT}")
+  string(REGEX REPLACE "^MIT License\n\n" "" STATICS_CLEAN_LICENSE_TEXT "${STATICS_CLEAN_LICENSE}")
+  string(REGEX REPLACE "^Copyright [^\n]*\n\n" "" STATICS_CLEAN_LICENSE_TEXT
+         "${STATICS_CLEAN_LICENSE_TEXT}")
+  string(STRIP "${STATICS_CLEAN_LICENSE_TEXT}" STATICS_CLEAN_LICENSE_TEXT)
+  string(REPLACE "\n\n" "\n.\n" STATICS_CLEAN_LICENSE_TEXT "${STATICS_CLEAN_LICENSE_TEXT}")
+  string(REPLACE "\n" "\n " STATICS_CLEAN_LICENSE_TEXT "${STATICS_CLEAN_LICENSE_TEXT}")
+  file(WRITE ${STATICS_CLEAN_PACKAGE_DIR}/copyright
+       "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+       "Upstream-Name: statics-clean\n"
+       "\n"
+       "Files: *\n"
+       "Copyright: ${STATICS_CLEAN_COPYRIGHT}\n"
+       "License: Expat\n"
+       " ${STATICS_CLEAN_LICENSE_TEXT}\n")
 endif()
 
-set(CPACK_PACKAGE_NAME statics-clean)
-set(CPACK_PACKAGE_VENDOR statics-clean)
-set(CPACK_PACKAGE_CONTACT "statics-clean developers <maintainers@statics-clean.invalid>")
+if(WIN32)
+  # The ZIP: one folder, with the executable and what a user double-clicks beside it.
+  statics_clean_install_binary(statics-clean . tool)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/README.txt ${STATICS_CLEAN_PACKAGE_DIR}/LICENSE.txt
+          DESTINATION . COMPONENT tool)
+else()
+  # The Debian changelog of a native package, from CHANGELOG.md, compressed as Debian wants it.
+  find_program(STATICS_CLEAN_GZIP gzip REQUIRED)
+  add_custom_command(
+    OUTPUT ${STATICS_CLEAN_PACKAGE_DIR}/changelog.gz
+    COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            -DOUTPUT=${STATICS_CLEAN_PACKAGE_DIR}/changelog -DPACKAGE=statics-clean
+            "-DMAINTAINER=${CPACK_PACKAGE_CONTACT}" -P ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake
+    COMMAND ${STATICS_CLEAN_GZIP} -9nf ${STATICS_CLEAN_PACKAGE_DIR}/changelog
+    DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/cmake/debian-changelog.cmake
+    COMMENT "Writing the Debian changelog from CHANGELOG.md" VERBATIM)
+  add_custom_target(statics-clean-changelog ALL DEPENDS ${STATICS_CLEAN_PACKAGE_DIR}/changelog.gz)
+
+  # The .deb, and a plain install.
+  statics_clean_install_binary(statics-clean ${CMAKE_INSTALL_BINDIR} tool)
+  install(FILES ${PROJECT_BINARY_DIR}/doc/statics-clean.1.gz
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
+  install(FILES ${STATICS_CLEAN_PACKAGE_DIR}/copyright ${STATICS_CLEAN_PACKAGE_DIR}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tool)
+
+  # The tarball, for any Linux: the tool linked statically, so that it needs nothing of the system
+  # it runs on (no C library of a given version, no C++ library), position-independent all the
+  # same. A linker warning fails the link: the C library warns of the functions whose static
+  # versions would load parts of it at run time after all. Not with the sanitizers, whose
+  # run-time libraries are shared; no package is made from such a build.
+  if(NOT STATICS_CLEAN_SANITIZE AND NOT STATICS_CLEAN_FUZZ AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_executable(statics-clean-portable src/main.cc)
+    target_link_libraries(statics-clean-portable PRIVATE statics_clean_core)
+    target_compile_options(statics-clean-portable PRIVATE ${STATICS_CLEAN_WARNINGS})
+    set_target_properties(statics-clean-portable PROPERTIES
+                          OUTPUT_NAME statics-clean
+                          RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/portable)
+    if(CMAKE_POSITION_INDEPENDENT_CODE)
+      # Not through the target's property, which would add -pie after -static-pie and so undo it.
+      set_property(TARGET statics-clean-portable PROPERTY POSITION_INDEPENDENT_CODE)
+      target_compile_options(statics-clean-portable PRIVATE -fPIE)
+      target_link_options(statics-clean-portable PRIVATE -static-pie)
+    else()
+      target_link_options(statics-clean-portable PRIVATE -static)
+    endif()
+    target_link_options(statics-clean-portable PRIVATE -Wl,--fatal-warnings)
+    statics_clean_install_binary(statics-clean-portable ${CMAKE_INSTALL_BINDIR} portable
+                                 EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_BINARY_DIR}/doc/statics-clean.1
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT portable EXCLUDE_FROM_ALL)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+            DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT portable EXCLUDE_FROM_ALL)
+  endif()
+endif()
+
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # The long description, in lines short enough for a package manager to show as they are.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
@@ -50,6 +145,10 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "takes no arguments.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
+# Read by cpack, once per package: what each package holds.
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-project-config.cmake)
+set(CPACK_STATICS_CLEAN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_STATICS_CLEAN_BINARY_DIR ${PROJECT_BINARY_DIR})
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
@@ -61,5 +160,6 @@ else()
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # Depends: the shared libraries the executable needs, as dpkg-shlibdeps finds them.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 include(CPack)

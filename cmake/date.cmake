@@ -1,0 +1,27 @@
+# statics_clean_days_since_epoch(OUT DATE): the number of days from 1970-01-01 to DATE, a date
+# written YYYY-MM-DD, in the proleptic Gregorian calendar. Day 0 was a Thursday.
+function(statics_clean_days_since_epoch out date)
+  if(NOT date MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+    message(FATAL_ERROR "not a date written YYYY-MM-DD: ${date}")
+  endif()
+  set(y ${CMAKE_MATCH_1})
+  set(m ${CMAKE_MATCH_2})
+  set(d ${CMAKE_MATCH_3})
+  # Without leading zeros, which a number must not have.
+  string(REGEX REPLACE "^0+(.)" "\\1" y "${y}")
+  string(REGEX REPLACE "^0(.)" "\\1" m "${m}")
+  string(REGEX REPLACE "^0(.)" "\\1" d "${d}")
+  # Counted from March, so that the leap day ends a year.
+  if(m LESS_EQUAL 2)
+    math(EXPR y "${y} - 1")
+    math(EXPR m "${m} + 9")
+  else()
+    math(EXPR m "${m} - 3")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR yoe "${y} - ${era} * 400")
+  math(EXPR doy "(153 * ${m} + 2) / 5 + ${d} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR days "${era} * 146097 + ${doe} - 719468")
+  set(${out} ${days} PARENT_SCOPE)
+endfunction()
