@@ -12,6 +12,10 @@
 #                                        CHANGELOG.md in share/doc/statics-clean/
 #   (cd build-win && cpack -B packages)  statics-clean-VERSION-win64.zip: statics-clean.exe,
 #                                        README.txt and LICENSE.txt, with CR LF line ends
+#
+# Every package comes out the same, byte for byte, from any checkout of one commit: file times
+# are the commit's (or SOURCE_DATE_EPOCH's), entries sorted and owned by root, binaries stripped
+# (packaging/cpack-project-config.cmake, packaging/normalize-archive.py).
 
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -145,10 +149,12 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
        "takes no arguments.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_CHECKSUM SHA256)
-# Read by cpack, once per package: what each package holds.
+# Read by cpack, once per package: what each package holds, and the file times.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack-project-config.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/cpack-post-build.cmake)
 set(CPACK_STATICS_CLEAN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_STATICS_CLEAN_BINARY_DIR ${PROJECT_BINARY_DIR})
+set(CPACK_STATICS_CLEAN_RELEASE_DATE ${STATICS_CLEAN_RELEASE_DATE})
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
