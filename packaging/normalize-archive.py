@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Writes a .tar.gz or .zip again so that the same files always give the same bytes.
+"""Writes a .tar.gz, .zip or .deb again so that the same files always give the same bytes.
 
     normalize-archive.py ARCHIVE EPOCH
 
-The entries keep their names, contents and executable bits; they are sorted by name (a folder
-before what it holds), owned by root (uid and gid 0), and dated EPOCH (seconds since 1970, UTC).
-Folders are mode 755, executables 755, other files 644. The gzip stream carries no file name and
-no time; a ZIP entry carries its time as the DOS date in UTC and no extra field. An archive that
-holds anything but plain files and folders is refused.
+The entries of a .tar.gz or .zip keep their names, contents and executable bits; they are sorted
+by name (a folder before what it holds), owned by root (uid and gid 0), and dated EPOCH (seconds
+since 1970, UTC). Folders are mode 755, executables 755, other files 644. The gzip stream carries
+no file name and no time; a ZIP entry carries its time as the DOS date in UTC and no extra field.
+An archive that holds anything but plain files and folders is refused. A .deb keeps its members
+as they are, only the headers of its ar archive are set to mode 644, owner 0 and time EPOCH: CPack
+gives them the modes of its temporary files, which follow the builder's umask.
 """
 
 import gzip
@@ -70,6 +72,25 @@ def normalize_zip(path, epoch):
     return out.getvalue()
 
 
+def normalize_deb(path, epoch):
+    with open(path, "rb") as f:
+        data = f.read()
+    if not data.startswith(b"!<arch>\n"):
+        sys.exit(f"{path}: not an ar archive")
+    out = bytearray(data[:8])
+    pos = 8
+    while pos < len(data):
+        header = data[pos:pos + 60]
+        if len(header) != 60 or header[58:60] != b"`\n":
+            sys.exit(f"{path}: a damaged ar header at byte {pos}")
+        size = int(header[48:58])
+        out += header[0:16] + b"%-12d%-6d%-6d%-8s" % (epoch, 0, 0, b"100644") + header[48:60]
+        end = pos + 60 + size + size % 2  # a member of odd size is padded to an even one
+        out += data[pos + 60:end]
+        pos = end
+    return bytes(out)
+
+
 def main():
     if len(sys.argv) != 3 or not sys.argv[2].isdigit():
         sys.exit("usage: normalize-archive.py ARCHIVE EPOCH")
@@ -78,8 +99,10 @@ def main():
         data = normalize_tar(path, epoch)
     elif path.endswith(".zip"):
         data = normalize_zip(path, epoch)
+    elif path.endswith(".deb"):
+        data = normalize_deb(path, epoch)
     else:
-        sys.exit(f"{path}: neither a .tar.gz nor a .zip")
+        sys.exit(f"{path}: not a .tar.gz, .zip or .deb")
     temp = path + ".normalized"
     with open(temp, "wb") as f:
         f.write(data)
