@@ -121,6 +121,11 @@ int runTool(const ToolContext& context) {
                       "another run is writing the new pair in this folder; nothing was done");
       return 1;
     }
+    if (s.code() == kEnvForeign) {
+      printDiagnostic(context.err, s.file(),
+                      s.reason() + "; nothing was done (move it away and run again)");
+      return 1;
+    }
     if (!s.ok()) {
       printDiagnostic(context.err, s.file(), s.reason());
       return 1;

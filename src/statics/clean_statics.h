@@ -52,7 +52,8 @@ enum CleanCode : int {
   kOutputTooLarge = 8,     // the new data file would pass 2 GiB - 1 bytes
   kOutOfMemory = 9,
   kInterrupted = 10,       // *options.interrupted became non-zero
-  kLeftoverNotRemoved = 11 // a file a killed run left could not be removed or put back
+  kLeftoverNotRemoved = 11, // a file a killed run left could not be removed or put back
+  kForeignFile = 12,        // a name of the pair's holds something no run of the tool leaves
 };
 
 // Warnings of one kind shown one by one before the rest are only counted.
