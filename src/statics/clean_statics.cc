@@ -252,9 +252,7 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   summary->progressPrinted = false;
   summary->droppedItems.reset();
 
-  Status s = recoverOutputPair(env, names);
-  if (!s.ok()) return s.withCode(s.code() == kEnvForeign ? kForeignFile : kLeftoverNotRemoved);
-
+  Status s;
   // The index, whole.
   IndexImage index;
   {
@@ -288,7 +286,7 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   std::unique_ptr<WritableFile> newIndex;
   s = pair.begin();
   if (s.ok()) s = pair.createData(&newData);
-  if (!s.ok()) return s.withCode(s.code() == kEnvForeign ? kForeignFile : kOutputFailed);
+  if (!s.ok()) return s.withCode(kOutputFailed);
 
   // The blocks, in entry order.
   {
