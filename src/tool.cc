@@ -68,7 +68,15 @@ int runSteps(const ToolContext& context) {
   DeletionList list;
   const std::string listPath = joinPath(context.folder, kDeletionListFileName);
 
-  Status s = loadDeletionList(context.env, context.folder, &list, &reporter);
+  // What a killed or powerless run left is put right first, before anything is read; a folder
+  // that holds what no run leaves ends the run here, with nothing touched.
+  Status s = recoverOutputPair(context.env, OutputPairNames(context.folder));
+  if (!s.ok()) {
+    printDiagnostic(context.err, s.file(), s.reason());
+    return 1;
+  }
+
+  s = loadDeletionList(context.env, context.folder, &list, &reporter);
   if (s.code() == kListMissing) {
     printDiagnostic(context.err, s.file(), s.reason() + "; nothing will be deleted");
   } else if (!s.ok()) {
@@ -119,6 +127,11 @@ int runTool(const ToolContext& context) {
     if (s.code() == kEnvLocked) {
       printDiagnostic(context.err, "",
                       "another run is writing the new pair in this folder; nothing was done");
+      return 1;
+    }
+    if (s.code() == kEnvForeign) {
+      printDiagnostic(context.err, s.file(),
+                      s.reason() + "; nothing was done (move it away and run again)");
       return 1;
     }
     if (!s.ok()) {

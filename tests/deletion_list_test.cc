@@ -213,7 +213,7 @@ TEST(LoadDeletionList, MissingUnreadableAndDirectoryAreTold) {
   EXPECT_EQ(s.code(), kListMissing);
   EXPECT_EQ(s.file(), "todelete.txt");
 
-  env.directories.insert("todelete.txt");
+  env.specials["todelete.txt"] = FileKind::kDirectory;
   s = loadDeletionList(&env, ".", &list, &reporter);
   EXPECT_EQ(s.code(), kListUnreadable);
   EXPECT_EQ(s.reason(), "Is a directory");

@@ -208,17 +208,26 @@ TEST(Executable, InputsThatAreDirectoriesAreErrors) {
 TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
   if (!canLimitFileSize()) GTEST_SKIP() << "no file-size limit on this platform";
   SmallPair pair = smallPair();
-  for (uint64_t limit : {uint64_t{1}, uint64_t{100}, pair.data.size() - 1}) {
-    SCOPED_TRACE("limit " + std::to_string(limit));
+  // The data is written out once the entries are done: the closing line stands, the count not.
+  // The journal, written first, fails before any progress.
+  const std::string progress = "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n";
+  struct Case {
+    uint64_t limit;
+    const char* file;
+    std::string out;
+  };
+  for (const Case& c : {Case{1, "statics-clean.journal", ""},
+                        Case{100, "statics0_n.mul.tmp", progress},
+                        Case{pair.data.size() - 1, "statics0_n.mul.tmp", progress}}) {
+    SCOPED_TRACE("limit " + std::to_string(c.limit));
     TempDir dir;
     putPair(dir, pair);
     writeFile(dir.file("todelete.txt"), "1234\n");  // deletes nothing; a failed run names no item
     putEarlierPair(dir);
-    ExeRun run = runExe(kExe, dir.path(), {{}, "", limit});
+    ExeRun run = runExe(kExe, dir.path(), {{}, "", c.limit});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: statics0_n.mul.tmp: File too large\n");
-    // The data is written out once the entries are done: the closing line stands, the count not.
-    EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n");
+    EXPECT_EQ(run.err, std::string("statics-clean: ") + c.file + ": File too large\n");
+    EXPECT_EQ(run.out, c.out);
     expectEarlierPair(dir);
     EXPECT_EQ(dir.names(), (Names{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
                                   "statics0_n.mul", "todelete.txt"}));

@@ -14,6 +14,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -38,28 +39,137 @@ TEST(PlatformEnv, TheLockExcludesASecondHolderUntilUnlockedAndLeavesNoFile) {
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
 
-TEST(PlatformEnv, ALockFileThatNoOneHoldsIsTakenOver) {
+TEST(PlatformEnv, AnEmptyLockFileThatNoOneHoldsIsTakenOver) {
+  // What a run cut off by a power cut leaves.
   TempDir dir;
   Env* env = Env::Default();
   const std::string path = dir.file("statics-clean.lock");
-  writeFile(path, "left by a run the power cut stopped");
+  writeFile(path, "");
   std::unique_ptr<FileLock> lock;
   ASSERT_TRUE(env->lockFile(path, &lock).ok());
   EXPECT_TRUE(env->unlockFile(std::move(lock)).ok());
   EXPECT_FALSE(env->fileExists(path));
 }
 
+// Puts something that is not an empty regular file under path: kind is "file", "directory",
+// "symlink" or "fifo". Returns false where the platform cannot make it here.
+bool putForeign(const TempDir& dir, const std::string& path, const std::string& kind) {
+  std::error_code ec;
+  if (kind == "file") {
+    writeFile(path, "somebody's notes");
+    return true;
+  }
+  if (kind == "directory") {
+    std::filesystem::create_directory(path, ec);
+    writeFile(path + "/inside", "kept");
+    return !ec;
+  }
 #ifndef _WIN32
-TEST(PlatformEnv, ALockFileThatIsASymbolicLinkIsRefused) {
-  // The lock's file is removed at the end of a run: it must not be somebody else's file.
+  if (kind == "symlink") {
+    writeFile(dir.file("target"), "somebody's file");
+    return ::symlink("target", path.c_str()) == 0;
+  }
+  if (kind == "fifo") return ::mkfifo(path.c_str(), 0600) == 0;
+#endif
+  (void)dir;
+  return false;
+}
+
+TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
+  // The lock's file is removed at the end of a run: anything but the empty file a run leaves is
+  // somebody else's. A FIFO is not opened for good (that would wait for a writer).
+  struct Case {
+    const char* kind;
+    const char* reason;
+    const char* witness;  // a file whose contents show that nothing was changed
+    const char* contents;
+  };
+  for (const Case& c :
+       {Case{"file", "is not a file this tool wrote", "statics-clean.lock", "somebody's notes"},
+        Case{"directory", "is a directory, not a file this tool wrote",
+             "statics-clean.lock/inside", "kept"},
+        Case{"symlink", "is a symbolic link, not a file this tool wrote", "target",
+             "somebody's file"},
+        Case{"fifo", "is not a regular file, not a file this tool wrote", "", ""}}) {
+    SCOPED_TRACE(c.kind);
+    TempDir dir;
+    const std::string path = dir.file("statics-clean.lock");
+    if (!putForeign(dir, path, c.kind)) continue;
+    const std::vector<std::string> before = dir.names();
+    std::unique_ptr<FileLock> lock;
+    Status s = Env::Default()->lockFile(path, &lock);
+    EXPECT_EQ(s.code(), kEnvForeign);
+    EXPECT_EQ(s.file(), path);
+    EXPECT_EQ(s.reason(), c.reason);
+    EXPECT_EQ(lock, nullptr);
+    EXPECT_EQ(dir.names(), before);
+    if (c.witness[0] != '\0') {
+      EXPECT_EQ(readFile(dir.file(c.witness)), c.contents);
+    }
+  }
+}
+
+TEST(PlatformEnv, FileInfoTellsKindAndAnIdentityThatARenameKeeps) {
   TempDir dir;
-  writeFile(dir.file("target"), "somebody's file");
-  ASSERT_EQ(::symlink("target", dir.file("statics-clean.lock").c_str()), 0);
-  std::unique_ptr<FileLock> lock;
-  Status s = Env::Default()->lockFile(dir.file("statics-clean.lock"), &lock);
-  EXPECT_EQ(s.code(), kEnvIoError);
-  EXPECT_EQ(s.reason(), "Too many levels of symbolic links");
-  EXPECT_EQ(readFile(dir.file("target")), "somebody's file");
+  Env* env = Env::Default();
+  writeFile(dir.file("a"), "12345");
+  writeFile(dir.file("b"), "12345");
+  FileInfo a, b, renamed;
+  ASSERT_TRUE(env->fileInfo(dir.file("a"), &a).ok());
+  ASSERT_TRUE(env->fileInfo(dir.file("b"), &b).ok());
+  EXPECT_EQ(a.kind, FileKind::kRegular);
+  EXPECT_EQ(a.size, 5u);
+  EXPECT_FALSE(a.readOnly);
+  EXPECT_FALSE(a.inUse);
+  EXPECT_FALSE(sameFile(a, b));  // a copy is another file
+  ASSERT_TRUE(env->renameReplacing(dir.file("a"), dir.file("b")).ok());
+  ASSERT_TRUE(env->fileInfo(dir.file("b"), &renamed).ok());
+  EXPECT_TRUE(sameFile(a, renamed));
+  EXPECT_EQ(env->fileInfo(dir.file("a"), &a).code(), kEnvNotFound);
+
+  for (const char* kind : {"directory", "symlink", "fifo"}) {
+    SCOPED_TRACE(kind);
+    const std::string path = dir.file(std::string("x-") + kind);
+    if (!putForeign(dir, path, kind)) continue;
+    FileInfo info;
+    ASSERT_TRUE(env->fileInfo(path, &info).ok());
+    const FileKind expected = std::string(kind) == "directory" ? FileKind::kDirectory
+                              : std::string(kind) == "symlink" ? FileKind::kSymlink
+                                                               : FileKind::kOther;
+    EXPECT_EQ(info.kind, expected);
+  }
+}
+
+#ifdef _WIN32
+TEST(PlatformEnv, FileInfoTellsOfTheReadOnlyAttributeAndOfAFileHeldByAnotherProgram) {
+  TempDir dir;
+  Env* env = Env::Default();
+  writeFile(dir.file("ro"), "x");
+  ASSERT_TRUE(SetFileAttributesW(win32Path(dir.file("ro")).c_str(), FILE_ATTRIBUTE_READONLY));
+  FileInfo info;
+  ASSERT_TRUE(env->fileInfo(dir.file("ro"), &info).ok());
+  EXPECT_TRUE(info.readOnly);
+  EXPECT_FALSE(info.inUse);
+  SetFileAttributesW(win32Path(dir.file("ro")).c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  // A viewer that opened the file sharing reading only: it can be neither renamed nor removed.
+  writeFile(dir.file("held"), "x");
+  HANDLE viewer = CreateFileW(win32Path(dir.file("held")).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(env->fileInfo(dir.file("held"), &info).ok());
+  EXPECT_TRUE(info.inUse);
+  EXPECT_EQ(info.kind, FileKind::kRegular);
+  CloseHandle(viewer);
+  ASSERT_TRUE(env->fileInfo(dir.file("held"), &info).ok());
+  EXPECT_FALSE(info.inUse);
+  // One that shares delete access does not stop a rename.
+  viewer = CreateFileW(win32Path(dir.file("held")).c_str(), GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(env->fileInfo(dir.file("held"), &info).ok());
+  EXPECT_FALSE(info.inUse);
+  CloseHandle(viewer);
 }
 #endif
 

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 
 #include "statics/output_pair.h"
+#include "statics/pair_journal.h"
 #include "support/fault_env.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
@@ -55,6 +58,7 @@ struct Expected {
   std::string index;
   std::string data;
   std::string out;
+  uint64_t written = 0;  // bytes a successful run writes, the journal's included
 };
 
 // What a run that fails must leave: the earlier pair (or none) and nothing else.
@@ -89,6 +93,16 @@ void expectRecoverable(const MemEnv& env, const Expected& expected, bool withEar
   }
 }
 
+// The number of file operations a run on env (in a copy) makes before its operation first, or
+// all of them.
+int operationsBefore(const MemEnv& env, const std::string& first) {
+  MemEnv copy = env;
+  FaultEnv counting(&copy);
+  runToolIn(&counting);
+  const auto& log = counting.log();
+  return static_cast<int>(std::find(log.begin(), log.end(), first) - log.begin());
+}
+
 class FaultWalk : public ::testing::TestWithParam<bool> {
  protected:
   // Runs once with no fault; returns the number of operations a run makes.
@@ -100,6 +114,7 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
     expected->index = env.get("staidx0_n.mul");
     expected->data = env.get("statics0_n.mul");
     expected->out = run.out;
+    expected->written = counting.bytesWritten();
     // The run is what the plain model of the pass gives.
     ReferenceResult model =
         referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 5});
@@ -109,12 +124,13 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
     // Every kind of operation is in the walk.
     std::string kinds;
     for (const std::string& op : counting.log()) kinds += op.substr(0, op.find(' ')) + " ";
-    for (const char* kind : {"lock", "open", "size", "read", "seek", "create", "append", "sync",
-                             "close", "syncdir", "rename", "unlock"}) {
+    for (const char* kind : {"lock", "stat", "open", "size", "read", "seek", "create", "append",
+                             "sync", "close", "syncdir", "rename", "remove", "unlock"}) {
       EXPECT_NE(kinds.find(std::string(kind) + " "), std::string::npos) << kind;
     }
     // The earlier data file's backup is removed once the new pair is in place.
-    EXPECT_EQ(kinds.find("remove ") != std::string::npos, GetParam());
+    const auto& log = counting.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "remove statics0_n.mul.bak"), GetParam() ? 1 : 0);
     if (::testing::Test::HasFailure()) {
       for (const std::string& op : counting.log()) std::printf("  %s\n", op.c_str());
     }
@@ -134,14 +150,29 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
     const std::string failed = faulty.log().at(static_cast<size_t>(k) - 1);
     const std::string before = k > 1 ? faulty.log().at(static_cast<size_t>(k) - 2) : "";
     SCOPED_TRACE("failed operation " + std::to_string(k) + ": " + failed);
-    if (failed == "remove statics0_n.mul.bak" || failed == "unlock statics-clean.lock") {
-      // The pair is in place; only the backup of the earlier data file, or the lock's file,
-      // remains, and is reported. The next run removes it.
+    if (failed == "remove statics0_n.mul.bak" || failed == "remove statics-clean.journal" ||
+        failed == "unlock statics-clean.lock") {
+      // The pair is in place; only the backup of the earlier data file (with the journal that
+      // vouches for it), the journal, or the lock's file remains, and is reported. The next run
+      // removes it.
       const std::string left = failed.substr(failed.find(' ') + 1);
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.out, expected.out);
       EXPECT_EQ(run.err, "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
       EXPECT_TRUE(env.has(left));
+      ToolRun next = runToolIn(&env);
+      EXPECT_EQ(next.exitStatus, 0) << next.err;
+      expectNewPair(env, expected);
+      continue;
+    }
+    if (failed == "syncdir ." && before == "remove statics0_n.mul.bak") {
+      // The pair is on disk to stay; the backup's removal may not be, so the journal stays too.
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(run.out, expected.out);
+      EXPECT_EQ(run.err,
+                "statics-clean: .: cannot sync the folder: Input/output error (injected); the next "
+                "run tidies up\n");
+      EXPECT_TRUE(env.has("statics-clean.journal"));
       ToolRun next = runToolIn(&env);
       EXPECT_EQ(next.exitStatus, 0) << next.err;
       expectNewPair(env, expected);
@@ -157,6 +188,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_EQ(env.get("staidx0_n.mul"), expected.index);
       EXPECT_EQ(env.get("statics0_n.mul"), expected.data);
       EXPECT_EQ(env.has("statics0_n.mul.bak"), earlier);  // for the next recovery to read
+      EXPECT_TRUE(env.has("statics-clean.journal"));       // which vouches for it
       EXPECT_FALSE(env.has(kLock));
       expectRecoverable(env, expected, earlier);
       continue;
@@ -212,9 +244,10 @@ TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
     }
     SCOPED_TRACE("killed at operation " + std::to_string(k));
     expectRecoverable(env, expected, earlier);
-    // A recovery that is itself killed (in its first few operations, where it does its work) is
-    // read the same way by the one after.
-    for (int j = 1; j <= 6; ++j) {
+    // A recovery that is itself killed, at any of its operations, is read the same way by the
+    // one after.
+    const int recovery = operationsBefore(env, "create statics-clean.journal");
+    for (int j = 1; j <= recovery; ++j) {
       MemEnv again = env;
       {
         FaultEnv dyingAgain(&again);
@@ -272,16 +305,30 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
   const bool earlier = GetParam();
   Expected expected;
   learn(&expected);
-  const uint64_t total = expected.data.size() + expected.index.size();
-  for (uint64_t space : {uint64_t{0}, uint64_t{1}, uint64_t{1} << 20, total - 1}) {
+  const uint64_t journal = std::strlen(kJournalHeader);
+  const uint64_t total = expected.written;
+  ASSERT_GT(total, journal + expected.data.size() + expected.index.size());
+  // The journal's first line, the new data file, the new index and the commit record, in that
+  // order; the error names the file whose write failed.
+  const uint64_t withData = journal + expected.data.size();
+  struct Case {
+    uint64_t space;
+    const char* file;
+  };
+  for (const Case& c : {Case{0, "statics-clean.journal"}, Case{journal - 1, "statics-clean.journal"},
+                        Case{journal, "statics0_n.mul.tmp"},
+                        Case{journal + (uint64_t{1} << 20), "statics0_n.mul.tmp"},
+                        Case{withData, "staidx0_n.mul.tmp"},
+                        Case{total - 1, "statics-clean.journal"}}) {
     MemEnv env = makeInputs(earlier);
     FaultEnv full(&env);
-    full.limitSpace(space);
+    full.limitSpace(c.space);
     ToolRun run = runToolIn(&full);
-    SCOPED_TRACE("space " + std::to_string(space));
+    SCOPED_TRACE("space " + std::to_string(c.space));
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_NE(run.err.find(": No space left on device\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("_n.mul.tmp"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.rfind(std::string("statics-clean: ") + c.file + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_NE(run.err.find("No space left on device\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
     expectUntouched(env, earlier);
   }
@@ -297,7 +344,9 @@ TEST(ConsoleAfterAFailure, ATerminalGetsTheProgressLineEndedAndAFileNoExtraByte)
     MemEnv env = makeInputs(false);
     env.terminal = terminal;
     FaultEnv full(&env);
-    full.limitSpace(1);  // the first write of the new data file fails, after progress was shown
+    // The journal is written; the first write of the new data file fails, after progress was
+    // shown.
+    full.limitSpace(std::strlen(kJournalHeader) + 1);
     ToolRun run = runToolIn(&full);
     EXPECT_EQ(run.exitStatus, 1);
     ASSERT_FALSE(run.out.empty());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "statics/pair_journal.h"
 #include "support/fault_env.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
@@ -126,6 +127,7 @@ TEST(RunLock, IsHeldForTheRunAndItsFileRemovedAfterwards) {
 TEST(RunLock, ALockFileLeftByADeadRunIsTakenOverAndRemoved) {
   MemEnv env = folderWithAPair();
   env.put("statics-clean.lock", "");
+  env.put("statics-clean.journal", kJournalHeader);
   env.put("statics0_n.mul.tmp", "a dead run's data");
   ToolRun run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 0) << run.err;

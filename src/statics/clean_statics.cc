@@ -21,23 +21,6 @@ namespace {
 // The largest data file whose every position an int32 offset can hold.
 constexpr uint64_t kMaxDataFileSize = 0x7FFFFFFF;
 
-// Removes the temporaries of the run unless the pair was committed, also when an allocation
-// failure unwinds the pass. Declared before the files it names, so that they are closed first.
-class TemporariesGuard {
- public:
-  TemporariesGuard(Env* env, const OutputPairNames& names) : env_(env), names_(names) {}
-  ~TemporariesGuard() {
-    if (armed_) abandonOutputPair(env_, names_);
-  }
-  void arm() { armed_ = true; }
-  void disarm() { armed_ = false; }
-
- private:
-  Env* env_;
-  const OutputPairNames& names_;
-  bool armed_ = false;
-};
-
 class Console {
  public:
   explicit Console(const CleanOptions& options, CleanSummary* summary)
@@ -269,9 +252,7 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   summary->progressPrinted = false;
   summary->droppedItems.reset();
 
-  Status s = recoverOutputPair(env, names);
-  if (!s.ok()) return s.withCode(kLeftoverNotRemoved);
-
+  Status s;
   // The index, whole.
   IndexImage index;
   {
@@ -298,11 +279,13 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   s = checkEntries(index, dataSize, indexPath, dataPath, options.reporter);
   if (!s.ok()) return s;
 
-  TemporariesGuard guard(env, names);
-  guard.arm();
+  // Declared before the files it creates, so that they are closed before an abandoned pair's
+  // temporaries are removed.
+  OutputPair pair(env, names);
   std::unique_ptr<WritableFile> newData;
   std::unique_ptr<WritableFile> newIndex;
-  s = env->createWritable(names.tempData, &newData);
+  s = pair.begin();
+  if (s.ok()) s = pair.createData(&newData);
   if (!s.ok()) return s.withCode(kOutputFailed);
 
   // The blocks, in entry order.
@@ -342,9 +325,7 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   dataFile.reset();
 
   // The new index.
-  s = persistTemporaryData(env, names);
-  if (!s.ok()) return s.withCode(kOutputFailed);
-  s = env->createWritable(names.tempIndex, &newIndex);
+  s = pair.createIndex(&newIndex);
   if (!s.ok()) return s.withCode(kOutputFailed);
   s = newIndex->append(index.bytes(), index.size());
   if (s.ok()) s = newIndex->sync();
@@ -354,15 +335,14 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   newIndex.reset();
 
   if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();
-  guard.disarm();  // from here on, the commit cleans up after itself
-  std::string leftover;
-  s = commitOutputPair(env, names, &leftover);
+  Status warning;
+  s = pair.commit(&warning);
   if (!s.ok()) return s.withCode(kOutputFailed);
   // The new pair is in place: nothing from here on may fail the run.
   console.deleted(summary->deleted);
-  if (!leftover.empty()) {
+  if (!warning.ok()) {
     try {
-      options.reporter->warning(leftover, "cannot be removed; the next run removes it");
+      options.reporter->warning(warning.file(), warning.reason());
     } catch (const std::bad_alloc&) {
     }
   }

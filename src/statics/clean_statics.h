@@ -12,8 +12,8 @@
 //  - Every entry is checked against the data file's size before the first output byte is
 //    written; a block outside the file fails the run and writes nothing.
 //  - The output pair is replaced both or neither (see OutputPair): any failure leaves an earlier
-//    pair exactly as it was, and no temporary file behind. What a killed or powerless run left is
-//    undone first. When the pass returns ok, the new pair is on disk to stay.
+//    pair exactly as it was, and no temporary file behind. When the pass returns ok, the new pair
+//    is on disk to stay.
 //  - Console output goes to options.console: "\r%.2f %" progress for each non-empty entry whose
 //    number is a multiple of 100, "\r100.00 %\n" once the entries are done, and
 //    "%i items deleted!\n" once the new pair is in place and durable, and nothing else.
@@ -52,7 +52,6 @@ enum CleanCode : int {
   kOutputTooLarge = 8,     // the new data file would pass 2 GiB - 1 bytes
   kOutOfMemory = 9,
   kInterrupted = 10,       // *options.interrupted became non-zero
-  kLeftoverNotRemoved = 11 // a file a killed run left could not be removed or put back
 };
 
 // Warnings of one kind shown one by one before the rest are only counted.
@@ -80,8 +79,8 @@ struct CleanSummary {
 };
 
 // REQUIRES: env, list, reporter and console are not null; readBufferSize >= 16; the caller holds
-// the run lock of options.folder (OutputPairNames::lock), since the pass takes any temporaries it
-// finds for a dead run's.
+// the run lock of options.folder (OutputPairNames::lock) and has recovered the folder
+// (recoverOutputPair), so that the pair's names hold nothing but an earlier pair.
 Status cleanStatics(const CleanOptions& options, CleanSummary* summary);
 
 }  // namespace statics_clean

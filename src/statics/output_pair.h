@@ -1,39 +1,42 @@
-// OutputPair: puts a new "statics0_n.mul" and "staidx0_n.mul" in place, both or neither, and so
-// that a power cut at any moment leaves one pair or the other once the next run has recovered.
+// OutputPair: puts a new "statics0_n.mul" and "staidx0_n.mul" in place, both or neither, so that a
+// power cut at any moment leaves one pair or the other once the next run has recovered, and so
+// that nothing the tool cannot show is its own is ever moved or removed.
 //
-// The new files are written under temporary names in the same folder. Only when both were
-// written, synced and closed does commit() rename them to the output names:
-//   1. an earlier data file is moved aside to a backup name;
-//   2. the new data file is renamed to "statics0_n.mul";
-//   3. the new index is renamed to "staidx0_n.mul";
-//   4. the backup is removed.
-// A run that fails before the commit removes its temporaries (abandon()), the index first.
+// One run's replacement, step by step (each step says the state it leaves; the states are those
+// of PairState below):
+//   1. begin():       the earlier outputs are checked to be replaceable; the journal is created
+//                     with its first line, synced, and the folder synced          -> kJournalOnly
+//   2. createData(), createIndex(): the temporaries are written and synced          -> kWriting
+//   3. commit():      the commit record is appended to the journal and synced, and the folder
+//                     synced                                                      -> kCommitReady
+//   4.                an earlier data file is renamed to the backup name          -> kEarlierAside
+//   5.                the new data file is renamed to "statics0_n.mul"          -> kNewDataInPlace
+//   6.                the new index is renamed to "staidx0_n.mul": from here the new pair stands
+//                                                                  -> kPairInPlace or kJournalOnly
+//   7.                the backup is removed, and the folder synced                -> kJournalOnly
+//   8.                the journal is removed                                           -> kClean
+// Each rename is followed by a sync of the folder, so that no later change is on disk without an
+// earlier one. A run that fails before step 4 removes its temporaries and then its journal
+// (abandon()); a commit that fails undoes itself as recovery does.
 //
-// The names that exist tell how far a run got, whether it failed, was killed or lost its power:
-//   temporary index, no temporary data  - step 2 was done and step 3 not: the data file in place
-//                                         is the new one
-//   backup and temporary index          - step 1 was done and step 3 not: the backup is the
-//                                         earlier data file
-//   backup alone                        - the commit was done but for step 4
-// recover() undoes the steps in reverse order from there, each taking the files back to a state
-// the commit passed through, so that a recovery that is itself cut short is read the same way by
-// the next. A commit that fails undoes itself the same way, and every run recovers first, so that
-// no stray file outlives a run and an earlier pair is put back wherever a commit was cut short.
+// Every run first reads the folder (readFolder) and, if a run before it was cut off, recovers:
+// it undoes the steps in reverse from the state it finds, each undo leaving a state of the table
+// again, so that a recovery that is itself cut short is read the same way by the next. Before it
+// moves or removes anything it establishes the state: every name of the pair's holds a regular
+// file or nothing; a temporary or a backup stands only beside a journal; once the journal holds a
+// commit record, every file it would move or remove is the one the record names, by identity and
+// size. Anything else is kForeign: nothing is touched, and the run ends naming what it found.
 //
-// That reading holds after a power cut only if the folder changes it depends on reached the disk
-// in their order, which a file system need not keep. So the folder is synced wherever a later
-// change must not be on disk without an earlier one: before the temporary index is created (so
-// that it never stands without its data file), before the first rename, after each rename, and
-// between the steps of an undo. Once commit() returns, the new pair is on disk to stay.
-//
-// Only the holder of the run lock (OutputPairNames::lock) may call these: another run's
-// temporaries look exactly like a killed run's leftovers.
+// Only the holder of the run lock (OutputPairNames::lock) may call these: another run's files look
+// exactly like a killed run's.
 
 #ifndef STATICS_CLEAN_STATICS_OUTPUT_PAIR_H_
 #define STATICS_CLEAN_STATICS_OUTPUT_PAIR_H_
 
+#include <memory>
 #include <string>
 
+#include "statics/pair_journal.h"
 #include "util/env.h"
 #include "util/status.h"
 
@@ -48,32 +51,100 @@ struct OutputPairNames {
   std::string tempData;    // "statics0_n.mul.tmp"
   std::string tempIndex;   // "staidx0_n.mul.tmp"
   std::string dataBackup;  // "statics0_n.mul.bak": the earlier data file during a commit
+  std::string journal;     // "statics-clean.journal": what a run under way has done
   std::string lock;        // "statics-clean.lock": held while a run writes the pair
 };
 
-// Undoes what a failed, killed or powerless run left, as described above. An error means a
-// leftover could not be removed or put back, or the folder could not be synced between two steps;
-// the run must not go on then, and what is left is still a state the next recovery reads.
+// The states the folder can be in between two runs, by what stands under the pair's names. A name
+// marked "as recorded" holds the file the commit record names; "or none" means it may be missing.
+//
+//   state            journal        temporaries        statics0_n.mul  backup       recovery
+//   kClean           none           none               any             none         -
+//   kJournalOnly     any            none               any             none         remove journal
+//   kWriting         no record      one or both        any             none         remove them
+//   kCommitReady     record         as recorded,       not the new     none         remove them
+//                                   one or both        data file
+//   kEarlierAside    record         data as recorded,  none            the earlier  rename it back
+//                                   index or none                      data file
+//   kNewDataInPlace  record         index only,        the new data    the earlier  rename it to
+//                                   as recorded        file            data file,   the temporary
+//                                                                      if recorded  data name
+//   kPairInPlace     record         none               the new data    the earlier  remove it
+//                                                      file (and the   data file
+//                                                      new index)
+//   kForeign         anything else: something under a name of the pair's that no run leaves
+enum class PairState {
+  kClean,
+  kJournalOnly,
+  kWriting,
+  kCommitReady,
+  kEarlierAside,
+  kNewDataInPlace,
+  kPairInPlace,
+  kForeign,
+};
+
+// "clean", "journal only", ...: for tests and traces.
+const char* pairStateName(PairState state);
+
+struct FolderReading {
+  PairState state = PairState::kClean;
+  JournalContents journal;  // when there is a journal
+  // kForeign: the name at fault and what is wrong, as the error the run ends with.
+  Status foreign;
+};
+
+// Looks at the pair's names and reads the journal, and tells the state. Moves, removes and writes
+// nothing. An error means a name could not be looked at, or the journal not read.
+Status readFolder(Env* env, const OutputPairNames& names, FolderReading* reading);
+
+// Reads the folder and undoes what a failed, killed or powerless run left, down to kClean. In
+// kForeign, touches nothing and returns the error that names what was found (code kEnvForeign).
+// Any other error means a step could not be made; what is left is still a state of the table.
 Status recoverOutputPair(Env* env, const OutputPairNames& names);
 
-// Makes the temporary data file's name durable.
-// REQUIRES: the temporary data file exists and the temporary index does not yet.
-Status persistTemporaryData(Env* env, const OutputPairNames& names);
+// One run's replacement of the pair.
+class OutputPair {
+ public:
+  OutputPair(Env* env, const OutputPairNames& names);
+  // Abandons a replacement begun and not committed, also when an allocation failure unwinds.
+  ~OutputPair();
+  OutputPair(const OutputPair&) = delete;
+  OutputPair& operator=(const OutputPair&) = delete;
 
-// Renames both temporaries to the output names and makes the renames durable.
-// REQUIRES: both temporaries are complete, synced and closed.
-// On failure the earlier output pair is put back and the temporaries are removed, unless a step
-// of that undo fails too, which leaves a state the next run's recovery completes. One failure
-// comes too late to undo: the folder sync after the index was renamed over the earlier one. The
-// new pair then stands, with the backup kept for the next run to read, and the error says so. A
-// backup that cannot be removed after a successful commit is reported through *leftover (else
-// cleared); the next run's recovery removes it.
-Status commitOutputPair(Env* env, const OutputPairNames& names, std::string* leftover);
+  // Step 1. Refuses, before anything is written, an earlier output that cannot be replaced (read-
+  // only, or held by another program); then starts the journal.
+  // REQUIRES: the folder is clean (recoverOutputPair returned ok); not begun yet.
+  Status begin();
 
-// Removes the temporaries of a run that does not commit. Errors are not returned: there is nothing
-// more a failing run can do. Stops at the first one, so that the temporary index never stays
-// without its data file; the next run's recovery removes what is left.
-void abandonOutputPair(Env* env, const OutputPairNames& names);
+  // Step 2: the temporaries, created new. REQUIRES: begun.
+  Status createData(std::unique_ptr<WritableFile>* file);
+  Status createIndex(std::unique_ptr<WritableFile>* file);
+
+  // Steps 3 to 8. REQUIRES: begun; both temporaries complete, synced and closed.
+  // On failure the earlier pair is put back and the temporaries are removed, unless a step of
+  // that undo fails too, which leaves a state the next run's recovery completes. One failure
+  // comes too late to undo: the folder sync after the index was renamed over the earlier one.
+  // The new pair then stands, with the journal and the backup kept for the next run to read, and
+  // the error says so. Once the new pair is durable, a backup or journal that cannot be removed
+  // is no failure: *warning names it (else it is ok), and the next run removes it.
+  Status commit(Status* warning);
+
+  // Removes the temporaries and then the journal of a replacement that does not commit. Errors
+  // are not returned: there is nothing more a failing run can do. Stops at the first one, so
+  // that a temporary never stays without its journal; the next run's recovery removes the rest.
+  void abandon();
+
+ private:
+  enum class Step { kIdle, kBegun, kCommitted, kAbandoned };
+
+  Env* env_;
+  const OutputPairNames& names_;
+  Step step_ = Step::kIdle;
+  std::unique_ptr<WritableFile> journal_;  // open from begin() until the commit record is synced
+  bool createdData_ = false;   // the temporaries this run created, and so may remove
+  bool createdIndex_ = false;
+};
 
 }  // namespace statics_clean
 

@@ -2,6 +2,16 @@
 
 namespace statics_clean {
 
+const char* describeKind(FileKind kind) {
+  switch (kind) {
+    case FileKind::kRegular: return "a regular file";
+    case FileKind::kDirectory: return "a directory";
+    case FileKind::kSymlink: return "a symbolic link";
+    case FileKind::kOther: return "not a regular file";
+  }
+  return "not a regular file";
+}
+
 std::string joinPath(const std::string& folder, const std::string& name) {
   if (folder.empty() || folder == ".") return name;
   if (folder.back() == '/' || folder.back() == '\\') return folder + name;

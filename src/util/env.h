@@ -1,8 +1,8 @@
 // Env: the tool's one seam to the platform.
 //
-// Every opening, reading, seeking, writing, syncing, closing, renaming and removing of a file goes
-// through an Env, and so do the run lock, the syncing of a folder and the test whether a stream is
-// a terminal. Env::Default() is the real file system of the platform the tool was built for; tests
+// Every opening, reading, seeking, writing, syncing, closing, renaming, removing and looking up of
+// a file goes through an Env, and so do the run lock, the syncing of a folder and the test whether
+// a stream is a terminal. Env::Default() is the real file system of the platform the tool was built for; tests
 // substitute an in-memory Env or one that fails a chosen operation, so that every failure path can
 // be driven.
 //
@@ -57,6 +57,34 @@ class WritableFile {
   virtual Status close() = 0;
 };
 
+// What stands under a name. Only a regular file can be one of the tool's own: anything else under
+// one of its names was put there by someone else and is never moved or removed.
+enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+
+// "a directory", "a symbolic link", ...: for messages.
+const char* describeKind(FileKind kind);
+
+// What Env::fileInfo tells of a name, without following a link.
+struct FileInfo {
+  FileKind kind = FileKind::kRegular;
+  // The file's identity, which a rename keeps and no other file has at the same time: device and
+  // inode on POSIX, volume serial number and file index on Windows.
+  uint64_t volume = 0;
+  uint64_t fileId = 0;
+  uint64_t size = 0;
+  // The platform would refuse to replace or remove it: the read-only attribute on Windows.
+  // Always false on POSIX, where a file's own permissions do not stop a rename over it.
+  bool readOnly = false;
+  // Another program holds it open in a way that stops a rename or removal now: on Windows, opened
+  // without sharing delete access. Always false on POSIX.
+  bool inUse = false;
+};
+
+// True when a and b are the same file: the same identity and size.
+inline bool sameFile(const FileInfo& a, const FileInfo& b) {
+  return a.volume == b.volume && a.fileId == b.fileId && a.size == b.size;
+}
+
 // An exclusive lock taken with Env::lockFile.
 class FileLock {
  public:
@@ -87,7 +115,10 @@ class Env {
   // Takes the exclusive lock that the file path stands for, creating the file if need be, without
   // waiting: a lock that another holder has gives kEnvLocked at once. The lock is the operating
   // system's, so it ends with its holder's process however that ends (killed, crashed, the power
-  // cut); a file such a holder left is taken over by the next lockFile.
+  // cut); a file such a holder left, which is empty, is taken over by the next lockFile. Anything
+  // else under path (a directory, a link, a device, a file with something in it) is not a lock
+  // file of the tool's: it is left as it is, unopened where that can be told first, and gives
+  // kEnvForeign, with a reason such as "is a directory, not a file this tool wrote".
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 
   // Removes the lock's file and then drops the lock, so that no one can take a lock on a file that
@@ -101,8 +132,15 @@ class Env {
   // through instead and this does nothing.
   virtual Status syncFolder(const std::string& folder) = 0;
 
-  // True when something exists under path.
-  virtual bool fileExists(const std::string& path) = 0;
+  // Tells what stands under path, without following a link and without opening it for reading
+  // or writing. Nothing there gives kEnvNotFound.
+  virtual Status fileInfo(const std::string& path, FileInfo* info) = 0;
+
+  // True when something exists under path (a failure to look counts as something).
+  bool fileExists(const std::string& path) {
+    FileInfo info;
+    return fileInfo(path, &info).code() != kEnvNotFound;
+  }
 
   // True when stream is connected to a terminal (a console window).
   virtual bool isTerminal(std::FILE* stream) = 0;

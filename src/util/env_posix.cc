@@ -17,6 +17,23 @@ Status errnoStatus(const std::string& path, int err) {
   return Status(err == ENOENT ? kEnvNotFound : kEnvIoError, path, std::strerror(err));
 }
 
+FileKind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::kRegular;
+  if (S_ISDIR(mode)) return FileKind::kDirectory;
+  if (S_ISLNK(mode)) return FileKind::kSymlink;
+  return FileKind::kOther;
+}
+
+// Why the lock file's name does not hold a lock file of the tool's, or empty when it does: an
+// empty regular file, which is all a run ever leaves there.
+std::string notALockFile(const struct stat& st) {
+  if (!S_ISREG(st.st_mode)) {
+    return std::string("is ") + describeKind(kindOf(st.st_mode)) + ", not a file this tool wrote";
+  }
+  if (st.st_size != 0) return "is not a file this tool wrote";
+  return "";
+}
+
 // open(), tried again when a signal interrupts it. Returns the descriptor, or -1 with errno set.
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
@@ -184,11 +201,30 @@ class PosixEnv : public Env {
   Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<PosixFileLock> l(new PosixFileLock(path));
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+      // Whatever stands under the name is looked at before it is opened: opening a device or a
+      // FIFO can have effects of its own, and the file is removed at the end.
+      struct stat before;
+      if (::lstat(path.c_str(), &before) == 0) {
+        const std::string why = notALockFile(before);
+        if (!why.empty()) return Status(kEnvForeign, path, why);
+      } else if (errno != ENOENT) {
+        return errnoStatus(path, errno);
+      }
       // Open for writing too: on network file systems flock is a record lock, which needs it.
-      // Not through a symbolic link: the lock's file is removed at the end, and must be ours.
-      const int fd = openRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-      if (fd < 0) return errnoStatus(path, errno);
+      // Not through a symbolic link, and without waiting on a FIFO put there since the look.
+      const int fd = openRetrying(path.c_str(),
+                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+      if (fd < 0) {
+        if (errno == ELOOP) {
+          return Status(kEnvForeign, path, "is a symbolic link, not a file this tool wrote");
+        }
+        return errnoStatus(path, errno);
+      }
       l->adopt(fd);
+      struct stat held;
+      if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
+      const std::string why = notALockFile(held);
+      if (!why.empty()) return Status(kEnvForeign, path, why);
       int r;
       do {
         r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -200,8 +236,7 @@ class PosixEnv : public Env {
       // A holder that finished between our open and our lock has removed the file we opened: the
       // lock is then on a file no one else can find, and the name may already be another's lock.
       // Only a lock on the file the name leads to counts.
-      struct stat held, named;
-      if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
+      struct stat named;
       if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
           named.st_ino == held.st_ino) {
         *lock = std::move(l);
@@ -229,9 +264,16 @@ class PosixEnv : public Env {
     return Status::OK();
   }
 
-  bool fileExists(const std::string& path) override {
+  Status fileInfo(const std::string& path, FileInfo* info) override {
     struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
+    if (::lstat(path.c_str(), &st) != 0) return errnoStatus(path, errno);
+    info->kind = kindOf(st.st_mode);
+    info->volume = static_cast<uint64_t>(st.st_dev);
+    info->fileId = static_cast<uint64_t>(st.st_ino);
+    info->size = static_cast<uint64_t>(st.st_size);
+    info->readOnly = false;
+    info->inUse = false;
+    return Status::OK();
   }
 
   bool isTerminal(std::FILE* stream) override { return ::isatty(::fileno(stream)) == 1; }

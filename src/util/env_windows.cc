@@ -6,6 +6,10 @@
 //  - a rename onto an existing file must ask to replace it (MoveFileExW), and asks to be written
 //    through to the disk before it returns, since a folder cannot be synced as on POSIX;
 //  - the run lock is a file opened with no sharing that the system deletes when it is closed;
+//  - a file's identity is its volume serial number and file index, and a name is looked at
+//    without following a reparse point (a symbolic link or a junction);
+//  - the read-only attribute, and a file held open by another program without sharing delete
+//    access, stop a rename over the file or its removal: fileInfo tells of both;
 //  - "is a terminal" means a console, not any character device (NUL is one too);
 //  - the errors the tool's messages name are worded as on POSIX, so that the same failure reads
 //    the same on both platforms.
@@ -81,6 +85,27 @@ Status errorStatus(const std::string& path, DWORD error) {
 }
 
 Status lastError(const std::string& path) { return errorStatus(path, GetLastError()); }
+
+// What an open handle is: its kind, identity, size and read-only attribute.
+Status describeHandle(HANDLE h, const std::string& path, FileInfo* info) {
+  BY_HANDLE_FILE_INFORMATION bi;
+  if (!GetFileInformationByHandle(h, &bi)) return lastError(path);
+  if (bi.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    info->kind = FileKind::kSymlink;
+  } else if (bi.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    info->kind = FileKind::kDirectory;
+  } else if (GetFileType(h) != FILE_TYPE_DISK) {
+    info->kind = FileKind::kOther;
+  } else {
+    info->kind = FileKind::kRegular;
+  }
+  info->volume = bi.dwVolumeSerialNumber;
+  info->fileId = (uint64_t{bi.nFileIndexHigh} << 32) | bi.nFileIndexLow;
+  info->size = (uint64_t{bi.nFileSizeHigh} << 32) | bi.nFileSizeLow;
+  info->readOnly = (bi.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+  info->inUse = false;
+  return Status::OK();
+}
 
 // Reads and writes go in pieces that a DWORD can count.
 constexpr size_t kMaxPiece = 1u << 30;
@@ -231,8 +256,35 @@ class WindowsEnv : public Env {
     std::unique_ptr<WindowsFileLock> l(new WindowsFileLock);
     WidePath wide(path);
     if (!wide.ok()) return tooLong(path);
+    // A file under the name is looked at before the handle that deletes it on close is opened:
+    // only an empty regular file, as a run cut off by a power cut leaves, is taken over. Opened
+    // with no sharing, so that another run's lock shows as a sharing violation here too.
+    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+          return Status(kEnvLocked, path, "locked by another process");
+        }
+        if (error != ERROR_FILE_NOT_FOUND) return errorStatus(path, error);
+      } else {
+        FileInfo info;
+        Status s = describeHandle(h, path, &info);
+        CloseHandle(h);
+        if (!s.ok()) return s;
+        if (info.kind != FileKind::kRegular) {
+          return Status(kEnvForeign, path,
+                        std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
+        }
+        if (info.size != 0) return Status(kEnvForeign, path, "is not a file this tool wrote");
+      }
+    }
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+                           OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE |
+                               FILE_FLAG_OPEN_REPARSE_POINT,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
@@ -253,9 +305,30 @@ class WindowsEnv : public Env {
 
   Status syncFolder(const std::string&) override { return Status::OK(); }
 
-  bool fileExists(const std::string& path) override {
+  Status fileInfo(const std::string& path, FileInfo* info) override {
     WidePath wide(path);
-    return wide.ok() && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!wide.ok()) return tooLong(path);
+    // Attributes only: such an open is not stopped by another program's sharing mode, and with
+    // these flags it opens a directory, and a link rather than what it points at.
+    HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return lastError(path);
+    Status s = describeHandle(h, path, info);
+    CloseHandle(h);
+    if (!s.ok() || info->kind != FileKind::kRegular) return s;
+    // Held by another program without sharing delete access: an open for deleting, sharing
+    // everything, is refused with a sharing violation.
+    h = CreateFileW(wide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      info->inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    } else {
+      CloseHandle(h);
+    }
+    return Status::OK();
   }
 
   bool isTerminal(std::FILE* stream) override {

@@ -19,6 +19,7 @@ enum EnvCode : int {
   kEnvNotFound = 1,  // the named file does not exist
   kEnvIoError = 2,   // any other failure of a file operation
   kEnvLocked = 3,    // a lock that another holder has
+  kEnvForeign = 4,   // something stands under a name of the tool's that is not the tool's own
 };
 
 class Status {

@@ -95,6 +95,7 @@ bool FaultEnv::takeSpace(size_t n) {
     return false;
   }
   spaceLeft_ -= n;
+  written_ += n;
   return true;
 }
 
@@ -139,9 +140,15 @@ Status FaultEnv::unlockFile(std::unique_ptr<FileLock> lock) {
   return base_->unlockFile(std::move(base));
 }
 
+Status FaultEnv::fileInfo(const std::string& path, FileInfo* info) {
+  if (next("stat " + path)) return injectedFault(path);
+  return base_->fileInfo(path, info);
+}
+
 Status FaultEnv::syncFolder(const std::string& folder) {
   if (next("syncdir " + folder)) return injectedFault(folder);
   return base_->syncFolder(folder);
 }
 
 }  // namespace statics_clean
+

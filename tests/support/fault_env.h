@@ -1,7 +1,7 @@
 // FaultEnv: an Env that passes every operation to another Env and fails the ones a test picks.
 //
 // Every operation that can fail (open, read, seek, size, create, append, sync, close, rename,
-// remove, lock, unlock, and the sync of a folder, logged as "syncdir") is counted and logged. A
+// remove, lock, unlock, stat, and the sync of a folder, logged as "syncdir") is counted and logged. A
 // test first runs with no fault to learn how many operations a run makes, then runs again failing
 // each one in turn.
 
@@ -44,6 +44,7 @@ class FaultEnv : public Env {
   }
 
   int operations() const { return count_; }
+  uint64_t bytesWritten() const { return written_; }
   const std::vector<std::string>& log() const { return log_; }
 
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
@@ -54,7 +55,7 @@ class FaultEnv : public Env {
   // A failed unlock drops the lock and leaves its file, as a failed removal does.
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
-  bool fileExists(const std::string& path) override { return base_->fileExists(path); }
+  Status fileInfo(const std::string& path, FileInfo* info) override;
   bool isTerminal(std::FILE* stream) override { return base_->isTerminal(stream); }
 
   // Counts one operation; true when it is to fail. Used by the file wrappers too.
@@ -70,6 +71,7 @@ class FaultEnv : public Env {
   int crashAt_ = 0;
   int count_ = 0;
   uint64_t spaceLeft_ = UINT64_MAX;
+  uint64_t written_ = 0;
   std::vector<std::string> log_;
   std::function<void(const std::string&)> onOperation_;
 };

@@ -66,10 +66,23 @@ Status notFound(const std::string& path) {
   return Status(kEnvNotFound, path, "No such file or directory");
 }
 
+Status inUseStatus(const std::string& path) {
+  return Status(kEnvIoError, path, "File is in use by another program");
+}
+
+Status permissionDenied(const std::string& path) {
+  return Status(kEnvIoError, path, "Permission denied");
+}
+
 }  // namespace
 
 MemEnv::MemEnv(const MemEnv& other)
-    : Env(), directories(other.directories), terminal(other.terminal) {
+    : Env(),
+      specials(other.specials),
+      readOnly(other.readOnly),
+      inUse(other.inUse),
+      terminal(other.terminal),
+      nextId_(other.nextId_) {
   // Each file is copied once, so that a name seen now, a name on disk and a pending change that
   // stand for the same file still do in the copy.
   std::map<const File*, std::shared_ptr<File>> copies;
@@ -85,8 +98,18 @@ MemEnv::MemEnv(const MemEnv& other)
   }
 }
 
+std::shared_ptr<MemFile> MemEnv::newFile() {
+  auto f = std::make_shared<File>();
+  f->id = nextId_++;
+  return f;
+}
+
 Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
-  if (directories.count(path)) return Status(kEnvIoError, path, "Is a directory");
+  auto special = specials.find(path);
+  if (special != specials.end()) {
+    if (special->second == FileKind::kDirectory) return Status(kEnvIoError, path, "Is a directory");
+    return Status(kEnvIoError, path, "No such device or address");
+  }
   auto it = files_.find(path);
   if (it == files_.end()) return notFound(path);
   file->reset(new MemReadableFile(it->second));
@@ -94,8 +117,8 @@ Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFil
 }
 
 Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) {
-  if (files_.count(path) || directories.count(path)) return Status(kEnvIoError, path, "File exists");
-  auto f = std::make_shared<File>();
+  if (files_.count(path) || specials.count(path)) return Status(kEnvIoError, path, "File exists");
+  auto f = newFile();
   files_[path] = f;
   unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
   file->reset(new MemWritableFile(f));
@@ -103,17 +126,40 @@ Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableF
 }
 
 Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
+  if (inUse.count(from)) return inUseStatus(from);
+  if (inUse.count(to)) return inUseStatus(to);
+  if (readOnly.count(to)) return permissionDenied(to);
+  auto target = specials.find(to);
+  if (target != specials.end()) {
+    if (target->second == FileKind::kDirectory) return Status(kEnvIoError, to, "Is a directory");
+    specials.erase(target);  // a link or a FIFO is replaced, as POSIX does
+  }
+  auto moved = specials.find(from);
+  if (moved != specials.end()) {
+    const FileKind kind = moved->second;
+    specials.erase(moved);
+    specials[to] = kind;
+    return Status::OK();
+  }
   auto it = files_.find(from);
   if (it == files_.end()) return notFound(from);
-  if (directories.count(to)) return Status(kEnvIoError, to, "Is a directory");
   auto f = it->second;
   files_.erase(it);
   files_[to] = f;
   unsynced_.push_back(FolderChange{FolderChange::kRename, from, to, f});
+  if (readOnly.erase(from)) readOnly.insert(to);
   return Status::OK();
 }
 
 Status MemEnv::removeFile(const std::string& path) {
+  if (inUse.count(path)) return inUseStatus(path);
+  if (readOnly.count(path)) return permissionDenied(path);
+  auto special = specials.find(path);
+  if (special != specials.end()) {
+    if (special->second == FileKind::kDirectory) return Status(kEnvIoError, path, "Is a directory");
+    specials.erase(special);
+    return Status::OK();
+  }
   auto it = files_.find(path);
   if (it == files_.end()) return notFound(path);
   unsynced_.push_back(FolderChange{FolderChange::kRemove, path, "", it->second});
@@ -123,9 +169,18 @@ Status MemEnv::removeFile(const std::string& path) {
 
 Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
   if (locks_.count(path)) return Status(kEnvLocked, path, "locked by another process");
-  if (directories.count(path)) return Status(kEnvIoError, path, "Is a directory");
-  if (!files_.count(path)) {
-    auto f = std::make_shared<File>();
+  auto special = specials.find(path);
+  if (special != specials.end()) {
+    return Status(kEnvForeign, path,
+                  std::string("is ") + describeKind(special->second) +
+                      ", not a file this tool wrote");
+  }
+  auto it = files_.find(path);
+  if (it != files_.end() && !it->second->bytes.empty()) {
+    return Status(kEnvForeign, path, "is not a file this tool wrote");
+  }
+  if (it == files_.end()) {
+    auto f = newFile();
     files_[path] = f;
     unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
   }
@@ -146,12 +201,26 @@ Status MemEnv::syncFolder(const std::string&) {
   return Status::OK();
 }
 
-bool MemEnv::fileExists(const std::string& path) {
-  return files_.count(path) > 0 || directories.count(path) > 0;
+Status MemEnv::fileInfo(const std::string& path, FileInfo* info) {
+  *info = FileInfo();
+  auto special = specials.find(path);
+  if (special != specials.end()) {
+    info->kind = special->second;
+    return Status::OK();
+  }
+  auto it = files_.find(path);
+  if (it == files_.end()) return notFound(path);
+  info->kind = FileKind::kRegular;
+  info->volume = 1;
+  info->fileId = it->second->id;
+  info->size = it->second->bytes.size();
+  info->readOnly = readOnly.count(path) > 0;
+  info->inUse = inUse.count(path) > 0;
+  return Status::OK();
 }
 
 void MemEnv::put(const std::string& path, std::string bytes) {
-  auto f = std::make_shared<File>();
+  auto f = newFile();
   f->bytes = std::move(bytes);
   f->synced = f->bytes;
   files_[path] = f;

@@ -6,6 +6,12 @@
 // since (creates, renames, removes). A power cut loses every byte written since a file's last sync
 // and any subset of the unsynced folder changes: a file system need not keep them in order.
 // Files put() by a test are on disk already, as inputs are.
+//
+// Beside its files, a folder can hold things that are not regular files (specials), put there by
+// a test, which behave as they do on POSIX: a rename or removal of a link or a FIFO takes it
+// away, so that a test sees any such thing the tool moves. Files can be made read-only or in use,
+// which behave as on Windows: neither can be replaced or removed, and a file in use cannot be
+// renamed either.
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
@@ -21,10 +27,11 @@
 
 namespace statics_clean {
 
-// One file: its bytes, and its bytes as of its last sync.
+// One file: its bytes, its bytes as of its last sync, and its identity, which a rename keeps.
 struct MemFile {
   std::string bytes;
   std::string synced;
+  uint64_t id = 0;
 };
 
 class MemEnv : public Env {
@@ -40,7 +47,7 @@ class MemEnv : public Env {
   Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override;
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
-  bool fileExists(const std::string& path) override;
+  Status fileInfo(const std::string& path, FileInfo* info) override;
   bool isTerminal(std::FILE*) override { return terminal; }
 
   // Puts a file that is on disk already: its bytes synced, its name too.
@@ -61,7 +68,9 @@ class MemEnv : public Env {
   // REQUIRES: unsyncedChanges().size() < 64.
   MemEnv afterPowerCut(uint64_t kept) const;
 
-  std::set<std::string> directories;  // paths that open as a directory does
+  std::map<std::string, FileKind> specials;  // what is not a regular file, by path
+  std::set<std::string> readOnly;           // files that cannot be replaced or removed
+  std::set<std::string> inUse;              // files held open by another program
   bool terminal = false;
 
  private:
@@ -75,10 +84,13 @@ class MemEnv : public Env {
   using Folder = std::map<std::string, std::shared_ptr<File>>;
   friend class MemFileLock;
 
+  std::shared_ptr<File> newFile();
+
   Folder files_;    // the names the running process sees
   Folder durable_;  // the names as of the folder's last sync
   std::vector<FolderChange> unsynced_;
   std::set<std::string> locks_;
+  uint64_t nextId_ = 1;
 };
 
 }  // namespace statics_clean
