@@ -15,6 +15,12 @@ cmake_minimum_required(VERSION 3.25)
 set(unshown
   # The reason of a lock held by another run; the tool shows its own message instead.
   "locked by another process"
+  # The first line of the journal file.
+  "statics-clean journal 1"
+  # The names of the folder's states, for the tests.
+  "journal only" "commit ready" "earlier data aside" "new data in place" "pair in place"
+  # What describeKind() calls a regular file, which is never refused as a foreign one.
+  "a regular file"
 )
 
 file(READ "${GUIDE}" guide)
