@@ -132,11 +132,11 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
        [](const TempDir& d) { removeAll(d, "statics0_n.mul.bak"); }},
       {"a FIFO under the temporary data file's name",
        [](const TempDir& d) { return ::mkfifo(d.file("statics0_n.mul.tmp").c_str(), 0600) == 0; },
-       refusal("statics0_n.mul.tmp", "is not a regular file" + notAFile),
+       refusal("statics0_n.mul.tmp", "is a device or a pipe" + notAFile),
        [](const TempDir& d) { removeAll(d, "statics0_n.mul.tmp"); }},
       {"a FIFO under the lock's name",
        [](const TempDir& d) { return ::mkfifo(d.file("statics-clean.lock").c_str(), 0600) == 0; },
-       refusal("statics-clean.lock", "is not a regular file" + notAFile),
+       refusal("statics-clean.lock", "is a device or a pipe" + notAFile),
        [](const TempDir& d) { removeAll(d, "statics-clean.lock"); }},
       {"a symbolic link under the new index's name",
        [](const TempDir& d) {

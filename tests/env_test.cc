@@ -90,7 +90,7 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
              "statics-clean.lock/inside", "kept"},
         Case{"symlink", "is a symbolic link, not a file this tool wrote", "target",
              "somebody's file"},
-        Case{"fifo", "is not a regular file, not a file this tool wrote", "", ""}}) {
+        Case{"fifo", "is a device or a pipe, not a file this tool wrote", "", ""}}) {
     SCOPED_TRACE(c.kind);
     TempDir dir;
     const std::string path = dir.file("statics-clean.lock");

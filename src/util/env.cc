@@ -7,9 +7,9 @@ const char* describeKind(FileKind kind) {
     case FileKind::kRegular: return "a regular file";
     case FileKind::kDirectory: return "a directory";
     case FileKind::kSymlink: return "a symbolic link";
-    case FileKind::kOther: return "not a regular file";
+    case FileKind::kOther: return "a device or a pipe";
   }
-  return "not a regular file";
+  return "a device or a pipe";
 }
 
 std::string joinPath(const std::string& folder, const std::string& name) {
