@@ -12,8 +12,13 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #endif
 
 #include "support/pair_builder.h"
@@ -269,6 +274,43 @@ void waitUntil(RunningExe& exe, const std::function<bool()>& done, const std::st
 void waitUntilWriting(RunningExe& exe, const TempDir& dir) {
   waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary");
 }
+
+#ifndef _WIN32
+TEST(Executable, AnInputThatIsANamedPipeOrADeviceIsRefusedAtOnce) {
+  // Opening a named pipe for reading would wait for a writer for ever, with the lock held.
+  struct Kind {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const Kind kinds[] = {
+      {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+       "Is a named pipe, not a regular file"},
+      {"device", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+       "Is a device, not a regular file"},
+  };
+  for (const Kind& kind : kinds) {
+    for (const char* name : {"todelete.txt", "staidx0.mul", "statics0.mul"}) {
+      SCOPED_TRACE(std::string(kind.name) + " as " + name);
+      TempDir dir;
+      putPair(dir, smallPair());
+      writeFile(dir.file("todelete.txt"), "1\n");
+      std::remove(dir.file(name).c_str());
+      ASSERT_NO_FATAL_FAILURE(kind.make(dir.file(name)));
+      putEarlierPair(dir);
+      RunningExe exe(kExe, dir.path(), RunningExe::Output::kDrained);
+      exe.closeStdin();
+      ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.exited(); }, "exit"));
+      ExeRun run = exe.finish();
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": " + kind.reason + "\n");
+      expectEarlierPair(dir);
+      EXPECT_EQ(dir.names().size(), 5u);  // nothing written, the lock gone
+    }
+  }
+}
+#endif
 
 TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {
   TempDir dir;

@@ -70,8 +70,9 @@ class Env {
   // The platform's real file system. Never destroyed.
   static Env* Default();
 
-  // Opens an existing file for reading. A missing file gives kEnvNotFound; a directory is an
-  // error too, since no file of the tool is one.
+  // Opens an existing file for reading. A missing file gives kEnvNotFound; a directory, or
+  // anything else that is not a regular file (a named pipe, a device), is an error too, since no
+  // file of the tool is one. Opening never waits: not for a writer of a named pipe either.
   virtual Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
 
   // Creates a new file for writing with the permissions a plain create gives.

@@ -17,6 +17,16 @@ Status errnoStatus(const std::string& path, int err) {
   return Status(err == ENOENT ? kEnvNotFound : kEnvIoError, path, std::strerror(err));
 }
 
+// Why a file that opened is not one the tool reads, or null when it is a regular file.
+const char* notARegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "Is a named pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+  return "Is not a regular file";
+}
+
 // open(), tried again when a signal interrupts it. Returns the descriptor, or -1 with errno set.
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
@@ -152,12 +162,14 @@ class PosixEnv : public Env {
   // leaves no descriptor open and no file created behind.
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
     std::unique_ptr<PosixReadableFile> f(new PosixReadableFile(path));
-    const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever.
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errnoStatus(path, errno);
     f->adopt(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0) return errnoStatus(path, errno);
-    if (S_ISDIR(st.st_mode)) return errnoStatus(path, EISDIR);
+    if (const char* why = notARegularFile(st.st_mode)) return Status(kEnvIoError, path, why);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *file = std::move(f);
     return Status::OK();
   }

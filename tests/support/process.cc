@@ -214,6 +214,11 @@ void RunningExe::sendStdin(const std::string& text) {
   (void)w;
 }
 
+void RunningExe::closeStdin() {
+  if (stdinFd_ >= 0) ::close(stdinFd_);
+  stdinFd_ = -1;
+}
+
 bool RunningExe::exited() {
   if (reaped_) return true;
   if (::waitpid(pid_, &status_, WNOHANG) != pid_) return false;
@@ -223,8 +228,7 @@ bool RunningExe::exited() {
 
 ExeRun RunningExe::finish() {
   ExeRun run;
-  ::close(stdinFd_);
-  stdinFd_ = -1;
+  closeStdin();
   if (output_ == Output::kDrained) {
     drainer_.join();
     run.out = out_;
@@ -417,13 +421,17 @@ void RunningExe::sendStdin(const std::string& text) {
   WriteFile(stdin_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+void RunningExe::closeStdin() {
+  if (stdin_ != nullptr) CloseHandle(stdin_);
+  stdin_ = nullptr;
+}
+
 bool RunningExe::exited() { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
 
 ExeRun RunningExe::finish() {
   ExeRun run;
   std::string out;
-  CloseHandle(stdin_);
-  stdin_ = nullptr;
+  closeStdin();
   if (output_ == Output::kDrained) {
     drainer_.join();
     out = out_;

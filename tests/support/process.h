@@ -54,6 +54,8 @@ class RunningExe {
   ExeRun finish();
   bool exited();  // without waiting
   void sendStdin(const std::string& text);
+  // Ends its standard input now: a run then ends without waiting for its key.
+  void closeStdin();
   // Drained: what the process has printed so far.
   std::string outputSoFar();
 
