@@ -97,6 +97,9 @@ int runSteps(const ToolContext& context) {
     printDiagnostic(context.err, s.file(), s.reason());
     return 1;
   }
+  // Stopped once the new pair was in place: the run has succeeded, and says no more. (Its count
+  // may still wait in a pipe no one reads, where flushing it would wait too.)
+  if (context.interrupted != nullptr && *context.interrupted) return 0;
   // The count is out before the warnings that follow it, also when both streams go to one file.
   if (std::fflush(context.out) != 0) {
     printDiagnostic(context.err, "standard output", "write error");

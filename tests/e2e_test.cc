@@ -375,26 +375,79 @@ void expectResult(const TempDir& dir, const std::set<uint16_t>& ids) {
 const Names kCleanFolder{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
                          "todelete.txt"};
 
+// What a run stopped in its middle leaves: the earlier pair, no temporary, no lock.
+void expectStopped(ExeRun run, const TempDir& dir) {
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
+  EXPECT_FALSE(has(run.out, "items deleted!"));
+  expectEarlierPair(dir);
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
 #ifndef _WIN32
-TEST(Executable, AnInterruptRemovesTheTemporariesAndKeepsTheEarlierPair) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
+TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
+  // Ctrl-C, kill's default, the terminal closed, Ctrl-\.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(sig));
     TempDir dir;
     putLargePair(dir);
     putEarlierPair(dir);
     RunningExe exe(kExe, dir.path());
-    // Held by its full stdout, the run cannot get past its pass until finish() reads on.
+    // Held by its full stdout, the run waits in a write that no one will end for it.
     ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+    ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.waiting(); }, "a write that waits"));
     exe.signal(sig);
-    ExeRun run = exe.finish();
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
-    EXPECT_FALSE(has(run.out, "items deleted!"));
-    expectEarlierPair(dir);
-    EXPECT_EQ(dir.names(), kCleanFolder);
+    ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.exited(); }, "exit"));
+    expectStopped(exe.finish(), dir);
+  }
+}
+#else
+// Sends a stop request until the run ends. One that comes just before the run starts a write
+// that then waits is seen only when the write ends, as a user pressing Ctrl-C then would see: the
+// user presses again.
+void stopUntilExited(RunningExe& exe, const std::function<bool()>& request) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!exe.exited()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no exit in two minutes";
+    if (!request()) {
+      ASSERT_TRUE(exe.exited()) << "the request could not be made: " << GetLastError();
+      break;
+    }
+    const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!exe.exited() && std::chrono::steady_clock::now() < next) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 
+TEST(Executable, EachConsoleControlEventEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
+  // Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
+  // down. For the last three, the system ends the process once a handler returns.
+  const DWORD events[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT,
+                          CTRL_SHUTDOWN_EVENT};
+  for (DWORD event : events) {
+    SCOPED_TRACE("event " + std::to_string(event));
+    TempDir dir;
+    putLargePair(dir);
+    putEarlierPair(dir);
+    RunningExe exe(kExe, dir.path());
+    // Held by its full stdout, the run waits in a write that no one will end for it.
+    ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+    ASSERT_NO_FATAL_FAILURE(stopUntilExited(exe, [&] { return exe.sendConsoleEvent(event); }));
+    expectStopped(exe.finish(), dir);
+  }
+}
+
+TEST(Executable, CtrlCPressedInItsConsoleEndsTheRun) {
+  TestConsole console(kExe);
+  TempDir dir;
+  putLargePair(dir);
+  putEarlierPair(dir);
+  RunningExe exe(kExe, dir.path());  // in the console, with its output held in a pipe
+  ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+  ASSERT_NO_FATAL_FAILURE(stopUntilExited(exe, [&] { return console.pressCtrlC(); }));
+  expectStopped(exe.finish(), dir);
+}
 #endif  // _WIN32
 
 TEST(Executable, ASecondRunWhileTheFirstIsWritingDoesNothingAndSaysSo) {

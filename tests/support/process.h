@@ -47,6 +47,17 @@ class RunningExe {
   RunningExe& operator=(const RunningExe&) = delete;
 #ifndef _WIN32
   void signal(int sig);
+  // True while the process sleeps in a system call, such as a write to its full standard output
+  // (Linux: its state in /proc; where that cannot be read, always true).
+  bool waiting();
+#else
+  // Delivers a console control event (CTRL_C_EVENT, CTRL_CLOSE_EVENT, ...) as the system does: a
+  // thread started in the process at kernel32's CtrlRoutine, which calls its handlers in turn;
+  // after CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT and CTRL_SHUTDOWN_EVENT the process is ended as
+  // soon as that thread returns. (The system also ends it after a few seconds: not done here.)
+  // Unlike a real one, the event reaches a process that has no console too. False when the
+  // process could not take it (it is ending, say).
+  bool sendConsoleEvent(unsigned long event);
 #endif
   // Ends the process at once, as a crash or a kill would; finish() then reports exit status -1.
   void terminate();
@@ -68,6 +79,7 @@ class RunningExe {
   std::mutex outMutex_;
   std::string out_;
 #ifdef _WIN32
+  std::vector<std::thread> eventWatchers_;
   void* process_ = nullptr;
   void* stdin_ = nullptr;
   void* stdout_ = nullptr;
@@ -85,6 +97,38 @@ class RunningExe {
 // A path as the Win32 API takes it: UTF-16, and a Unix path given by the build (the tests run
 // under Wine) on drive Z:, Wine's root.
 std::wstring win32Path(const std::string& path);
+
+// A console such as a window gives a program, for this process and the ones it starts while the
+// console exists: a pseudo console, whose screen this process can read and in which it can press
+// Ctrl-C. A process attaches to a console only through a process already in it: the first one is
+// exe, started in a folder of its own and left waiting for its key until the console goes.
+class TestConsole {
+ public:
+  static constexpr short kColumns = 400;  // wide enough that no message wraps
+
+  explicit TestConsole(const std::string& exe);
+  ~TestConsole();
+  TestConsole(const TestConsole&) = delete;
+  TestConsole& operator=(const TestConsole&) = delete;
+
+  // An inheritable handle to the screen, to give a process as its standard error.
+  void* screenHandle() const { return screen_; }
+  // The characters on the screen, a line each, without the blanks that end each line, up to the
+  // last line that is not blank.
+  std::wstring screenText();
+  // Ctrl-C, as the user presses it: every process in the console gets CTRL_C_EVENT but this one.
+  bool pressCtrlC();
+
+ private:
+  void* pseudoConsole_ = nullptr;
+  void* input_ = nullptr;   // our end of the console's input
+  void* output_ = nullptr;  // our end of its output, drained by reader_
+  std::thread reader_;
+  void* first_ = nullptr;       // the first process's handle
+  void* firstStdin_ = nullptr;  // the pipe it waits on
+  void* screen_ = nullptr;
+  std::string firstDir_;
+};
 #endif
 
 std::string readFile(const std::string& path);
