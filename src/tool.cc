@@ -1,6 +1,7 @@
 #include "tool.h"
 
 #include <bitset>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 
@@ -101,8 +102,14 @@ int runSteps(const ToolContext& context) {
   // may still wait in a pipe no one reads, where flushing it would wait too.)
   if (context.interrupted != nullptr && *context.interrupted) return 0;
   // The count is out before the warnings that follow it, also when both streams go to one file.
-  if (std::fflush(context.out) != 0) {
-    printDiagnostic(context.err, "standard output", "write error");
+  // A console that could not be written did not stop the run; its reader learns of the result
+  // from the exit status, and the user from this.
+  int consoleError = summary.consoleError;
+  if (std::fflush(context.out) != 0 && consoleError == 0) consoleError = errno != 0 ? errno : EIO;
+  if (consoleError != 0) {
+    printDiagnostic(context.err, "standard output",
+                    context.env->streamError(consoleError) +
+                        "; the new pair is in place, but its count could not be shown");
   }
   warnOfItemsNotFound(list, summary.droppedItems, listPath, &reporter);
   return 0;

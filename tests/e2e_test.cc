@@ -450,6 +450,48 @@ TEST(Executable, CtrlCPressedInItsConsoleEndsTheRun) {
 }
 #endif  // _WIN32
 
+TEST(Executable, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
+  // The pair is what the run is for: it is written, and the exit status says so. The small pair
+  // fits the output's buffer, which fails when flushed at the end; the large pair's fails in the
+  // middle of the pass.
+  struct Case {
+    const char* name;
+    bool large;
+    ExeOptions options;
+    std::string reason;
+  };
+  std::vector<Case> cases;
+  for (bool large : {false, true}) {
+    ExeOptions gone;
+    gone.stdoutReaderGone = true;
+    cases.push_back({"a pipe whose reader has gone", large, gone, "Broken pipe"});
+#ifndef _WIN32
+    ExeOptions full;
+    full.stdoutFile = "/dev/full";
+    cases.push_back({"a full disk", large, full, "No space left on device"});
+#endif
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.large ? ", large pair" : ", small pair"));
+    TempDir dir;
+    if (c.large) {
+      putLargePair(dir, "5\n1234\n");
+    } else {
+      putPair(dir, smallPair());
+      writeFile(dir.file("todelete.txt"), "5\n1234\n");
+    }
+    putEarlierPair(dir);
+    ExeRun run = runExe(kExe, dir.path(), c.options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "statics-clean: standard output: " + c.reason +
+                           "; the new pair is in place, but its count could not be shown\n"
+                           "statics-clean: todelete.txt:2: no record of item 0x1234 was found; "
+                           "nothing was deleted for it\n");
+    expectResult(dir, {5});
+    EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+}
+
 TEST(Executable, ASecondRunWhileTheFirstIsWritingDoesNothingAndSaysSo) {
   TempDir dir;
   putLargePair(dir, "5\n");

@@ -107,6 +107,11 @@ class Env {
 
   // True when stream is connected to a terminal (a console window).
   virtual bool isTerminal(std::FILE* stream) = 0;
+
+  // Why a write to a standard stream failed, from the errno the C library set then, worded as on
+  // POSIX. (On Windows that errno is "Invalid argument" for a pipe whose reader has gone; the
+  // system's error, which the C library keeps beside it, says more.)
+  virtual std::string streamError(int error) = 0;
 };
 
 // Joins a folder and a file name; the folder "." (or an empty one) leaves the name as it is, so

@@ -247,6 +247,8 @@ class PosixEnv : public Env {
   }
 
   bool isTerminal(std::FILE* stream) override { return ::isatty(::fileno(stream)) == 1; }
+
+  std::string streamError(int error) override { return std::strerror(error); }
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "util/env.h"
@@ -68,6 +69,9 @@ Status errorStatus(const std::string& path, DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return Status(kEnvIoError, path, "File is in use by another program");
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return Status(kEnvIoError, path, "Broken pipe");
     default:
       break;
   }
@@ -263,6 +267,12 @@ class WindowsEnv : public Env {
     DWORD mode;
     return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR &&
            GetConsoleMode(h, &mode);
+  }
+
+  std::string streamError(int error) override {
+    const unsigned long system = _doserrno;
+    if (error == EINVAL && system != 0) return errorStatus("", system).reason();
+    return std::strerror(error);
   }
 };
 

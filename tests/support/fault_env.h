@@ -56,6 +56,7 @@ class FaultEnv : public Env {
   Status syncFolder(const std::string& folder) override;
   bool fileExists(const std::string& path) override { return base_->fileExists(path); }
   bool isTerminal(std::FILE* stream) override { return base_->isTerminal(stream); }
+  std::string streamError(int error) override { return base_->streamError(error); }
 
   // Counts one operation; true when it is to fail. Used by the file wrappers too.
   bool next(const std::string& what);

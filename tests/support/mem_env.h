@@ -11,6 +11,8 @@
 #define STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,6 +44,7 @@ class MemEnv : public Env {
   Status syncFolder(const std::string& folder) override;
   bool fileExists(const std::string& path) override;
   bool isTerminal(std::FILE*) override { return terminal; }
+  std::string streamError(int error) override { return std::strerror(error); }
 
   // Puts a file that is on disk already: its bytes synced, its name too.
   void put(const std::string& path, std::string bytes);

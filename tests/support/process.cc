@@ -104,7 +104,7 @@ bool canLimitFileSize() { return true; }
 void drain(int outFd, int errFd, ExeRun* run) {
   struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&run->out, &run->err};
-  int open = 2;
+  int open = (outFd >= 0) + (errFd >= 0);
   char buf[65536];
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) continue;
@@ -127,12 +127,24 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
   // output files, not to its console.
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+  if (options.stdoutReaderGone) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
   int pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+    if (!options.stdoutFile.empty()) {
+      int fd = ::open(options.stdoutFile.c_str(), O_WRONLY);
+      if (fd < 0) ::_exit(125);
+      ::dup2(fd, 1);
+      ::close(fd);
+    }
     if (options.fileSizeLimit > 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit;
@@ -350,17 +362,29 @@ bool canLimitFileSize() { return false; }
 std::wstring win32Path(const std::string& path) { return widen(windowsPath(path)); }
 
 ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& options) {
-  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  HANDLE inRead, inWrite, outRead, outWrite, errRead = nullptr, errWrite;
   makePipe(&inRead, &inWrite, true);
   makePipe(&outRead, &outWrite, false);
-  makePipe(&errRead, &errWrite, false);
+  if (options.stderrHandle != nullptr) {
+    errWrite = options.stderrHandle;
+  } else {
+    makePipe(&errRead, &errWrite, false);
+  }
+  if (options.stdoutReaderGone) {
+    CloseHandle(outRead);
+    outRead = nullptr;
+  }
   HANDLE process = startProcess(exe, dir, options.args, inRead, outWrite, errWrite);
   CloseHandle(inRead);
   CloseHandle(outWrite);
-  CloseHandle(errWrite);
+  if (errRead != nullptr) CloseHandle(errWrite);
   ExeRun run;
-  std::thread outReader(readAll, outRead, &run.out);
-  std::thread errReader(readAll, errRead, &run.err);
+  std::thread outReader([&] {
+    if (outRead != nullptr) readAll(outRead, &run.out);
+  });
+  std::thread errReader([&] {
+    if (errRead != nullptr) readAll(errRead, &run.err);
+  });
   DWORD written = 0;
   if (!options.stdinText.empty()) {
     WriteFile(inWrite, options.stdinText.data(), static_cast<DWORD>(options.stdinText.size()),

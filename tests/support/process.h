@@ -22,6 +22,16 @@ struct ExeOptions {
   std::vector<std::string> args;
   std::string stdinText;       // written to its standard input, which is then closed
   uint64_t fileSizeLimit = 0;  // RLIMIT_FSIZE with SIGXFSZ ignored, where the platform has it
+  // Standard output is a pipe whose reader has gone before the process starts: every write to it
+  // fails, as when the program reading it ended.
+  bool stdoutReaderGone = false;
+#ifndef _WIN32
+  // Standard output is this file instead of a pipe (such as /dev/full).
+  std::string stdoutFile = "";
+#else
+  // Standard error is this handle instead of a pipe (a console's, say); run.err is then empty.
+  void* stderrHandle = nullptr;
+#endif
 };
 
 // Runs exe in folder dir and waits for it.
