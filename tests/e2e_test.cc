@@ -68,6 +68,21 @@ void expectEarlierPair(const TempDir& dir) {
   EXPECT_EQ(readFile(dir.file("statics0_n.mul")), "earlier data");
 }
 
+// A folder as the tool names it when it says where it looked: its full path, as the system
+// writes it.
+std::string fullPathOf(const std::string& folder) {
+#ifdef _WIN32
+  std::string path = folder;
+  if (path[0] == '/') path = "Z:" + path;  // a Unix path the build gave: Wine's root
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+#else
+  return std::filesystem::canonical(folder).string();
+#endif
+}
+
 TEST(Executable, CleansThePairAndPrintsExactlyItsLines) {
   TempDir dir;
   SmallPair pair = smallPair();
@@ -157,11 +172,13 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
   const Case cases[] = {
       {"nothing present", false, false, false, "",
        "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
-       "statics-clean: staidx0.mul: No such file or directory\n"},
+       "statics-clean: staidx0.mul: No such file or directory in {folder} (start statics-clean "
+       "in the folder of the map files)\n"},
       {"13-byte index", true, true, true, std::string(13, 'x'),
        "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
       {"no data file", true, false, true, pair.index,
-       "statics-clean: statics0.mul: No such file or directory\n"},
+       "statics-clean: statics0.mul: No such file or directory in {folder} (start statics-clean "
+       "in the folder of the map files)\n"},
       {"an entry past the end", true, true, true, pastEnd,
        "statics-clean: staidx0.mul: entry 250 (offset 0, length " +
            std::to_string(pair.data.size() + 1) + ") lies outside statics0.mul (" +
@@ -185,7 +202,10 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
       ExeRun run = runExe(kExe, dir.path(), {{}, "\n"});
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, c.err);
+      std::string err = c.err;
+      const size_t folder = err.find("{folder}");
+      if (folder != std::string::npos) err.replace(folder, 8, fullPathOf(dir.path()));
+      EXPECT_EQ(run.err, err);
       EXPECT_EQ(dir.names(), before);
       if (earlier) expectEarlierPair(dir);
     }
@@ -209,6 +229,85 @@ TEST(Executable, InputsThatAreDirectoriesAreErrors) {
     EXPECT_EQ(dir.names().size(), 5u);
   }
 }
+
+TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
+  // Windows hides known extensions: a list made there as "todelete.txt" is often
+  // "todelete.txt.txt", and one made as "todelete" lacks its ".txt".
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {{"todelete.txt.txt"}, {}, " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
+      {{"todelete"}, {}, " (there is a todelete here: rename it to todelete.txt)"},
+      {{"todelete", "todelete.txt.txt"}, {},
+       " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
+      {{}, {"todelete"}, ""},  // a folder is no list
+  };
+  SmallPair pair = smallPair();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.files) + ::testing::PrintToString(c.folders));
+    TempDir dir;
+    putPair(dir, pair);
+    for (const std::string& name : c.files) writeFile(dir.file(name), "3\n");
+    for (const std::string& name : c.folders) std::filesystem::create_directory(dir.file(name));
+    ExeRun run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "statics-clean: todelete.txt: No such file or directory; nothing will be "
+                       "deleted" + c.hint + "\n");
+    EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == pair.data);  // repacked, nothing deleted
+  }
+}
+
+TEST(Executable, AMissingInputNamesTheFolderItLookedInWhateverItsScript) {
+  // The usual first try: the tool double-clicked in the folder it was unpacked to.
+  TempDir top;
+  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "  // Cyrillic
+                                      "\xE5\x9C\xB0\xE5\x9B\xBE "                      // Chinese
+                                      "caf\xC3\xA9");                                     // accented
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+  ExeRun run = runExe(kExe, folder);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
+            "statics-clean: staidx0.mul: No such file or directory in " + fullPathOf(folder) +
+                " (start statics-clean in the folder of the map files)\n");
+}
+
+#ifdef _WIN32
+std::string narrow(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
+                      nullptr);
+  return out;
+}
+
+TEST(Executable, OnAConsoleAFolderInAnyScriptShowsAsItIs) {
+  // Bytes would be read in the console's code page; the characters show as they are.
+  TestConsole console(kExe);
+  TempDir top;
+  const std::wstring name = L"\u043A\u0430\u0440\u0442\u044B \u5730\u56FE caf\u00E9";
+  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
+                                      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
+  ASSERT_TRUE(CreateDirectoryW(win32Path(folder).c_str(), nullptr));
+  ExeOptions options;
+  options.stderrHandle = console.screenHandle();
+  ExeRun run = runExe(kExe, folder, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string topPath = fullPathOf(top.path());  // ASCII
+  const std::wstring expected =
+      L"statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
+      L"statics-clean: staidx0.mul: No such file or directory in " +
+      std::wstring(topPath.begin(), topPath.end()) + L"\\" + name +
+      L" (start statics-clean in the folder of the map files)\n";
+  const std::wstring screen = console.screenText();
+  EXPECT_TRUE(screen == expected) << narrow(screen);
+}
+#endif
 
 TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
   if (!canLimitFileSize()) GTEST_SKIP() << "no file-size limit on this platform";

@@ -108,6 +108,15 @@ class Env {
   // True when stream is connected to a terminal (a console window).
   virtual bool isTerminal(std::FILE* stream) = 0;
 
+  // The full path of folder, as the system names it (on Windows with its drive, in backslashes),
+  // in UTF-8, so that a message can say where the tool looked; folder itself if it has none.
+  virtual std::string fullPath(const std::string& folder) = 0;
+
+  // Writes text (UTF-8) to stream and flushes it. A Windows console is given the characters
+  // themselves, so that a name in any script shows as it is; anywhere else the bytes go as they
+  // are.
+  virtual void writeText(std::FILE* stream, const std::string& text) = 0;
+
   // Why a write to a standard stream failed, from the errno the C library set then, worded as on
   // POSIX. (On Windows that errno is "Invalid argument" for a pipe whose reader has gone; the
   // system's error, which the C library keeps beside it, says more.)

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "util/env.h"
@@ -247,6 +248,17 @@ class PosixEnv : public Env {
   }
 
   bool isTerminal(std::FILE* stream) override { return ::isatty(::fileno(stream)) == 1; }
+
+  std::string fullPath(const std::string& folder) override {
+    std::unique_ptr<char, void (*)(void*)> full(
+        ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), std::free);
+    return full != nullptr ? std::string(full.get()) : folder;
+  }
+
+  void writeText(std::FILE* stream, const std::string& text) override {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+  }
 
   std::string streamError(int error) override { return std::strerror(error); }
 };

@@ -7,6 +7,8 @@
 //    through to the disk before it returns, since a folder cannot be synced as on POSIX;
 //  - the run lock is a file opened with no sharing that the system deletes when it is closed;
 //  - "is a terminal" means a console, not any character device (NUL is one too);
+//  - text for a console is written as UTF-16 characters, which it shows in any script, where
+//    bytes would be read in the console's code page;
 //  - the errors the tool's messages name are worded as on POSIX, so that the same failure reads
 //    the same on both platforms.
 
@@ -267,6 +269,44 @@ class WindowsEnv : public Env {
     DWORD mode;
     return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR &&
            GetConsoleMode(h, &mode);
+  }
+
+  std::string fullPath(const std::string& folder) override {
+    WidePath wide(folder.empty() ? "." : folder);
+    if (!wide.ok()) return folder;
+    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return folder;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(wide.c_str(), n, &full[0], nullptr);
+    if (got == 0 || got >= n) return folder;
+    full.resize(got);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), &path[0], bytes,
+                        nullptr, nullptr);
+    return path;
+  }
+
+  void writeText(std::FILE* stream, const std::string& text) override {
+    std::fflush(stream);
+    if (isTerminal(stream)) {
+      // Each LF as CR LF, as the C library's text mode writes it elsewhere.
+      std::wstring wide;
+      const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0);
+      std::wstring chars(static_cast<size_t>(n), L'\0');
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &chars[0], n);
+      for (wchar_t c : chars) {
+        if (c == L'\n') wide += L'\r';
+        wide += c;
+      }
+      HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+      DWORD written = 0;
+      if (WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
+    }
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
   }
 
   std::string streamError(int error) override {

@@ -44,6 +44,14 @@ class MemEnv : public Env {
   Status syncFolder(const std::string& folder) override;
   bool fileExists(const std::string& path) override;
   bool isTerminal(std::FILE*) override { return terminal; }
+  // The folder "." is "/maps".
+  std::string fullPath(const std::string& folder) override {
+    return folder.empty() || folder == "." ? "/maps" : "/maps/" + folder;
+  }
+  void writeText(std::FILE* stream, const std::string& text) override {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+  }
   std::string streamError(int error) override { return std::strerror(error); }
 
   // Puts a file that is on disk already: its bytes synced, its name too.
