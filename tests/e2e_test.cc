@@ -104,6 +104,21 @@ TEST(Executable, CleansThePairAndPrintsExactlyItsLines) {
   EXPECT_TRUE(readFile(dir.file("statics0.mul")) == pair.data);
 }
 
+#ifdef _WIN32
+TEST(Executable, OnWindowsRedirectedLinesEndInCrLfToo) {
+  TempDir dir;
+  writeFile(dir.file("staidx0.mul"), "");
+  writeFile(dir.file("statics0.mul"), "");
+  ExeOptions options;
+  options.rawLineEnds = true;
+  ExeRun run = runExe(kExe, dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "\r100.00 %\r\n0 items deleted!\r\n");
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\r\n");
+}
+#endif
+
 TEST(Executable, AnEmptyIndexGivesAnEmptyPair) {
   TempDir dir;
   writeFile(dir.file("staidx0.mul"), "");

@@ -398,8 +398,10 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
   GetExitCodeProcess(process, &code);
   CloseHandle(process);
   run.exitStatus = static_cast<int>(code);
-  run.out = consoleText(run.out);
-  run.err = consoleText(run.err);
+  if (!options.rawLineEnds) {
+    run.out = consoleText(run.out);
+    run.err = consoleText(run.err);
+  }
   return run;
 }
 

@@ -31,6 +31,8 @@ struct ExeOptions {
 #else
   // Standard error is this handle instead of a pipe (a console's, say); run.err is then empty.
   void* stderrHandle = nullptr;
+  // run.out and run.err as written, their CR LF line ends left as they are.
+  bool rawLineEnds = false;
 #endif
 };
 
