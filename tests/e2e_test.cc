@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -536,7 +537,8 @@ void stopUntilExited(RunningExe& exe, const std::function<bool()>& request) {
 
 TEST(Executable, EachConsoleControlEventEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
   // Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
-  // down. For the last three, the system ends the process once a handler returns.
+  // down. After the last three the system ends the process as soon as the handler returns: it
+  // must not return before the run has removed its temporaries and its lock.
   const DWORD events[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT,
                           CTRL_SHUTDOWN_EVENT};
   for (DWORD event : events) {
@@ -544,11 +546,24 @@ TEST(Executable, EachConsoleControlEventEndsTheRunWhereItWaitsAndKeepsTheEarlier
     TempDir dir;
     putLargePair(dir);
     putEarlierPair(dir);
-    RunningExe exe(kExe, dir.path());
-    // Held by its full stdout, the run waits in a write that no one will end for it.
-    ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
-    ASSERT_NO_FATAL_FAILURE(stopUntilExited(exe, [&] { return exe.sendConsoleEvent(event); }));
-    expectStopped(exe.finish(), dir);
+    std::atomic<int> endedEarly{0};
+    std::function<void()> onEnd;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+      onEnd = [&] {
+        if (exists(dir.file("statics0_n.mul.tmp")) || exists(dir.file("statics-clean.lock"))) {
+          ++endedEarly;
+        }
+      };
+    }
+    {
+      RunningExe exe(kExe, dir.path());
+      // Held by its full stdout, the run waits in a write that no one will end for it.
+      ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+      ASSERT_NO_FATAL_FAILURE(
+          stopUntilExited(exe, [&] { return exe.sendConsoleEvent(event, onEnd); }));
+      expectStopped(exe.finish(), dir);
+    }
+    EXPECT_EQ(endedEarly, 0) << "the handler returned before the run had cleaned up";
   }
 }
 

@@ -454,7 +454,7 @@ void RunningExe::terminate() {
   TerminateProcess(process_, 1);
 }
 
-bool RunningExe::sendConsoleEvent(unsigned long event) {
+bool RunningExe::sendConsoleEvent(unsigned long event, std::function<void()> onEnd) {
   // kernel32 lies at the same address in every process.
   auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
@@ -463,18 +463,14 @@ bool RunningExe::sendConsoleEvent(unsigned long event) {
                                      reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0,
                                      nullptr);
   if (thread == nullptr) return false;
-  if (event != CTRL_CLOSE_EVENT && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
+  if (onEnd == nullptr) {
     CloseHandle(thread);
     return true;
   }
-  // For these the system ends the process as soon as its handlers have returned.
-  HANDLE process = process_;
-  eventWatchers_.emplace_back([process, thread] {
-    HANDLE both[2] = {process, thread};
-    if (WaitForMultipleObjects(2, both, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-      TerminateProcess(process, STATUS_CONTROL_C_EXIT);
-    }
+  eventWatchers_.emplace_back([thread, onEnd] {
+    WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
+    onEnd();
   });
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,12 +65,15 @@ class RunningExe {
   bool waiting();
 #else
   // Delivers a console control event (CTRL_C_EVENT, CTRL_CLOSE_EVENT, ...) as the system does: a
-  // thread started in the process at kernel32's CtrlRoutine, which calls its handlers in turn;
-  // after CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT and CTRL_SHUTDOWN_EVENT the process is ended as
-  // soon as that thread returns. (The system also ends it after a few seconds: not done here.)
+  // thread started in the process at kernel32's CtrlRoutine, which calls its handlers in turn.
   // Unlike a real one, the event reaches a process that has no console too. False when the
   // process could not take it (it is ending, say).
-  bool sendConsoleEvent(unsigned long event);
+  //
+  // After CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT and CTRL_SHUTDOWN_EVENT the system ends the process
+  // as soon as that thread returns; Wine does not. onEnd is called, on a thread of its own, once
+  // the thread has ended: by returning, or with the process. What it sees is what the system's
+  // end of the process would leave.
+  bool sendConsoleEvent(unsigned long event, std::function<void()> onEnd = nullptr);
 #endif
   // Ends the process at once, as a crash or a kill would; finish() then reports exit status -1.
   void terminate();
