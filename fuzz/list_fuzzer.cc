@@ -69,8 +69,9 @@ std::string unmarkedText(const std::string& bytes) {
     if (split || !text || !(lineEnd || allAscii)) continue;
     std::string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const unsigned unit = static_cast<unsigned char>(bytes[i + 1 - highAt]) |
-                            static_cast<unsigned>(static_cast<unsigned char>(bytes[i + highAt])) << 8;
+      const unsigned low = static_cast<unsigned char>(bytes[i + 1 - highAt]);
+      const unsigned high = static_cast<unsigned char>(bytes[i + highAt]);
+      const unsigned unit = high << 8 | low;
       units += unit <= 0x7F ? static_cast<char>(unit) : '\x80';
     }
     return units;

@@ -279,9 +279,9 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
 TEST(Executable, AMissingInputNamesTheFolderItLookedInWhateverItsScript) {
   // The usual first try: the tool double-clicked in the folder it was unpacked to.
   TempDir top;
-  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "  // Cyrillic
-                                      "\xE5\x9C\xB0\xE5\x9B\xBE "                      // Chinese
-                                      "caf\xC3\xA9");                                     // accented
+  // Cyrillic, Chinese, and a Latin letter with an accent.
+  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
+                                      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
   ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
   ExeRun run = runExe(kExe, folder);
   EXPECT_EQ(run.exitStatus, 1);
@@ -401,7 +401,8 @@ TEST(Executable, AnInputThatIsANamedPipeOrADeviceIsRefusedAtOnce) {
   const Kind kinds[] = {
       {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
        "Is a named pipe, not a regular file"},
-      {"device", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+      {"device",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
        "Is a device, not a regular file"},
   };
   for (const Kind& kind : kinds) {

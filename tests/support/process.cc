@@ -537,7 +537,9 @@ TestConsole::TestConsole(const std::string& exe) {
   // Into its console, once it is there.
   FreeConsole();
   for (int attempt = 0; !AttachConsole(process.dwProcessId); ++attempt) {
-    if (attempt == 120000) throw std::runtime_error("AttachConsole: " + std::to_string(GetLastError()));
+    if (attempt == 120000) {
+      throw std::runtime_error("AttachConsole: " + std::to_string(GetLastError()));
+    }
     Sleep(1);
   }
   screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
