@@ -3,9 +3,26 @@
 // Run in the folder of the map files: reads "todelete.txt", "staidx0.mul" and "statics0.mul",
 // writes "staidx0_n.mul" and "statics0_n.mul", then waits for one character, so that a console
 // window opened by a double-click stays open to show the result. Arguments are ignored.
+//
+// A request to stop ends the run as a failure does, its temporaries and lock removed and an
+// earlier pair kept: Ctrl-C, and on POSIX SIGTERM, SIGHUP (the terminal closed) and SIGQUIT; on
+// Windows Ctrl-C, Ctrl-Break and the closing of the console window, logging off and shutting
+// down. A write to the console that blocks (a pipe no one reads) is cut short by it. SIGKILL
+// cannot be caught: the next run's recovery undoes what a killed run left.
 
 #include <csignal>
 #include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include "tool.h"
 #include "util/env.h"
@@ -14,26 +31,111 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
-extern "C" void onInterrupt(int) { interrupted = 1; }
+#ifdef _WIN32
+
+HANDLE mainThread = nullptr;
+volatile LONG runOver = 0;
+
+// Called on a thread of its own for each console control event.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+  // Once the run is over, the wait for a key ends as the system ends it by default.
+  if (runOver) return FALSE;
+  interrupted = 1;
+  // A write to a console or pipe that waits (a pipe no one reads) is cancelled, so that the run
+  // comes back to look at the flag.
+  CancelSynchronousIo(mainThread);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT: the system ends the process as soon
+  // as a handler returns, and gives it a few seconds at most. Waiting here lets the run remove
+  // its temporaries and its lock; main() then ends the process.
+  Sleep(INFINITE);
+  return TRUE;
+}
+
+void catchStopRequests() {
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &mainThread, 0,
+                  FALSE, DUPLICATE_SAME_ACCESS);
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+void releaseStopRequests() { runOver = 1; }
+
+void discardStandardOutput() {
+  const int nul = _open("NUL", _O_WRONLY);
+  if (nul >= 0) {
+    _dup2(nul, _fileno(stdout));
+    _close(nul);
+  }
+}
+
+#else  // POSIX
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+bool caught[sizeof kStopSignals / sizeof kStopSignals[0]] = {};
+
+extern "C" void onStop(int) { interrupted = 1; }
+
+void catchStopRequests() {
+  // A standard stream that was closed is opened on /dev/null: else the first file the run opens
+  // would take its number, and the console's lines would go into it.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+  }
+  // A console whose reader has gone gives a write error, which the run reports, not a death.
+  std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction stop = {};
+  stop.sa_handler = onStop;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = 0;  // no SA_RESTART: a system call that waits returns, and the run stops
+  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+    // A signal ignored by whoever started the tool (nohup, a shell's background job) stays so.
+    struct sigaction before = {};
+    if (::sigaction(kStopSignals[i], nullptr, &before) != 0 || before.sa_handler == SIG_IGN) {
+      continue;
+    }
+    caught[i] = ::sigaction(kStopSignals[i], &stop, nullptr) == 0;
+  }
+}
+
+// During the wait for a key, a stop request simply ends the process.
+void releaseStopRequests() {
+  for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
+    if (caught[i]) std::signal(kStopSignals[i], SIG_DFL);
+  }
+}
+
+void discardStandardOutput() {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+}
+
+#endif  // _WIN32
 
 }  // namespace
 
 int main() {
-  std::signal(SIGINT, onInterrupt);
-  std::signal(SIGTERM, onInterrupt);
+  catchStopRequests();
 
   statics_clean::ToolContext context;
   context.env = statics_clean::Env::Default();
   context.out = stdout;
   context.err = stderr;
   context.interrupted = &interrupted;
-  int status = statics_clean::runTool(context);
+  const int status = statics_clean::runTool(context);
+  releaseStopRequests();
 
-  // The user who interrupted the run is not kept waiting; anyone else gets the wait, during which
-  // an interrupt simply ends the process.
-  if (interrupted) return status;
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  // The user who stopped the run is not kept waiting. What the C library still holds for
+  // standard output goes to the null device as the process ends: the stop may have come while a
+  // write to it waited (a pipe no one reads), and writing it out would wait there again.
+  if (interrupted) {
+    discardStandardOutput();
+    return status;
+  }
   std::getchar();
   return status;
 }

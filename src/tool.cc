@@ -1,6 +1,7 @@
 #include "tool.h"
 
 #include <bitset>
+#include <cerrno>
 #include <cstdint>
 #include <new>
 
@@ -18,25 +19,47 @@ const char kProgramName[] = "statics-clean";
 namespace {
 
 // Prints "statics-clean: FILE: what", or "statics-clean: what" when no one file is concerned.
-void printDiagnostic(std::FILE* err, const std::string& file, const std::string& what) {
-  if (file.empty()) {
-    std::fprintf(err, "%s: %s\n", kProgramName, what.c_str());
-  } else {
-    std::fprintf(err, "%s: %s: %s\n", kProgramName, file.c_str(), what.c_str());
-  }
-  std::fflush(err);
+void printDiagnostic(Env* env, std::FILE* err, const std::string& file, const std::string& what) {
+  std::string line = std::string(kProgramName) + ": ";
+  if (!file.empty()) line += file + ": ";
+  env->writeText(err, line + what + "\n");
 }
 
 class StreamReporter : public Reporter {
  public:
-  explicit StreamReporter(std::FILE* err) : err_(err) {}
+  StreamReporter(Env* env, std::FILE* err) : env_(env), err_(err) {}
   void warning(const std::string& file, const std::string& what) override {
-    printDiagnostic(err_, file, what);
+    printDiagnostic(env_, err_, file, what);
   }
 
  private:
+  Env* env_;
   std::FILE* err_;
 };
+
+// The missing list's warning. Windows hides known extensions, so that a list made there as
+// "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete" is not named
+// ".txt": either is pointed out when it is there.
+std::string listMissingWarning(Env* env, const std::string& folder, const Status& s) {
+  std::string what = s.reason() + "; nothing will be deleted";
+  const std::string name = kDeletionListFileName;
+  for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
+    std::unique_ptr<ReadableFile> file;
+    if (env->openReadable(joinPath(folder, misnamed), &file).ok()) {
+      return what + " (there is a " + misnamed + " here: rename it to " + name + ")";
+    }
+  }
+  return what;
+}
+
+// An input the pass found missing is most often one looked for in the wrong folder (the tool
+// double-clicked where it was unpacked): the error says which folder, and what to do.
+std::string passError(Env* env, const std::string& folder, const Status& s) {
+  const bool input = s.code() == kIndexOpenFailed || s.code() == kDataOpenFailed;
+  if (!input || env->fileExists(s.file())) return s.reason();
+  return s.reason() + " in " + env->fullPath(folder) + " (start " + kProgramName +
+         " in the folder of the map files)";
+}
 
 // Warns of each listed item of which the pass found no record, once per item, at its first line,
 // in the order of the list: an ID that deletes nothing is most often not the ID its writer meant
@@ -64,26 +87,27 @@ void warnOfItemsNotFound(const DeletionList& list, const std::bitset<65536>& dro
 }
 
 int runSteps(const ToolContext& context) {
-  StreamReporter reporter(context.err);
+  Env* env = context.env;
+  StreamReporter reporter(env, context.err);
   DeletionList list;
   const std::string listPath = joinPath(context.folder, kDeletionListFileName);
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
   // that holds what no run leaves ends the run here, with nothing touched.
-  Status s = recoverOutputPair(context.env, OutputPairNames(context.folder));
+  Status s = recoverOutputPair(env, OutputPairNames(context.folder));
   if (!s.ok()) {
-    printDiagnostic(context.err, s.file(), s.reason());
+    printDiagnostic(env, context.err, s.file(), s.reason());
     return 1;
   }
 
-  s = loadDeletionList(context.env, context.folder, &list, &reporter);
+  s = loadDeletionList(env, context.folder, &list, &reporter);
   if (s.code() == kListMissing) {
-    printDiagnostic(context.err, s.file(), s.reason() + "; nothing will be deleted");
+    printDiagnostic(env, context.err, s.file(), listMissingWarning(env, context.folder, s));
   } else if (!s.ok()) {
-    printDiagnostic(context.err, s.file(), s.reason());
+    printDiagnostic(env, context.err, s.file(), s.reason());
     return 1;
   } else if (list.empty()) {
-    printDiagnostic(context.err, listPath, "holds no item ID; nothing will be deleted");
+    printDiagnostic(env, context.err, listPath, "holds no item ID; nothing will be deleted");
   }
 
   CleanOptions options;
@@ -102,12 +126,21 @@ int runSteps(const ToolContext& context) {
       std::fputs("\n", context.out);
       std::fflush(context.out);
     }
-    printDiagnostic(context.err, s.file(), s.reason());
+    printDiagnostic(env, context.err, s.file(), passError(env, context.folder, s));
     return 1;
   }
+  // Stopped once the new pair was in place: the run has succeeded, and says no more. (Its count
+  // may still wait in a pipe no one reads, where flushing it would wait too.)
+  if (context.interrupted != nullptr && *context.interrupted) return 0;
   // The count is out before the warnings that follow it, also when both streams go to one file.
-  if (std::fflush(context.out) != 0) {
-    printDiagnostic(context.err, "standard output", "write error");
+  // A console that could not be written did not stop the run; its reader learns of the result
+  // from the exit status, and the user from this.
+  int consoleError = summary.consoleError;
+  if (std::fflush(context.out) != 0 && consoleError == 0) consoleError = errno != 0 ? errno : EIO;
+  if (consoleError != 0) {
+    printDiagnostic(env, context.err, "standard output",
+                    env->streamError(consoleError) +
+                        "; the new pair is in place, but its count could not be shown");
   }
   warnOfItemsNotFound(list, summary.droppedItems, listPath, &reporter);
   return 0;
@@ -125,23 +158,24 @@ int runTool(const ToolContext& context) {
     const OutputPairNames names(context.folder);
     Status s = context.env->lockFile(names.lock, &lock);
     if (s.code() == kEnvLocked) {
-      printDiagnostic(context.err, "",
+      printDiagnostic(context.env, context.err, "",
                       "another run is writing the new pair in this folder; nothing was done");
       return 1;
     }
     if (s.code() == kEnvForeign) {
-      printDiagnostic(context.err, s.file(),
+      printDiagnostic(context.env, context.err, s.file(),
                       s.reason() + "; nothing was done (move it away and run again)");
       return 1;
     }
     if (!s.ok()) {
-      printDiagnostic(context.err, s.file(), s.reason());
+      printDiagnostic(context.env, context.err, s.file(), s.reason());
       return 1;
     }
     status = runSteps(context);
     s = context.env->unlockFile(std::move(lock));
     if (!s.ok()) {
-      printDiagnostic(context.err, s.file(), "cannot be removed; the next run removes it");
+      printDiagnostic(context.env, context.err, s.file(),
+                      "cannot be removed; the next run removes it");
     }
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this

@@ -152,6 +152,87 @@ TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
   EXPECT_EQ(bad.warnings[0].what, "\"\\u00E9!\" is not an item ID (0 to FFFF); line ignored");
 }
 
+// Text as UTF-16 code units in the given order, without a byte-order mark.
+std::string unmarkedUtf16(const std::u16string& text, bool bigEndian) {
+  std::string out;
+  for (char16_t c : text) {
+    const char low = static_cast<char>(c & 0xFF);
+    const char high = static_cast<char>(c >> 8);
+    out += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+TEST(LoadDeletionList, UTF16WithoutAByteOrderMarkIsToldByItsNulBytes) {
+  std::u16string many;
+  for (int i = 0; i < 20000; ++i) many += u"1a2\r\n";  // more than one read
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::vector<uint16_t> ids;
+    std::vector<uint64_t> lines;
+  };
+  const Case cases[] = {
+      {"IDs with and without 0x", u"0101\r\n1a2\r\n0x0102\r\n", {0x101, 0x1A2, 0x102}, {1, 2, 3}},
+      {"one line without a line end", u"1a2", {0x1A2}, {1}},
+      {"0", u"0", {0}, {1}},
+      // Cyrillic: high bytes 04; U+040A and U+040D have an LF and a CR as their low bytes.
+      {"comments in Cyrillic", u"1a2 \u0434\u0435\u0440\u0435\u0432\u043E\r\nF0D \u040A\u040D\n",
+       {0x1A2, 0xF0D}, {1, 2}},
+      // U+4E0A has an LF as its low byte too, U+4E00 a NUL.
+      {"comments in Chinese", u"1a2 \u4E0A\u4E00\nF0D\n", {0x1A2, 0xF0D}, {1, 2}},
+      {"more than one read", many, std::vector<uint16_t>(20000, 0x1A2), {}},
+  };
+  for (const Case& c : cases) {
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+      Loaded got = load(unmarkedUtf16(c.text, bigEndian));
+      EXPECT_EQ(got.ids, c.ids);
+      if (!c.lines.empty()) {
+        EXPECT_EQ(got.lines, c.lines);
+      }
+      EXPECT_TRUE(got.warnings.empty()) << got.warnings[0].what;
+    }
+  }
+}
+
+TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
+  // Read byte by byte, a digit before a NUL would end its number there; nor does a NUL that an
+  // 8-bit list holds make it UTF-16, where its bytes would pair up into other characters.
+  struct Case {
+    std::string bytes;
+    std::vector<uint16_t> ids;
+    std::vector<std::string> warned;  // "line: shown text"
+  };
+  const Case cases[] = {
+      {std::string("1\n2\0\n3\n", 7), {1, 3}, {"2: 2\\x00"}},
+      {std::string("0\0\n", 3), {}, {"1: 0\\x00"}},
+      {std::string("0\0" "1\n", 4), {}, {"1: 0\\x001"}},
+      {std::string("0\0" "12", 4), {}, {"1: 0\\x0012"}},
+      {std::string("7\n\0\0\n", 5), {7}, {"2: \\x00\\x00"}},
+      {std::string("\0\n", 2), {}, {"1: \\x00"}},
+      // In UTF-16, a NUL character.
+      {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {"1: 1\\x00"}},
+      {std::string("\xFF\xFE" "5\0\0\0\n\0", 8), {}, {"1: 5\\x00"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.bytes));
+    Loaded got = load(c.bytes);
+    EXPECT_EQ(got.ids, c.ids);
+    std::vector<std::string> warned;
+    for (const Warning& w : got.warnings) {
+      const std::string prefix = "todelete.txt:";
+      const std::string suffix = "\" is not an item ID (0 to FFFF); line ignored";
+      ASSERT_EQ(w.file.rfind(prefix, 0), 0u) << w.file;
+      ASSERT_GE(w.what.size(), suffix.size() + 1);
+      ASSERT_EQ(w.what.substr(w.what.size() - suffix.size()), suffix) << w.what;
+      warned.push_back(w.file.substr(prefix.size()) + ": " +
+                       w.what.substr(1, w.what.size() - suffix.size() - 1));
+    }
+    EXPECT_EQ(warned, c.warned);
+  }
+}
+
 TEST(LoadDeletionList, CtrlZEndsTheText) {
   EXPECT_EQ(load("1\n2\x1A\n3\n").ids, (std::vector<uint16_t>{1, 2}));
   EXPECT_EQ(load("1\n\x1A" "2\n").ids, std::vector<uint16_t>{1});

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -12,8 +13,13 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #endif
 
 #include "support/pair_builder.h"
@@ -63,6 +69,21 @@ void expectEarlierPair(const TempDir& dir) {
   EXPECT_EQ(readFile(dir.file("statics0_n.mul")), "earlier data");
 }
 
+// A folder as the tool names it when it says where it looked: its full path, as the system
+// writes it.
+std::string fullPathOf(const std::string& folder) {
+#ifdef _WIN32
+  std::string path = folder;
+  if (path[0] == '/') path = "Z:" + path;  // a Unix path the build gave: Wine's root
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+#else
+  return std::filesystem::canonical(folder).string();
+#endif
+}
+
 TEST(Executable, CleansThePairAndPrintsExactlyItsLines) {
   TempDir dir;
   SmallPair pair = smallPair();
@@ -83,6 +104,21 @@ TEST(Executable, CleansThePairAndPrintsExactlyItsLines) {
   EXPECT_TRUE(readFile(dir.file("staidx0.mul")) == pair.index);
   EXPECT_TRUE(readFile(dir.file("statics0.mul")) == pair.data);
 }
+
+#ifdef _WIN32
+TEST(Executable, OnWindowsRedirectedLinesEndInCrLfToo) {
+  TempDir dir;
+  writeFile(dir.file("staidx0.mul"), "");
+  writeFile(dir.file("statics0.mul"), "");
+  ExeOptions options;
+  options.rawLineEnds = true;
+  ExeRun run = runExe(kExe, dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.out, "\r100.00 %\r\n0 items deleted!\r\n");
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\r\n");
+}
+#endif
 
 TEST(Executable, AnEmptyIndexGivesAnEmptyPair) {
   TempDir dir;
@@ -152,11 +188,13 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
   const Case cases[] = {
       {"nothing present", false, false, false, "",
        "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
-       "statics-clean: staidx0.mul: No such file or directory\n"},
+       "statics-clean: staidx0.mul: No such file or directory in {folder} (start statics-clean "
+       "in the folder of the map files)\n"},
       {"13-byte index", true, true, true, std::string(13, 'x'),
        "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
       {"no data file", true, false, true, pair.index,
-       "statics-clean: statics0.mul: No such file or directory\n"},
+       "statics-clean: statics0.mul: No such file or directory in {folder} (start statics-clean "
+       "in the folder of the map files)\n"},
       {"an entry past the end", true, true, true, pastEnd,
        "statics-clean: staidx0.mul: entry 250 (offset 0, length " +
            std::to_string(pair.data.size() + 1) + ") lies outside statics0.mul (" +
@@ -180,7 +218,10 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
       ExeRun run = runExe(kExe, dir.path(), {{}, "\n"});
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, c.err);
+      std::string err = c.err;
+      const size_t folder = err.find("{folder}");
+      if (folder != std::string::npos) err.replace(folder, 8, fullPathOf(dir.path()));
+      EXPECT_EQ(run.err, err);
       EXPECT_EQ(dir.names(), before);
       if (earlier) expectEarlierPair(dir);
     }
@@ -204,6 +245,85 @@ TEST(Executable, InputsThatAreDirectoriesAreErrors) {
     EXPECT_EQ(dir.names().size(), 5u);
   }
 }
+
+TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
+  // Windows hides known extensions: a list made there as "todelete.txt" is often
+  // "todelete.txt.txt", and one made as "todelete" lacks its ".txt".
+  struct Case {
+    std::vector<std::string> files;
+    std::vector<std::string> folders;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {{"todelete.txt.txt"}, {}, " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
+      {{"todelete"}, {}, " (there is a todelete here: rename it to todelete.txt)"},
+      {{"todelete", "todelete.txt.txt"}, {},
+       " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
+      {{}, {"todelete"}, ""},  // a folder is no list
+  };
+  SmallPair pair = smallPair();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.files) + ::testing::PrintToString(c.folders));
+    TempDir dir;
+    putPair(dir, pair);
+    for (const std::string& name : c.files) writeFile(dir.file(name), "3\n");
+    for (const std::string& name : c.folders) std::filesystem::create_directory(dir.file(name));
+    ExeRun run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "statics-clean: todelete.txt: No such file or directory; nothing will be "
+                       "deleted" + c.hint + "\n");
+    EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == pair.data);  // repacked, nothing deleted
+  }
+}
+
+TEST(Executable, AMissingInputNamesTheFolderItLookedInWhateverItsScript) {
+  // The usual first try: the tool double-clicked in the folder it was unpacked to.
+  TempDir top;
+  // Cyrillic, Chinese, and a Latin letter with an accent.
+  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
+                                      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
+  ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
+  ExeRun run = runExe(kExe, folder);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
+            "statics-clean: staidx0.mul: No such file or directory in " + fullPathOf(folder) +
+                " (start statics-clean in the folder of the map files)\n");
+}
+
+#ifdef _WIN32
+std::string narrow(const std::wstring& text) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                    nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
+                      nullptr);
+  return out;
+}
+
+TEST(Executable, OnAConsoleAFolderInAnyScriptShowsAsItIs) {
+  // Bytes would be read in the console's code page; the characters show as they are.
+  TestConsole console(kExe);
+  TempDir top;
+  const std::wstring name = L"\u043A\u0430\u0440\u0442\u044B \u5730\u56FE caf\u00E9";
+  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
+                                      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
+  ASSERT_TRUE(CreateDirectoryW(win32Path(folder).c_str(), nullptr));
+  ExeOptions options;
+  options.stderrHandle = console.screenHandle();
+  ExeRun run = runExe(kExe, folder, options);
+  EXPECT_EQ(run.exitStatus, 1);
+  const std::string topPath = fullPathOf(top.path());  // ASCII
+  const std::wstring expected =
+      L"statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
+      L"statics-clean: staidx0.mul: No such file or directory in " +
+      std::wstring(topPath.begin(), topPath.end()) + L"\\" + name +
+      L" (start statics-clean in the folder of the map files)\n";
+  const std::wstring screen = console.screenText();
+  EXPECT_TRUE(screen == expected) << narrow(screen);
+}
+#endif
 
 TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
   if (!canLimitFileSize()) GTEST_SKIP() << "no file-size limit on this platform";
@@ -279,6 +399,44 @@ void waitUntilWriting(RunningExe& exe, const TempDir& dir) {
   waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary");
 }
 
+#ifndef _WIN32
+TEST(Executable, AnInputThatIsANamedPipeOrADeviceIsRefusedAtOnce) {
+  // Opening a named pipe for reading would wait for a writer for ever, with the lock held.
+  struct Kind {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* reason;
+  };
+  const Kind kinds[] = {
+      {"named pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+       "Is a named pipe, not a regular file"},
+      {"device",
+       [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+       "Is a device, not a regular file"},
+  };
+  for (const Kind& kind : kinds) {
+    for (const char* name : {"todelete.txt", "staidx0.mul", "statics0.mul"}) {
+      SCOPED_TRACE(std::string(kind.name) + " as " + name);
+      TempDir dir;
+      putPair(dir, smallPair());
+      writeFile(dir.file("todelete.txt"), "1\n");
+      std::remove(dir.file(name).c_str());
+      ASSERT_NO_FATAL_FAILURE(kind.make(dir.file(name)));
+      putEarlierPair(dir);
+      RunningExe exe(kExe, dir.path(), RunningExe::Output::kDrained);
+      exe.closeStdin();
+      ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.exited(); }, "exit"));
+      ExeRun run = exe.finish();
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": " + kind.reason + "\n");
+      expectEarlierPair(dir);
+      EXPECT_EQ(dir.names().size(), 5u);  // nothing written, the lock gone
+    }
+  }
+}
+#endif
+
 TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {
   TempDir dir;
   putPair(dir, smallPair());
@@ -342,27 +500,136 @@ void expectResult(const TempDir& dir, const std::set<uint16_t>& ids) {
 const Names kCleanFolder{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
                          "todelete.txt"};
 
+// What a run stopped in its middle leaves: the earlier pair, no temporary, no lock.
+void expectStopped(ExeRun run, const TempDir& dir) {
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
+  EXPECT_FALSE(has(run.out, "items deleted!"));
+  expectEarlierPair(dir);
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
 #ifndef _WIN32
-TEST(Executable, AnInterruptRemovesTheTemporariesAndKeepsTheEarlierPair) {
-  for (int sig : {SIGINT, SIGTERM}) {
-    SCOPED_TRACE(sig);
+TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
+  // Ctrl-C, kill's default, the terminal closed, Ctrl-\.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(sig));
     TempDir dir;
     putLargePair(dir);
     putEarlierPair(dir);
     RunningExe exe(kExe, dir.path());
-    // Held by its full stdout, the run cannot get past its pass until finish() reads on.
+    // Held by its full stdout, the run waits in a write that no one will end for it.
     ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+    ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.waiting(); }, "a write that waits"));
     exe.signal(sig);
-    ExeRun run = exe.finish();
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
-    EXPECT_FALSE(has(run.out, "items deleted!"));
-    expectEarlierPair(dir);
-    EXPECT_EQ(dir.names(), kCleanFolder);
+    ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.exited(); }, "exit"));
+    expectStopped(exe.finish(), dir);
+  }
+}
+#else
+// Sends a stop request until the run ends. One that comes just before the run starts a write
+// that then waits is seen only when the write ends, as a user pressing Ctrl-C then would see: the
+// user presses again.
+void stopUntilExited(RunningExe& exe, const std::function<bool()>& request) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!exe.exited()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no exit in two minutes";
+    if (!request()) {
+      ASSERT_TRUE(exe.exited()) << "the request could not be made: " << GetLastError();
+      break;
+    }
+    const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!exe.exited() && std::chrono::steady_clock::now() < next) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 
+TEST(Executable, EachConsoleControlEventEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
+  // Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
+  // down. After the last three the system ends the process as soon as the handler returns: it
+  // must not return before the run has removed its temporaries and its lock.
+  const DWORD events[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT,
+                          CTRL_SHUTDOWN_EVENT};
+  for (DWORD event : events) {
+    SCOPED_TRACE("event " + std::to_string(event));
+    TempDir dir;
+    putLargePair(dir);
+    putEarlierPair(dir);
+    std::atomic<int> endedEarly{0};
+    std::function<void()> onEnd;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+      onEnd = [&] {
+        if (exists(dir.file("statics0_n.mul.tmp")) || exists(dir.file("statics-clean.lock"))) {
+          ++endedEarly;
+        }
+      };
+    }
+    {
+      RunningExe exe(kExe, dir.path());
+      // Held by its full stdout, the run waits in a write that no one will end for it.
+      ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+      ASSERT_NO_FATAL_FAILURE(
+          stopUntilExited(exe, [&] { return exe.sendConsoleEvent(event, onEnd); }));
+      expectStopped(exe.finish(), dir);
+    }
+    EXPECT_EQ(endedEarly, 0) << "the handler returned before the run had cleaned up";
+  }
+}
+
+TEST(Executable, CtrlCPressedInItsConsoleEndsTheRun) {
+  TestConsole console(kExe);
+  TempDir dir;
+  putLargePair(dir);
+  putEarlierPair(dir);
+  RunningExe exe(kExe, dir.path());  // in the console, with its output held in a pipe
+  ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+  ASSERT_NO_FATAL_FAILURE(stopUntilExited(exe, [&] { return console.pressCtrlC(); }));
+  expectStopped(exe.finish(), dir);
+}
 #endif  // _WIN32
+
+TEST(Executable, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
+  // The pair is what the run is for: it is written, and the exit status says so. The small pair
+  // fits the output's buffer, which fails when flushed at the end; the large pair's fails in the
+  // middle of the pass.
+  struct Case {
+    const char* name;
+    bool large;
+    ExeOptions options;
+    std::string reason;
+  };
+  std::vector<Case> cases;
+  for (bool large : {false, true}) {
+    ExeOptions gone;
+    gone.stdoutReaderGone = true;
+    cases.push_back({"a pipe whose reader has gone", large, gone, "Broken pipe"});
+#ifndef _WIN32
+    ExeOptions full;
+    full.stdoutFile = "/dev/full";
+    cases.push_back({"a full disk", large, full, "No space left on device"});
+#endif
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.large ? ", large pair" : ", small pair"));
+    TempDir dir;
+    if (c.large) {
+      putLargePair(dir, "5\n1234\n");
+    } else {
+      putPair(dir, smallPair());
+      writeFile(dir.file("todelete.txt"), "5\n1234\n");
+    }
+    putEarlierPair(dir);
+    ExeRun run = runExe(kExe, dir.path(), c.options);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err, "statics-clean: standard output: " + c.reason +
+                           "; the new pair is in place, but its count could not be shown\n"
+                           "statics-clean: todelete.txt:2: no record of item 0x1234 was found; "
+                           "nothing was deleted for it\n");
+    expectResult(dir, {5});
+    EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+}
 
 TEST(Executable, ASecondRunWhileTheFirstIsWritingDoesNothingAndSaysSo) {
   TempDir dir;

@@ -134,7 +134,9 @@ TEST(ItemsNotFound, AFailedRunNamesNone) {
   env.removeFile("statics0.mul");
   ToolRun run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, "statics-clean: statics0.mul: No such file or directory\n");
+  EXPECT_EQ(run.err,
+            "statics-clean: statics0.mul: No such file or directory in /maps (start statics-clean "
+            "in the folder of the map files)\n");
 }
 
 }  // namespace

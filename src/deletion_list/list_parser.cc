@@ -37,6 +37,7 @@ void ListParser::feed(uint32_t ch) {
   }
 
   lineHasChars_ = true;
+  if (ch == 0) lineHasNul_ = true;
   if (lineChars_ <= kShownCharsMax) start_[lineChars_] = ch;
   ++lineChars_;
   int digit = hexValue(ch);
@@ -97,7 +98,8 @@ void ListParser::finish() {
 
 void ListParser::endLine() {
   if (lineHasChars_ && phase_ != kBlanks) {
-    bool isId = (phase_ == kAfterZero || phase_ == kDigits || phase_ == kRest) && value_ <= 0xFFFF;
+    bool isId = (phase_ == kAfterZero || phase_ == kDigits || phase_ == kRest) &&
+                value_ <= 0xFFFF && !lineHasNul_;
     if (isId) {
       onId_(static_cast<uint16_t>(value_), lineNumber_);
     } else {
@@ -106,6 +108,7 @@ void ListParser::endLine() {
   }
   ++lineNumber_;
   lineHasChars_ = false;
+  lineHasNul_ = false;
   phase_ = kBlanks;
   value_ = 0;
   lineChars_ = 0;

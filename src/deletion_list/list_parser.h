@@ -8,6 +8,8 @@
 //    optional "+" and an optional "0x" or "0X", it has one or more hexadecimal digits whose value is
 //    at most FFFF. Whatever follows the digits is ignored: "1a2 tree" is 0x1A2, "10 20" is 0x10.
 //  - An empty line, or one of blanks only, yields nothing and is not reported.
+//  - A line that holds a NUL character anywhere yields nothing and is reported: no text of an ID
+//    has one, and a NUL beside a digit is what a UTF-16 file read byte by byte looks like.
 //  - Any other line yields nothing and is reported as ignored, with its number and its text.
 //
 // Text ends where the caller stops feeding (a Ctrl-Z is handled by the caller, which stops there).
@@ -53,6 +55,7 @@ class ListParser {
 
   uint64_t lineNumber_ = 1;
   bool lineHasChars_ = false;
+  bool lineHasNul_ = false;
   bool afterCr_ = false;
   Phase phase_ = kBlanks;
   uint32_t value_ = 0;  // saturates just above 0xFFFF

@@ -40,6 +40,43 @@ bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pending
   return true;
 }
 
+// The order of a UTF-16 text saved without a byte-order mark (as some editors and scripts save
+// it), told by its NUL bytes; kBytes for any other text. p holds the first n bytes of the file,
+// wholeFile when that is all of it.
+//
+// A list is lines of hexadecimal digits: in UTF-16 most of its characters are ASCII, each a code
+// unit whose high byte is NUL, and its line ends are such units too. The text is taken to be in
+// an order when, read in it, it has an ASCII character other than a line end, and a line end or
+// nothing but ASCII characters; and when no high byte is a CR or LF, which an 8-bit text whose
+// lines were split between two code units would show. A text without a NUL byte is never UTF-16,
+// nor one of an odd length. Both orders cannot pass: a line end in one is a high byte that is a
+// CR or LF in the other, and an ASCII code unit in one is not in the other. So the few NULs of a
+// damaged 8-bit list leave it read byte by byte, where the lines holding them are reported.
+Encoding unmarkedEncoding(const unsigned char* p, size_t n, bool wholeFile) {
+  if (n < 2 || (wholeFile && n % 2 != 0)) return Encoding::kBytes;
+  for (Encoding order : {Encoding::kUtf16Le, Encoding::kUtf16Be}) {
+    const size_t highAt = order == Encoding::kUtf16Le ? 1 : 0;
+    bool lineEnd = false;
+    bool text = false;
+    bool allAscii = true;
+    bool splitLineEnd = false;
+    for (size_t i = 0; i + 1 < n && !splitLineEnd; i += 2) {
+      const unsigned char high = p[i + highAt];
+      const unsigned char low = p[i + 1 - highAt];
+      splitLineEnd = high == '\n' || high == '\r';
+      if (high != 0 || low == 0 || low >= 0x80) {
+        allAscii = false;
+      } else if (low == '\n' || low == '\r') {
+        lineEnd = true;
+      } else {
+        text = true;
+      }
+    }
+    if (!splitLineEnd && text && (lineEnd || allAscii)) return order;
+  }
+  return Encoding::kBytes;
+}
+
 Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   std::vector<char> chunk(kChunkSize);
@@ -58,6 +95,8 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   } else if (got >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
     encoding = Encoding::kUtf16Be;
     start = 2;
+  } else {
+    encoding = unmarkedEncoding(p, got, got < chunk.size());
   }
 
   uint64_t ignored = 0;

@@ -2,7 +2,8 @@
 //
 // The file is read in binary and decoded here, so that every platform reads the same list:
 //  - a UTF-8 byte-order mark at the start is skipped;
-//  - a file that starts with FF FE or FE FF is UTF-16 text, little- or big-endian;
+//  - a file that starts with FF FE or FE FF is UTF-16 text, little- or big-endian; so is a file
+//    without a byte-order mark whose NUL bytes say it is (see unmarkedEncoding in the .cc);
 //  - a Ctrl-Z character (0x1A) ends the text;
 //  - the lines are parsed as ListParser describes. A line that yields no ID is reported to the
 //    Reporter as "todelete.txt:N" (the first kIgnoredLinesShown of them, then one count of the

@@ -1,6 +1,7 @@
 #include "statics/clean_statics.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -29,25 +30,33 @@ class Console {
   // The lines are printed without allocating: the count is printed after the new pair is in
   // place, where running out of memory must not turn a finished run into a failed one.
   void progress(uint64_t entry, uint64_t entryCount) {
+    if (failed()) return;
     char percent[kPercentTextSize];
     formatPercent(static_cast<double>(entry) / static_cast<double>(entryCount) * 100.0, percent);
-    std::fprintf(options_.console, "\r%s %%", percent);
-    flushIfTerminal();
+    check(std::fprintf(options_.console, "\r%s %%", percent) >= 0 && flushIfTerminal());
     summary_->progressPrinted = true;
   }
   void done() {
-    std::fputs("\r100.00 %\n", options_.console);
-    flushIfTerminal();
+    if (failed()) return;
+    check(std::fputs("\r100.00 %\n", options_.console) >= 0 && flushIfTerminal());
     summary_->progressPrinted = false;
   }
   void deleted(int64_t count) {
-    std::fprintf(options_.console, "%lld items deleted!\n", static_cast<long long>(count));
-    flushIfTerminal();
+    if (failed()) return;
+    check(std::fprintf(options_.console, "%lld items deleted!\n", static_cast<long long>(count)) >=
+              0 &&
+          flushIfTerminal());
   }
 
  private:
-  void flushIfTerminal() {
-    if (options_.flushEveryLine) std::fflush(options_.console);
+  bool flushIfTerminal() { return !options_.flushEveryLine || std::fflush(options_.console) == 0; }
+  bool failed() const { return summary_->consoleError != 0; }
+  // Notes the first failed write, with its reason; a stream's error may also stand from a write
+  // the C library made on its own, to empty its buffer.
+  void check(bool wrote) {
+    const int error = errno;
+    if (wrote && !std::ferror(options_.console)) return;
+    summary_->consoleError = error != 0 ? error : EIO;
   }
 
   const CleanOptions& options_;
@@ -250,6 +259,7 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
   Console console(options, summary);
   summary->deleted = 0;
   summary->progressPrinted = false;
+  summary->consoleError = 0;
   summary->droppedItems.reset();
 
   Status s;

@@ -16,7 +16,9 @@
 //    is on disk to stay.
 //  - Console output goes to options.console: "\r%.2f %" progress for each non-empty entry whose
 //    number is a multiple of 100, "\r100.00 %\n" once the entries are done, and
-//    "%i items deleted!\n" once the new pair is in place and durable, and nothing else.
+//    "%i items deleted!\n" once the new pair is in place and durable, and nothing else. A console
+//    that cannot be written (a pipe whose reader has gone) does not fail the run: the pair is what
+//    the run is for. Nothing more is written to it then, and summary->consoleError says why.
 //  - Memory: the index entries, one read buffer and one write buffer, whatever the block sizes.
 
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
@@ -74,6 +76,7 @@ struct CleanOptions {
 struct CleanSummary {
   int64_t deleted = 0;            // records dropped
   bool progressPrinted = false;   // a line without its newline may stand on the console
+  int consoleError = 0;           // the errno of the first console write that failed, else 0
   // The items of which at least one record was dropped: the listed items that a block read held.
   std::bitset<65536> droppedItems;
 };

@@ -98,8 +98,9 @@ class Env {
   // The platform's real file system. Never destroyed.
   static Env* Default();
 
-  // Opens an existing file for reading. A missing file gives kEnvNotFound; a directory is an
-  // error too, since no file of the tool is one.
+  // Opens an existing file for reading. A missing file gives kEnvNotFound; a directory, or
+  // anything else that is not a regular file (a named pipe, a device), is an error too, since no
+  // file of the tool is one. Opening never waits: not for a writer of a named pipe either.
   virtual Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
 
   // Creates a new file for writing with the permissions a plain create gives.
@@ -144,6 +145,20 @@ class Env {
 
   // True when stream is connected to a terminal (a console window).
   virtual bool isTerminal(std::FILE* stream) = 0;
+
+  // The full path of folder, as the system names it (on Windows with its drive, in backslashes),
+  // in UTF-8, so that a message can say where the tool looked; folder itself if it has none.
+  virtual std::string fullPath(const std::string& folder) = 0;
+
+  // Writes text (UTF-8) to stream and flushes it. A Windows console is given the characters
+  // themselves, so that a name in any script shows as it is; anywhere else the bytes go as they
+  // are.
+  virtual void writeText(std::FILE* stream, const std::string& text) = 0;
+
+  // Why a write to a standard stream failed, from the errno the C library set then, worded as on
+  // POSIX. (On Windows that errno is "Invalid argument" for a pipe whose reader has gone; the
+  // system's error, which the C library keeps beside it, says more.)
+  virtual std::string streamError(int error) = 0;
 };
 
 // Joins a folder and a file name; the folder "." (or an empty one) leaves the name as it is, so

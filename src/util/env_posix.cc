@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "util/env.h"
@@ -32,6 +33,16 @@ std::string notALockFile(const struct stat& st) {
   }
   if (st.st_size != 0) return "is not a file this tool wrote";
   return "";
+}
+
+// Why a file that opened is not one the tool reads, or null when it is a regular file.
+const char* notARegularFile(mode_t mode) {
+  if (S_ISREG(mode)) return nullptr;
+  if (S_ISDIR(mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(mode)) return "Is a named pipe, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "Is a device, not a regular file";
+  if (S_ISSOCK(mode)) return "Is a socket, not a regular file";
+  return "Is not a regular file";
 }
 
 // open(), tried again when a signal interrupts it. Returns the descriptor, or -1 with errno set.
@@ -169,12 +180,14 @@ class PosixEnv : public Env {
   // leaves no descriptor open and no file created behind.
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
     std::unique_ptr<PosixReadableFile> f(new PosixReadableFile(path));
-    const int fd = openRetrying(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever.
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errnoStatus(path, errno);
     f->adopt(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0) return errnoStatus(path, errno);
-    if (S_ISDIR(st.st_mode)) return errnoStatus(path, EISDIR);
+    if (const char* why = notARegularFile(st.st_mode)) return Status(kEnvIoError, path, why);
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *file = std::move(f);
     return Status::OK();
   }
@@ -277,6 +290,19 @@ class PosixEnv : public Env {
   }
 
   bool isTerminal(std::FILE* stream) override { return ::isatty(::fileno(stream)) == 1; }
+
+  std::string fullPath(const std::string& folder) override {
+    std::unique_ptr<char, void (*)(void*)> full(
+        ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), std::free);
+    return full != nullptr ? std::string(full.get()) : folder;
+  }
+
+  void writeText(std::FILE* stream, const std::string& text) override {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+  }
+
+  std::string streamError(int error) override { return std::strerror(error); }
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 //  - the read-only attribute, and a file held open by another program without sharing delete
 //    access, stop a rename over the file or its removal: fileInfo tells of both;
 //  - "is a terminal" means a console, not any character device (NUL is one too);
+//  - text for a console is written as UTF-16 characters, which it shows in any script, where
+//    bytes would be read in the console's code page;
 //  - the errors the tool's messages name are worded as on POSIX, so that the same failure reads
 //    the same on both platforms.
 
@@ -18,6 +20,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "util/env.h"
@@ -72,6 +75,9 @@ Status errorStatus(const std::string& path, DWORD error) {
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return Status(kEnvIoError, path, "File is in use by another program");
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return Status(kEnvIoError, path, "Broken pipe");
     default:
       break;
   }
@@ -336,6 +342,50 @@ class WindowsEnv : public Env {
     DWORD mode;
     return h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_CHAR &&
            GetConsoleMode(h, &mode);
+  }
+
+  std::string fullPath(const std::string& folder) override {
+    WidePath wide(folder.empty() ? "." : folder);
+    if (!wide.ok()) return folder;
+    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return folder;
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(wide.c_str(), n, &full[0], nullptr);
+    if (got == 0 || got >= n) return folder;
+    full.resize(got);
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()),
+                                          nullptr, 0, nullptr, nullptr);
+    std::string path(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), &path[0], bytes,
+                        nullptr, nullptr);
+    return path;
+  }
+
+  void writeText(std::FILE* stream, const std::string& text) override {
+    std::fflush(stream);
+    if (isTerminal(stream)) {
+      // Each LF as CR LF, as the C library's text mode writes it elsewhere.
+      std::wstring wide;
+      const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                        nullptr, 0);
+      std::wstring chars(static_cast<size_t>(n), L'\0');
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &chars[0], n);
+      for (wchar_t c : chars) {
+        if (c == L'\n') wide += L'\r';
+        wide += c;
+      }
+      HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+      DWORD written = 0;
+      if (WriteConsoleW(h, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr)) return;
+    }
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+  }
+
+  std::string streamError(int error) override {
+    const unsigned long system = _doserrno;
+    if (error == EINVAL && system != 0) return errorStatus("", system).reason();
+    return std::strerror(error);
   }
 };
 

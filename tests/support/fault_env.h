@@ -57,6 +57,11 @@ class FaultEnv : public Env {
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
   bool isTerminal(std::FILE* stream) override { return base_->isTerminal(stream); }
+  std::string fullPath(const std::string& folder) override { return base_->fullPath(folder); }
+  void writeText(std::FILE* stream, const std::string& text) override {
+    base_->writeText(stream, text);
+  }
+  std::string streamError(int error) override { return base_->streamError(error); }
 
   // Counts one operation; true when it is to fail. Used by the file wrappers too.
   bool next(const std::string& what);

@@ -17,6 +17,8 @@
 #define STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -49,6 +51,15 @@ class MemEnv : public Env {
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
   bool isTerminal(std::FILE*) override { return terminal; }
+  // The folder "." is "/maps".
+  std::string fullPath(const std::string& folder) override {
+    return folder.empty() || folder == "." ? "/maps" : "/maps/" + folder;
+  }
+  void writeText(std::FILE* stream, const std::string& text) override {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+  }
+  std::string streamError(int error) override { return std::strerror(error); }
 
   // Puts a file that is on disk already: its bytes synced, its name too.
   void put(const std::string& path, std::string bytes);

@@ -10,6 +10,8 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+// For the pseudo console of TestConsole.
+#define NTDDI_VERSION 0x0A000006
 #include <windows.h>
 
 #include <thread>
@@ -102,7 +104,7 @@ bool canLimitFileSize() { return true; }
 void drain(int outFd, int errFd, ExeRun* run) {
   struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&run->out, &run->err};
-  int open = 2;
+  int open = (outFd >= 0) + (errFd >= 0);
   char buf[65536];
   while (open > 0) {
     if (::poll(fds, 2, -1) < 0) continue;
@@ -125,12 +127,24 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
   // output files, not to its console.
   int in[2], out[2], err[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
+  if (options.stdoutReaderGone) {
+    ::close(out[0]);
+    out[0] = -1;
+  }
   int pid = ::fork();
   if (pid == 0) {
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+      if (fd >= 0) ::close(fd);
+    }
+    if (!options.stdoutFile.empty()) {
+      int fd = ::open(options.stdoutFile.c_str(), O_WRONLY);
+      if (fd < 0) ::_exit(125);
+      ::dup2(fd, 1);
+      ::close(fd);
+    }
     if (options.fileSizeLimit > 0) {
       ::signal(SIGXFSZ, SIG_IGN);
       struct rlimit limit;
@@ -207,11 +221,25 @@ void RunningExe::startDraining() {
 
 void RunningExe::signal(int sig) { ::kill(pid_, sig); }
 
+bool RunningExe::waiting() {
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return true;
+  // "pid (name) state ...": the name may hold blanks and parentheses.
+  const size_t nameEnd = stat.rfind(')');
+  return nameEnd == std::string::npos || stat.size() < nameEnd + 3 || stat[nameEnd + 2] == 'S';
+}
+
 void RunningExe::terminate() { ::kill(pid_, SIGKILL); }
 
 void RunningExe::sendStdin(const std::string& text) {
   ssize_t w = ::write(stdinFd_, text.data(), text.size());
   (void)w;
+}
+
+void RunningExe::closeStdin() {
+  if (stdinFd_ >= 0) ::close(stdinFd_);
+  stdinFd_ = -1;
 }
 
 bool RunningExe::exited() {
@@ -223,8 +251,7 @@ bool RunningExe::exited() {
 
 ExeRun RunningExe::finish() {
   ExeRun run;
-  ::close(stdinFd_);
-  stdinFd_ = -1;
+  closeStdin();
   if (output_ == Output::kDrained) {
     drainer_.join();
     run.out = out_;
@@ -335,17 +362,29 @@ bool canLimitFileSize() { return false; }
 std::wstring win32Path(const std::string& path) { return widen(windowsPath(path)); }
 
 ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& options) {
-  HANDLE inRead, inWrite, outRead, outWrite, errRead, errWrite;
+  HANDLE inRead, inWrite, outRead, outWrite, errRead = nullptr, errWrite;
   makePipe(&inRead, &inWrite, true);
   makePipe(&outRead, &outWrite, false);
-  makePipe(&errRead, &errWrite, false);
+  if (options.stderrHandle != nullptr) {
+    errWrite = options.stderrHandle;
+  } else {
+    makePipe(&errRead, &errWrite, false);
+  }
+  if (options.stdoutReaderGone) {
+    CloseHandle(outRead);
+    outRead = nullptr;
+  }
   HANDLE process = startProcess(exe, dir, options.args, inRead, outWrite, errWrite);
   CloseHandle(inRead);
   CloseHandle(outWrite);
-  CloseHandle(errWrite);
+  if (errRead != nullptr) CloseHandle(errWrite);
   ExeRun run;
-  std::thread outReader(readAll, outRead, &run.out);
-  std::thread errReader(readAll, errRead, &run.err);
+  std::thread outReader([&] {
+    if (outRead != nullptr) readAll(outRead, &run.out);
+  });
+  std::thread errReader([&] {
+    if (errRead != nullptr) readAll(errRead, &run.err);
+  });
   DWORD written = 0;
   if (!options.stdinText.empty()) {
     WriteFile(inWrite, options.stdinText.data(), static_cast<DWORD>(options.stdinText.size()),
@@ -359,8 +398,10 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
   GetExitCodeProcess(process, &code);
   CloseHandle(process);
   run.exitStatus = static_cast<int>(code);
-  run.out = consoleText(run.out);
-  run.err = consoleText(run.err);
+  if (!options.rawLineEnds) {
+    run.out = consoleText(run.out);
+    run.err = consoleText(run.err);
+  }
   return run;
 }
 
@@ -385,6 +426,7 @@ RunningExe::~RunningExe() {
   if (process_ != nullptr) {
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, INFINITE);
+    for (std::thread& t : eventWatchers_) t.join();
     CloseHandle(process_);
   }
   if (drainer_.joinable()) drainer_.join();
@@ -412,9 +454,150 @@ void RunningExe::terminate() {
   TerminateProcess(process_, 1);
 }
 
+bool RunningExe::sendConsoleEvent(unsigned long event, std::function<void()> onEnd) {
+  // kernel32 lies at the same address in every process.
+  auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+  if (routine == nullptr) throw std::runtime_error("no CtrlRoutine");
+  HANDLE thread = CreateRemoteThread(process_, nullptr, 0, routine,
+                                     reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0,
+                                     nullptr);
+  if (thread == nullptr) return false;
+  if (onEnd == nullptr) {
+    CloseHandle(thread);
+    return true;
+  }
+  eventWatchers_.emplace_back([thread, onEnd] {
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    onEnd();
+  });
+  return true;
+}
+
+BOOL WINAPI swallowConsoleEvent(DWORD) { return TRUE; }
+
+TestConsole::TestConsole(const std::string& exe) {
+  HANDLE inRead, outWrite;
+  if (!CreatePipe(&inRead, &input_, nullptr, 0) || !CreatePipe(&output_, &outWrite, nullptr, 0)) {
+    throw std::runtime_error("CreatePipe");
+  }
+  HPCON console;
+  HRESULT hr = CreatePseudoConsole(COORD{kColumns, 50}, inRead, outWrite, 0, &console);
+  CloseHandle(inRead);
+  CloseHandle(outWrite);
+  if (FAILED(hr)) throw std::runtime_error("CreatePseudoConsole: " + std::to_string(hr));
+  pseudoConsole_ = console;
+  // A console that cannot write its output out stops its programs.
+  HANDLE output = output_;
+  reader_ = std::thread([output] {
+    char buf[4096];
+    DWORD n = 0;
+    while (ReadFile(output, buf, sizeof buf, &n, nullptr) && n > 0) {
+    }
+  });
+
+  // The first process: the tool, in a folder without map files, waiting for its key.
+  std::random_device rd;
+  firstDir_ = (fs::temp_directory_path() / ("statics-clean-console-" + std::to_string(rd())))
+                  .generic_string();
+  fs::create_directory(firstDir_);
+  HANDLE stdinRead, nul;
+  makePipe(&stdinRead, &firstStdin_, true);
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                    OPEN_EXISTING, 0, nullptr);
+  SIZE_T size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+  std::vector<char> attributes(size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+  InitializeProcThreadAttributeList(list, 1, 0, &size);
+  UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_PSEUDOCONSOLE, console, sizeof console,
+                            nullptr, nullptr);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = stdinRead;
+  startup.StartupInfo.hStdOutput = nul;
+  startup.StartupInfo.hStdError = nul;
+  startup.lpAttributeList = list;
+  std::wstring commandLine = widen(quoted(windowsPath(exe)));
+  const std::wstring folder = widen(windowsPath(firstDir_));
+  PROCESS_INFORMATION process{};
+  const BOOL started =
+      CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
+                     nullptr, folder.c_str(), &startup.StartupInfo, &process);
+  DeleteProcThreadAttributeList(list);
+  CloseHandle(stdinRead);
+  CloseHandle(nul);
+  if (!started) throw std::runtime_error("CreateProcessW: " + std::to_string(GetLastError()));
+  CloseHandle(process.hThread);
+  first_ = process.hProcess;
+
+  // Into its console, once it is there.
+  FreeConsole();
+  for (int attempt = 0; !AttachConsole(process.dwProcessId); ++attempt) {
+    if (attempt == 120000) {
+      throw std::runtime_error("AttachConsole: " + std::to_string(GetLastError()));
+    }
+    Sleep(1);
+  }
+  screen_ = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  if (screen_ == INVALID_HANDLE_VALUE) throw std::runtime_error("CONOUT$");
+  // Ctrl-C is for the processes under test. (Not by SetConsoleCtrlHandler(nullptr, TRUE): the
+  // processes this one starts would inherit that, and ignore Ctrl-C too.)
+  SetConsoleCtrlHandler(swallowConsoleEvent, TRUE);
+}
+
+TestConsole::~TestConsole() {
+  if (screen_ != nullptr && screen_ != INVALID_HANDLE_VALUE) CloseHandle(screen_);
+  FreeConsole();
+  SetConsoleCtrlHandler(swallowConsoleEvent, FALSE);
+  if (firstStdin_ != nullptr) CloseHandle(firstStdin_);
+  if (first_ != nullptr) {
+    TerminateProcess(first_, 0);
+    WaitForSingleObject(first_, INFINITE);
+    CloseHandle(first_);
+  }
+  if (pseudoConsole_ != nullptr) ClosePseudoConsole(static_cast<HPCON>(pseudoConsole_));
+  if (input_ != nullptr) CloseHandle(input_);
+  if (reader_.joinable()) reader_.join();
+  if (output_ != nullptr) CloseHandle(output_);
+  std::error_code ec;
+  fs::remove_all(firstDir_, ec);
+}
+
+std::wstring TestConsole::screenText() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen_, &info)) throw std::runtime_error("screen buffer info");
+  std::wstring text;
+  std::wstring line(static_cast<size_t>(info.dwSize.X), L' ');
+  size_t lastLineEnd = 0;
+  for (SHORT y = 0; y < info.dwSize.Y; ++y) {
+    DWORD got = 0;
+    if (!ReadConsoleOutputCharacterW(screen_, &line[0], static_cast<DWORD>(line.size()),
+                                     COORD{0, y}, &got)) {
+      throw std::runtime_error("ReadConsoleOutputCharacterW");
+    }
+    std::wstring row = line.substr(0, got);
+    row.erase(row.find_last_not_of(L' ') + 1);
+    text += row + L"\n";
+    if (!row.empty()) lastLineEnd = text.size();
+  }
+  return text.substr(0, lastLineEnd);
+}
+
+bool TestConsole::pressCtrlC() { return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0); }
+
 void RunningExe::sendStdin(const std::string& text) {
   DWORD written = 0;
   WriteFile(stdin_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+void RunningExe::closeStdin() {
+  if (stdin_ != nullptr) CloseHandle(stdin_);
+  stdin_ = nullptr;
 }
 
 bool RunningExe::exited() { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
@@ -422,8 +605,7 @@ bool RunningExe::exited() { return WaitForSingleObject(process_, 0) == WAIT_OBJE
 ExeRun RunningExe::finish() {
   ExeRun run;
   std::string out;
-  CloseHandle(stdin_);
-  stdin_ = nullptr;
+  closeStdin();
   if (output_ == Output::kDrained) {
     drainer_.join();
     out = out_;
@@ -433,6 +615,7 @@ ExeRun RunningExe::finish() {
     reader.join();
   }
   WaitForSingleObject(process_, INFINITE);
+  for (std::thread& t : eventWatchers_) t.join();
   DWORD code = 0;
   GetExitCodeProcess(process_, &code);
   CloseHandle(process_);

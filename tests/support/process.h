@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,18 @@ struct ExeOptions {
   std::vector<std::string> args;
   std::string stdinText;       // written to its standard input, which is then closed
   uint64_t fileSizeLimit = 0;  // RLIMIT_FSIZE with SIGXFSZ ignored, where the platform has it
+  // Standard output is a pipe whose reader has gone before the process starts: every write to it
+  // fails, as when the program reading it ended.
+  bool stdoutReaderGone = false;
+#ifndef _WIN32
+  // Standard output is this file instead of a pipe (such as /dev/full).
+  std::string stdoutFile = "";
+#else
+  // Standard error is this handle instead of a pipe (a console's, say); run.err is then empty.
+  void* stderrHandle = nullptr;
+  // run.out and run.err as written, their CR LF line ends left as they are.
+  bool rawLineEnds = false;
+#endif
 };
 
 // Runs exe in folder dir and waits for it.
@@ -47,6 +60,20 @@ class RunningExe {
   RunningExe& operator=(const RunningExe&) = delete;
 #ifndef _WIN32
   void signal(int sig);
+  // True while the process sleeps in a system call, such as a write to its full standard output
+  // (Linux: its state in /proc; where that cannot be read, always true).
+  bool waiting();
+#else
+  // Delivers a console control event (CTRL_C_EVENT, CTRL_CLOSE_EVENT, ...) as the system does: a
+  // thread started in the process at kernel32's CtrlRoutine, which calls its handlers in turn.
+  // Unlike a real one, the event reaches a process that has no console too. False when the
+  // process could not take it (it is ending, say).
+  //
+  // After CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT and CTRL_SHUTDOWN_EVENT the system ends the process
+  // as soon as that thread returns; Wine does not. onEnd is called, on a thread of its own, once
+  // the thread has ended: by returning, or with the process. What it sees is what the system's
+  // end of the process would leave.
+  bool sendConsoleEvent(unsigned long event, std::function<void()> onEnd = nullptr);
 #endif
   // Ends the process at once, as a crash or a kill would; finish() then reports exit status -1.
   void terminate();
@@ -54,6 +81,8 @@ class RunningExe {
   ExeRun finish();
   bool exited();  // without waiting
   void sendStdin(const std::string& text);
+  // Ends its standard input now: a run then ends without waiting for its key.
+  void closeStdin();
   // Drained: what the process has printed so far.
   std::string outputSoFar();
 
@@ -66,6 +95,7 @@ class RunningExe {
   std::mutex outMutex_;
   std::string out_;
 #ifdef _WIN32
+  std::vector<std::thread> eventWatchers_;
   void* process_ = nullptr;
   void* stdin_ = nullptr;
   void* stdout_ = nullptr;
@@ -83,6 +113,38 @@ class RunningExe {
 // A path as the Win32 API takes it: UTF-16, and a Unix path given by the build (the tests run
 // under Wine) on drive Z:, Wine's root.
 std::wstring win32Path(const std::string& path);
+
+// A console such as a window gives a program, for this process and the ones it starts while the
+// console exists: a pseudo console, whose screen this process can read and in which it can press
+// Ctrl-C. A process attaches to a console only through a process already in it: the first one is
+// exe, started in a folder of its own and left waiting for its key until the console goes.
+class TestConsole {
+ public:
+  static constexpr short kColumns = 400;  // wide enough that no message wraps
+
+  explicit TestConsole(const std::string& exe);
+  ~TestConsole();
+  TestConsole(const TestConsole&) = delete;
+  TestConsole& operator=(const TestConsole&) = delete;
+
+  // An inheritable handle to the screen, to give a process as its standard error.
+  void* screenHandle() const { return screen_; }
+  // The characters on the screen, a line each, without the blanks that end each line, up to the
+  // last line that is not blank.
+  std::wstring screenText();
+  // Ctrl-C, as the user presses it: every process in the console gets CTRL_C_EVENT but this one.
+  bool pressCtrlC();
+
+ private:
+  void* pseudoConsole_ = nullptr;
+  void* input_ = nullptr;   // our end of the console's input
+  void* output_ = nullptr;  // our end of its output, drained by reader_
+  std::thread reader_;
+  void* first_ = nullptr;       // the first process's handle
+  void* firstStdin_ = nullptr;  // the pipe it waits on
+  void* screen_ = nullptr;
+  std::string firstDir_;
+};
 #endif
 
 std::string readFile(const std::string& path);
