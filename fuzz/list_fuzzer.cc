@@ -109,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
   if (list.ids() != ids) std::abort();
-  const size_t shown = ignored <= kIgnoredLinesShown ? ignored : kIgnoredLinesShown + 1;
+  const size_t shown =
+      ignored <= CappedWarnings::kShown ? ignored : CappedWarnings::kShown + 1;
   if (reporter.count != shown) std::abort();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include "console.h"
 #include "statics/clean_statics.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
@@ -61,19 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.put("staidx0.mul", index);
   env.put("statics0.mul", dataFile);
   QuietReporter reporter;
-  static std::FILE* console = std::fopen("/dev/null", "w");
+  static std::FILE* nowhere = std::fopen("/dev/null", "w");
+  Console console(nowhere, false);
   CleanOptions options;
   options.env = &env;
   options.list = &list;
   options.reporter = &reporter;
-  options.console = console;
+  options.progress = &console;
   options.readBufferSize = readBuffer;
   options.writeBufferSize = 1 + readBuffer / 3;
   CleanSummary summary;
   Status s = cleanStatics(options, &summary);
 
   if (!s.ok()) {
-    check(s.code() == kCorruptEntry || (s.code() == kIndexSizeInvalid && index.size() % 12 != 0));
+    // Only a damaged input ends the pass here: the index's size, or an entry outside the data.
+    check(s.code() == Status::kCorrupt);
+    check((s.reason() == "size " + std::to_string(index.size()) + " is not a multiple of 12") ==
+          (index.size() % 12 != 0));
     check(env.names() == (std::set<std::string>{"staidx0.mul", "statics0.mul"}));
     return 0;
   }

@@ -1,12 +1,13 @@
 #include "tool.h"
 
 #include <bitset>
-#include <cerrno>
 #include <cstdint>
 #include <new>
 
+#include "console.h"
 #include "deletion_list/deletion_list.h"
 #include "deletion_list/load_deletion_list.h"
+#include "file_names.h"
 #include "statics/clean_statics.h"
 #include "statics/output_pair.h"
 #include "util/reporter.h"
@@ -42,7 +43,7 @@ class StreamReporter : public Reporter {
 // ".txt": either is pointed out when it is there.
 std::string listMissingWarning(Env* env, const std::string& folder, const Status& s) {
   std::string what = s.reason() + "; nothing will be deleted";
-  const std::string name = kDeletionListFileName;
+  const std::string name = kListFileName;
   for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
     std::unique_ptr<ReadableFile> file;
     if (env->openReadable(joinPath(folder, misnamed), &file).ok()) {
@@ -54,10 +55,10 @@ std::string listMissingWarning(Env* env, const std::string& folder, const Status
 
 // An input the pass found missing is most often one looked for in the wrong folder (the tool
 // double-clicked where it was unpacked): the error says which folder, and what to do.
-std::string passError(Env* env, const std::string& folder, const Status& s) {
-  const bool input = s.code() == kIndexOpenFailed || s.code() == kDataOpenFailed;
-  if (!input || env->fileExists(s.file())) return s.reason();
-  return s.reason() + " in " + env->fullPath(folder) + " (start " + kProgramName +
+std::string passError(Env* env, const FileNames& names, const Status& s) {
+  const bool input = s.file() == names.index || s.file() == names.data;
+  if (!input || s.code() != Status::kNotFound) return s.reason();
+  return s.reason() + " in " + env->fullPath(names.folder) + " (start " + kProgramName +
          " in the folder of the map files)";
 }
 
@@ -67,47 +68,43 @@ std::string passError(Env* env, const std::string& folder, const Status& s) {
 void warnOfItemsNotFound(const DeletionList& list, const std::bitset<65536>& droppedItems,
                          const std::string& listPath, Reporter* reporter) {
   std::bitset<65536> reported;
-  size_t notFound = 0;
+  CappedWarnings notFound(reporter);
   for (size_t i = 0; i < list.size(); ++i) {
     const uint16_t itemId = list.ids()[i];
     if (droppedItems[itemId] || reported[itemId]) continue;
     reported.set(itemId);
-    if (++notFound > kWarningsShown) continue;
+    if (!notFound.next()) continue;
     char item[8];
     std::snprintf(item, sizeof item, "0x%04X", itemId);
     reporter->warning(listPath + ":" + std::to_string(list.lines()[i]),
                       std::string("no record of item ") + item +
                           " was found; nothing was deleted for it");
   }
-  if (notFound > kWarningsShown) {
-    reporter->warning(listPath, std::to_string(notFound - kWarningsShown) +
-                                    " more listed items had no record; nothing was deleted for "
-                                    "them");
-  }
+  notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 }
 
 int runSteps(const ToolContext& context) {
   Env* env = context.env;
   StreamReporter reporter(env, context.err);
   DeletionList list;
-  const std::string listPath = joinPath(context.folder, kDeletionListFileName);
+  const FileNames names(context.folder);
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
   // that holds what no run leaves ends the run here, with nothing touched.
-  Status s = recoverOutputPair(env, OutputPairNames(context.folder));
+  Status s = recoverOutputPair(env, names);
   if (!s.ok()) {
     printDiagnostic(env, context.err, s.file(), s.reason());
     return 1;
   }
 
   s = loadDeletionList(env, context.folder, &list, &reporter);
-  if (s.code() == kListMissing) {
+  if (s.code() == Status::kNotFound) {
     printDiagnostic(env, context.err, s.file(), listMissingWarning(env, context.folder, s));
   } else if (!s.ok()) {
     printDiagnostic(env, context.err, s.file(), s.reason());
     return 1;
   } else if (list.empty()) {
-    printDiagnostic(env, context.err, listPath, "holds no item ID; nothing will be deleted");
+    printDiagnostic(env, context.err, names.list, "holds no item ID; nothing will be deleted");
   }
 
   CleanOptions options;
@@ -115,18 +112,14 @@ int runSteps(const ToolContext& context) {
   options.folder = context.folder;
   options.list = &list;
   options.reporter = &reporter;
-  options.console = context.out;
-  options.flushEveryLine = context.env->isTerminal(context.out);
+  Console console(context.out, env->isTerminal(context.out));
+  options.progress = &console;
   options.interrupted = context.interrupted;
   CleanSummary summary;
   s = cleanStatics(options, &summary);
   if (!s.ok()) {
-    // End a progress line on a terminal, so that the error starts a line of its own.
-    if (summary.progressPrinted && options.flushEveryLine) {
-      std::fputs("\n", context.out);
-      std::fflush(context.out);
-    }
-    printDiagnostic(env, context.err, s.file(), passError(env, context.folder, s));
+    console.endLine();
+    printDiagnostic(env, context.err, s.file(), passError(env, names, s));
     return 1;
   }
   // Stopped once the new pair was in place: the run has succeeded, and says no more. (Its count
@@ -135,14 +128,13 @@ int runSteps(const ToolContext& context) {
   // The count is out before the warnings that follow it, also when both streams go to one file.
   // A console that could not be written did not stop the run; its reader learns of the result
   // from the exit status, and the user from this.
-  int consoleError = summary.consoleError;
-  if (std::fflush(context.out) != 0 && consoleError == 0) consoleError = errno != 0 ? errno : EIO;
+  const int consoleError = console.flush();
   if (consoleError != 0) {
     printDiagnostic(env, context.err, "standard output",
                     env->streamError(consoleError) +
                         "; the new pair is in place, but its count could not be shown");
   }
-  warnOfItemsNotFound(list, summary.droppedItems, listPath, &reporter);
+  warnOfItemsNotFound(list, summary.droppedItems, names.list, &reporter);
   return 0;
 }
 
@@ -155,14 +147,14 @@ int runTool(const ToolContext& context) {
   std::unique_ptr<FileLock> lock;
   int status = 1;
   try {
-    const OutputPairNames names(context.folder);
+    const FileNames names(context.folder);
     Status s = context.env->lockFile(names.lock, &lock);
-    if (s.code() == kEnvLocked) {
+    if (s.code() == Status::kLocked) {
       printDiagnostic(context.env, context.err, "",
                       "another run is writing the new pair in this folder; nothing was done");
       return 1;
     }
-    if (s.code() == kEnvForeign) {
+    if (s.code() == Status::kForeign) {
       printDiagnostic(context.env, context.err, s.file(),
                       s.reason() + "; nothing was done (move it away and run again)");
       return 1;

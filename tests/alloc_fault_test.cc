@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/pair_builder.h"
+#include "support/tool_run.h"
 #include "support/process.h"
 #include "tool.h"
 
@@ -49,13 +50,15 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace statics_clean {
 namespace {
 
-struct Outcome {
-  int exitStatus;
-  std::string out;
-  std::string err;
-};
+// text with each occurrence of folder replaced by name.
+std::string withFolderAs(std::string text, const std::string& folder, const std::string& name) {
+  for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at)) {
+    text.replace(at, folder.size(), name);
+  }
+  return text;
+}
 
-Outcome runArmed(const std::string& folder, long failing) {
+RunResult runArmed(const std::string& folder, long failing) {
   ScratchStream out;
   ScratchStream err;
   ToolContext context;
@@ -68,7 +71,7 @@ Outcome runArmed(const std::string& folder, long failing) {
   armed = true;
   int status = runTool(context);
   armed = false;
-  return Outcome{status, out.contents(), err.contents()};
+  return RunResult{status, out.contents(), err.contents()};
 }
 
 TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
@@ -93,6 +96,7 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
                                           "statics0_n.mul", "todelete.txt"};
 
   long total = 0;
+  std::string warnings;  // what a run that succeeds prints on stderr
   if (const char* only = std::getenv("ALLOC_FAIL_AT")) {  // for debugging one case
     TempDir dir;
     prepare(dir);
@@ -102,9 +106,10 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
   {
     TempDir dir;
     prepare(dir);
-    Outcome o = runArmed(dir.path(), -1);
+    RunResult o = runArmed(dir.path(), -1);
     ASSERT_EQ(o.exitStatus, 0) << o.err;
     total = allocations;
+    warnings = withFolderAs(o.err, dir.path(), "DIR");
   }
   ASSERT_GT(total, 10);
   int failed = 0;
@@ -112,7 +117,7 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
     SCOPED_TRACE("failed allocation " + std::to_string(k) + " of " + std::to_string(total));
     TempDir dir;
     prepare(dir);
-    Outcome o = runArmed(dir.path(), k);
+    RunResult o = runArmed(dir.path(), k);
     EXPECT_EQ(dir.names(), allNames);
     if (o.exitStatus == 0) {
       EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
@@ -123,8 +128,17 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
     }
     ++failed;
     EXPECT_EQ(o.exitStatus, 1);
-    EXPECT_NE(o.err.find("statics-clean: "), std::string::npos);
-    EXPECT_NE(o.err.find("memory"), std::string::npos) << o.err;
+    // The warnings the run had got to, as a run that succeeds prints them, and then one line
+    // that says memory ran out, in one of the forms the tool has for it.
+    const std::string err = withFolderAs(o.err, dir.path(), "DIR");
+    const size_t last = err.rfind('\n', err.size() - 2) + 1;  // npos + 1 is 0
+    EXPECT_EQ(warnings.compare(0, last, err, 0, last), 0) << err;
+    const std::string error = err.substr(last);
+    EXPECT_TRUE(error == "statics-clean: not enough memory\n" ||
+                error == "statics-clean: DIR/todelete.txt: not enough memory to hold the list\n" ||
+                error == "statics-clean: DIR/staidx0.mul: not enough memory to hold its 300 "
+                         "entries\n")
+        << error;
     EXPECT_EQ(o.out.find("items deleted!"), std::string::npos);
     EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == "earlier index");
     EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == "earlier data");

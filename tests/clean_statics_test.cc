@@ -8,20 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "statics/clean_statics.h"
+#include "support/collecting_reporter.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
+#include "support/tool_run.h"
 
 namespace statics_clean {
 namespace {
-
-class CollectingReporter : public Reporter {
- public:
-  void warning(const std::string& file, const std::string& what) override {
-    warnings.push_back(file + ": " + what);
-  }
-  std::vector<std::string> warnings;
-};
 
 struct PassRun {
   Status status;
@@ -35,18 +30,20 @@ PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = 1 << 2
   DeletionList list;
   for (uint16_t id : ids) list.append(id);
   CollectingReporter reporter;
-  ScratchStream console;
+  ScratchStream out;
+  Console console(out.get(), false);
   CleanOptions options;
   options.env = env;
   options.list = &list;
   options.reporter = &reporter;
-  options.console = console.get();
+  options.progress = &console;
   options.readBufferSize = readBuffer;
   options.writeBufferSize = writeBuffer;
   options.interrupted = stop;
   PassRun run;
   run.status = cleanStatics(options, &run.summary);
-  run.out = console.contents();
+  console.flush();
+  run.out = out.contents();
   run.warnings = reporter.warnings;
   return run;
 }
@@ -69,7 +66,7 @@ TEST(CleanStatics, EmptyListRepacksEveryBlockInEntryOrder) {
   std::string data = b + "GAPGAPG" + a;
   MemEnv env = pairEnv({{14, 14, 7}, {-1, 0, 8}, {0, 7, 9}}, data);
   PassRun run = pass(&env, {});
-  ASSERT_TRUE(run.status.ok()) << run.status.code() << " " << run.status.file() << ": " << run.status.reason();
+  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
   EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n0 items deleted!\n");
   EXPECT_EQ(env.get("statics0_n.mul"), a + b);
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")),
@@ -83,7 +80,7 @@ TEST(CleanStatics, DropsListedRecordsAndRewritesTheirEntries) {
                      recordBytes(0xFFFF, 6) + recordBytes(0xFFFE, 7);              // entry 2
   MemEnv env = pairEnv({{0, 21, 100}, {21, 14, 101}, {35, 14, 102}, {49, 0, 103}}, data);
   PassRun run = pass(&env, {5, 0xFFFF});
-  ASSERT_TRUE(run.status.ok()) << run.status.code() << " " << run.status.file() << ": " << run.status.reason();
+  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
   EXPECT_EQ(run.summary.deleted, 4);
   EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n4 items deleted!\n");
   // First record dropped: the entry starts at its second record. All dropped: -1 and 0, spare
@@ -101,7 +98,7 @@ TEST(CleanStatics, EmptyEntriesAreCopiedUnreadAndPrintNoProgress) {
                                         {-1, 0xFFFFFFFF, 3}, {0, 7, 4}};
   MemEnv env = pairEnv(entries, recordBytes(9, 9));
   PassRun run = pass(&env, {9});
-  ASSERT_TRUE(run.status.ok()) << run.status.code() << " " << run.status.file() << ": " << run.status.reason();
+  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
   EXPECT_EQ(run.out, "\r100.00 %\n1 items deleted!\n");  // entry 0 is empty: no 0.00 %
   entries[3] = {-1, 0, 4};
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")), entries);
@@ -155,10 +152,12 @@ TEST(CleanStatics, TrailingBytesOfAnOddLengthAreCopiedAndTheLengthDescribesThem)
   EXPECT_EQ(env.get("statics0_n.mul"), recordBytes(2, 2) + "xyz" + "q");
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")),
             (std::vector<StaticIndexEntry>{{0, 10, 0}, {10, 1, 0}}));
-  ASSERT_EQ(run.warnings.size(), 2u);
-  EXPECT_EQ(run.warnings[0],
-            "staidx0.mul: entry 0: length 17 is not a multiple of 7; its last 3 bytes are copied "
-            "as they are");
+  EXPECT_EQ(run.warnings,
+            (std::vector<std::string>{
+                "staidx0.mul: entry 0: length 17 is not a multiple of 7; its last 3 bytes are "
+                "copied as they are",
+                "staidx0.mul: entry 1: length 8 is not a multiple of 7; its last 1 bytes are "
+                "copied as they are"}));
 }
 
 TEST(CleanStatics, EarlyEndsPrintNothingAndCreateNothing) {
@@ -167,30 +166,32 @@ TEST(CleanStatics, EarlyEndsPrintNothingAndCreateNothing) {
     bool index;
     std::string indexContents;
     bool data;
-    int code;
-    std::string reason;
+    Status::Code code;
+    std::string error;
   };
   const Case cases[] = {
-      {"nothing present", false, "", false, kIndexOpenFailed, "No such file or directory"},
-      {"13-byte index", true, std::string(13, '\0'), true, kIndexSizeInvalid,
-       "size 13 is not a multiple of 12"},
-      {"13-byte index, no data", true, std::string(13, '\0'), false, kIndexSizeInvalid,
-       "size 13 is not a multiple of 12"},
-      {"empty index, no data", true, "", false, kDataOpenFailed, "No such file or directory"},
-      {"index, no data", true, indexBytes({{0, 7, 0}}), false, kDataOpenFailed,
-       "No such file or directory"},
+      {"nothing present", false, "", false, Status::kNotFound,
+       "staidx0.mul: No such file or directory"},
+      {"13-byte index", true, std::string(13, '\0'), true, Status::kCorrupt,
+       "staidx0.mul: size 13 is not a multiple of 12"},
+      {"13-byte index, no data", true, std::string(13, '\0'), false, Status::kCorrupt,
+       "staidx0.mul: size 13 is not a multiple of 12"},
+      {"empty index, no data", true, "", false, Status::kNotFound,
+       "statics0.mul: No such file or directory"},
+      {"index, no data", true, indexBytes({{0, 7, 0}}), false, Status::kNotFound,
+       "statics0.mul: No such file or directory"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     MemEnv env;
     if (c.index) env.put("staidx0.mul", c.indexContents);
     if (c.data) env.put("statics0.mul", recordBytes(1, 1));
     std::set<std::string> before = env.names();
     PassRun run = pass(&env, {1});
-    EXPECT_EQ(run.status.code(), c.code) << c.name;
-    EXPECT_EQ(run.status.reason(), c.reason) << c.name;
-    EXPECT_EQ(run.status.file(), c.code == kDataOpenFailed ? "statics0.mul" : "staidx0.mul");
-    EXPECT_EQ(run.out, "") << c.name;
-    EXPECT_EQ(env.names(), before) << c.name;
+    EXPECT_EQ(run.status.code(), c.code);
+    EXPECT_EQ(run.status.ToString(), c.error);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(env.names(), before);
   }
 }
 
@@ -225,7 +226,7 @@ TEST(CleanStatics, AnEntryOutsideTheDataFileFailsBeforeAnyOutput) {
     env.put("statics0_n.mul", "earlier data");
     env.put("staidx0_n.mul", "earlier index");
     PassRun run = pass(&env, {});
-    EXPECT_EQ(run.status.code(), kCorruptEntry);
+    EXPECT_EQ(run.status.code(), Status::kCorrupt);
     EXPECT_EQ(run.status.file(), "staidx0.mul");
     EXPECT_EQ(run.status.reason(), c.reason);
     EXPECT_EQ(run.out, "");
@@ -275,7 +276,7 @@ TEST(CleanStatics, ANewDataFilePastTwoGibibytesFailsTheRun) {
   env.put("statics0.mul", block);
   env.put("statics0_n.mul", "earlier");
   PassRun run = pass(&env, {1});
-  EXPECT_EQ(run.status.code(), kOutputTooLarge);
+  EXPECT_EQ(run.status.code(), Status::kTooLarge);
   EXPECT_EQ(run.status.file(), "statics0_n.mul");
   EXPECT_GT(env.written, 0x7FFFFFFFu);
   EXPECT_EQ(env.get("statics0_n.mul"), "earlier");
@@ -285,7 +286,7 @@ TEST(CleanStatics, ANewDataFilePastTwoGibibytesFailsTheRun) {
   entries.pop_back();
   env.put("staidx0.mul", indexBytes(entries));
   run = pass(&env, {1});
-  ASSERT_TRUE(run.status.ok()) << run.status.code() << " " << run.status.file() << ": " << run.status.reason();
+  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
 }
 
 TEST(CleanStatics, MillionsOfEmptyEntriesAreCopiedAsTheyAre) {
@@ -295,7 +296,7 @@ TEST(CleanStatics, MillionsOfEmptyEntriesAreCopiedAsTheyAre) {
   entries[3999900] = {0, 7, 1};
   MemEnv env = pairEnv(entries, recordBytes(4, 4));
   PassRun run = pass(&env, {4});
-  ASSERT_TRUE(run.status.ok()) << run.status.reason();
+  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
   EXPECT_EQ(run.out, "\r100.00 %\r100.00 %\n1 items deleted!\n");
   entries[3999900] = {-1, 0, 1};
   EXPECT_TRUE(env.get("staidx0_n.mul") == indexBytes(entries));
@@ -306,7 +307,7 @@ TEST(CleanStatics, AnInterruptedRunLeavesNothing) {
   MemEnv env = pairEnv({{0, 7, 0}, {0, 7, 0}}, recordBytes(1, 1));
   volatile std::sig_atomic_t stop = 1;
   PassRun run = pass(&env, {}, 1 << 20, 1 << 20, &stop);
-  EXPECT_EQ(run.status.code(), kInterrupted);
+  EXPECT_EQ(run.status.code(), Status::kInterrupted);
   EXPECT_EQ(env.names(), kInputs);
 }
 
@@ -386,7 +387,7 @@ TEST(CleanStatics, BlocksAtTheEdgesOfTheRealReadBufferComeOutExact) {
   ASSERT_GT(entries[1].offset + entries[1].length, mib);
   MemEnv env = pairEnv(entries, data);
   PassRun run = pass(&env, {0, 5});
-  ASSERT_TRUE(run.status.ok()) << run.status.reason();
+  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
   ReferenceResult expected = referenceClean(indexBytes(entries), data, {0, 5});
   EXPECT_TRUE(env.get("statics0_n.mul") == expected.data);
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")), decodeIndex(expected.index));
@@ -403,7 +404,7 @@ TEST(CleanStatics, FastPathMatchesThePlainModelAtEveryBufferSize) {
         env.put("staidx0.mul", pair.index);
         env.put("statics0.mul", pair.data);
         PassRun run = pass(&env, pair.ids, readBuffer, writeBuffer);
-        ASSERT_TRUE(run.status.ok()) << seed << " " << run.status.reason();
+        ASSERT_TRUE(run.status.ok()) << seed << " " << run.status.ToString();
         ASSERT_EQ(env.get("statics0_n.mul"), expected.data) << seed << " " << readBuffer;
         ASSERT_EQ(env.get("staidx0_n.mul"), expected.index) << seed << " " << readBuffer;
         ASSERT_EQ(run.summary.deleted, expected.deleted);

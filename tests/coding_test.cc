@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "statics/static_format.h"
 #include "util/coding.h"
 
@@ -22,7 +24,7 @@ TEST(Coding, FixedWidthValuesAreLittleEndianBytes) {
   EXPECT_EQ(decodeFixed16(b), 0xBEEF);
 }
 
-TEST(Coding, IndexEntriesAndRecordsRoundTripThroughTheirBytes) {
+TEST(Coding, IndexEntriesRoundTripThroughTheirBytesAndARecordIsReadForItsItemId) {
   const unsigned char bytes[12] = {0xFF, 0xFF, 0xFF, 0xFF, 0x0E, 0, 0, 0, 1, 2, 3, 4};
   StaticIndexEntry e = decodeIndexEntry(bytes);
   EXPECT_EQ(e.offset, -1);
@@ -33,13 +35,7 @@ TEST(Coding, IndexEntriesAndRecordsRoundTripThroughTheirBytes) {
   EXPECT_EQ(std::memcmp(bytes, again, 12), 0);
 
   const unsigned char rec[7] = {0x34, 0x12, 9, 8, 7, 6, 5};
-  StaticRecord r = decodeRecord(rec);
-  EXPECT_EQ(r.itemId, 0x1234);
-  EXPECT_EQ(r.rest[0], 9);
-  EXPECT_EQ(r.rest[4], 5);
-  unsigned char out[7];
-  encodeRecord(out, r);
-  EXPECT_EQ(std::memcmp(rec, out, 7), 0);
+  EXPECT_EQ(recordItemId(rec), 0x1234);
 }
 
 }  // namespace

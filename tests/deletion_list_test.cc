@@ -7,30 +7,18 @@
 
 #include "deletion_list/deletion_list.h"
 #include "deletion_list/load_deletion_list.h"
+#include "support/collecting_reporter.h"
 #include "support/fault_env.h"
 #include "support/mem_env.h"
 
 namespace statics_clean {
 namespace {
 
-struct Warning {
-  std::string file;
-  std::string what;
-};
-
-class CollectingReporter : public Reporter {
- public:
-  void warning(const std::string& file, const std::string& what) override {
-    warnings.push_back({file, what});
-  }
-  std::vector<Warning> warnings;
-};
-
 struct Loaded {
   Status status;
   std::vector<uint16_t> ids;
   std::vector<uint64_t> lines;
-  std::vector<Warning> warnings;
+  std::vector<std::string> warnings;  // "FILE: what"
 };
 
 Loaded load(const std::string& fileBytes) {
@@ -149,7 +137,8 @@ TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
   Loaded bad = load(utf16le("1a2\n") + std::string("\xE9\x00!\x00\n\x00", 6));
   EXPECT_EQ(bad.ids, std::vector<uint16_t>{0x1A2});
   ASSERT_EQ(bad.warnings.size(), 1u);
-  EXPECT_EQ(bad.warnings[0].what, "\"\\u00E9!\" is not an item ID (0 to FFFF); line ignored");
+  EXPECT_EQ(bad.warnings[0],
+            "todelete.txt:2: \"\\u00E9!\" is not an item ID (0 to FFFF); line ignored");
 }
 
 // Text as UTF-16 code units in the given order, without a byte-order mark.
@@ -191,7 +180,7 @@ TEST(LoadDeletionList, UTF16WithoutAByteOrderMarkIsToldByItsNulBytes) {
       if (!c.lines.empty()) {
         EXPECT_EQ(got.lines, c.lines);
       }
-      EXPECT_TRUE(got.warnings.empty()) << got.warnings[0].what;
+      EXPECT_TRUE(got.warnings.empty()) << got.warnings[0];
     }
   }
 }
@@ -219,17 +208,13 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     Loaded got = load(c.bytes);
     EXPECT_EQ(got.ids, c.ids);
-    std::vector<std::string> warned;
-    for (const Warning& w : got.warnings) {
-      const std::string prefix = "todelete.txt:";
-      const std::string suffix = "\" is not an item ID (0 to FFFF); line ignored";
-      ASSERT_EQ(w.file.rfind(prefix, 0), 0u) << w.file;
-      ASSERT_GE(w.what.size(), suffix.size() + 1);
-      ASSERT_EQ(w.what.substr(w.what.size() - suffix.size()), suffix) << w.what;
-      warned.push_back(w.file.substr(prefix.size()) + ": " +
-                       w.what.substr(1, w.what.size() - suffix.size() - 1));
+    std::vector<std::string> expected;
+    for (const std::string& w : c.warned) {
+      const size_t colon = w.find(": ");
+      expected.push_back("todelete.txt:" + w.substr(0, colon) + ": \"" + w.substr(colon + 2) +
+                         "\" is not an item ID (0 to FFFF); line ignored");
     }
-    EXPECT_EQ(warned, c.warned);
+    EXPECT_EQ(got.warnings, expected);
   }
 }
 
@@ -242,16 +227,13 @@ TEST(LoadDeletionList, CtrlZEndsTheText) {
 TEST(LoadDeletionList, IgnoredLinesAreReportedWithNumberAndShownText) {
   Loaded got = load("1a2\n\nnone\n-1\r\n\"q\"\\\x01\xC3\xA9\n" + std::string(60, 'z') + "\n7");
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 7}));
-  ASSERT_EQ(got.warnings.size(), 4u);
-  EXPECT_EQ(got.warnings[0].file, "todelete.txt:3");
-  EXPECT_EQ(got.warnings[0].what, "\"none\" is not an item ID (0 to FFFF); line ignored");
-  EXPECT_EQ(got.warnings[1].file, "todelete.txt:4");
-  EXPECT_EQ(got.warnings[2].file, "todelete.txt:5");
-  EXPECT_EQ(got.warnings[2].what,
-            "\"\\\"q\\\"\\\\\\x01\\xC3\\xA9\" is not an item ID (0 to FFFF); line ignored");
-  EXPECT_EQ(got.warnings[3].file, "todelete.txt:6");
-  EXPECT_EQ(got.warnings[3].what,
-            "\"" + std::string(40, 'z') + "...\" is not an item ID (0 to FFFF); line ignored");
+  const std::string notAnId = "\" is not an item ID (0 to FFFF); line ignored";
+  EXPECT_EQ(got.warnings, (std::vector<std::string>{
+                              "todelete.txt:3: \"none" + notAnId,
+                              "todelete.txt:4: \"-1" + notAnId,
+                              "todelete.txt:5: \"\\\"q\\\"\\\\\\x01\\xC3\\xA9" + notAnId,
+                              "todelete.txt:6: \"" + std::string(40, 'z') + "..." + notAnId,
+                          }));
 }
 
 TEST(LoadDeletionList, ManyIgnoredLinesAreCountedAfterTheFirstTen) {
@@ -259,10 +241,12 @@ TEST(LoadDeletionList, ManyIgnoredLinesAreCountedAfterTheFirstTen) {
   for (int i = 0; i < 25; ++i) text += "junk\n";
   Loaded got = load(text + "12\n");
   EXPECT_EQ(got.ids, std::vector<uint16_t>{0x12});
-  ASSERT_EQ(got.warnings.size(), kIgnoredLinesShown + 1);
-  EXPECT_EQ(got.warnings[9].file, "todelete.txt:10");
-  EXPECT_EQ(got.warnings[10].file, "todelete.txt");
-  EXPECT_EQ(got.warnings[10].what, "15 more lines that are not item IDs ignored");
+  ASSERT_EQ(got.warnings.size(), CappedWarnings::kShown + 1);
+  for (size_t i = 0; i < CappedWarnings::kShown; ++i) {
+    EXPECT_EQ(got.warnings[i], "todelete.txt:" + std::to_string(i + 1) +
+                                   ": \"junk\" is not an item ID (0 to FFFF); line ignored");
+  }
+  EXPECT_EQ(got.warnings[10], "todelete.txt: 15 more lines that are not item IDs ignored");
 }
 
 TEST(LoadDeletionList, AFileLargerThanOneReadIsReadWhole) {
@@ -291,13 +275,13 @@ TEST(LoadDeletionList, MissingUnreadableAndDirectoryAreTold) {
   DeletionList list;
   CollectingReporter reporter;
   Status s = loadDeletionList(&env, ".", &list, &reporter);
-  EXPECT_EQ(s.code(), kListMissing);
+  EXPECT_EQ(s.code(), Status::kNotFound);
   EXPECT_EQ(s.file(), "todelete.txt");
 
   env.specials["todelete.txt"] = FileKind::kDirectory;
   s = loadDeletionList(&env, ".", &list, &reporter);
-  EXPECT_EQ(s.code(), kListUnreadable);
-  EXPECT_EQ(s.reason(), "Is a directory");
+  EXPECT_EQ(s.code(), Status::kIoError);
+  EXPECT_EQ(s.ToString(), "todelete.txt: Is a directory");
 }
 
 TEST(LoadDeletionList, AReadErrorFailsTheLoadInsteadOfCuttingTheListShort) {
@@ -316,8 +300,7 @@ TEST(LoadDeletionList, AReadErrorFailsTheLoadInsteadOfCuttingTheListShort) {
     DeletionList list;
     CollectingReporter reporter;
     Status s = loadDeletionList(&env, ".", &list, &reporter);
-    EXPECT_EQ(s.code(), kListUnreadable) << env.log().back();
-    EXPECT_EQ(s.file(), "todelete.txt");
+    EXPECT_EQ(s.ToString(), "todelete.txt: Input/output error (injected)") << env.log().back();
   }
 }
 

@@ -155,14 +155,14 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
     ASSERT_TRUE(c.put(dir));
     const std::string before = snapshot(dir);
     for (int run = 0; run < 2; ++run) {  // and again: nothing a run leaves makes the next differ
-      ExeRun refused = runExe(kExe, dir.path());
+      RunResult refused = runExe(kExe, dir.path());
       EXPECT_EQ(refused.exitStatus, 1);
       EXPECT_EQ(refused.out, "");
       EXPECT_EQ(refused.err, c.err);
       EXPECT_EQ(snapshot(dir), before);
     }
     c.takeAway(dir);
-    ExeRun next = runExe(kExe, dir.path());
+    RunResult next = runExe(kExe, dir.path());
     EXPECT_EQ(next.exitStatus, 0) << next.err;
     EXPECT_NE(next.out.find("items deleted!\n"), std::string::npos);
     std::vector<std::string> names = dir.names();
@@ -183,7 +183,7 @@ TEST(ExecutableInAForeignFolder, AReadOnlyEarlierOutputIsRefusedBeforeAnythingIs
     const std::wstring path = win32Path(dir.file(name));
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     const std::string before = snapshot(dir);
-    ExeRun run = runExe(kExe, dir.path());
+    RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
                            ": is read-only; nothing was done (clear its read-only attribute, or "
@@ -210,7 +210,7 @@ TEST(ExecutableInAForeignFolder, AnEarlierOutputHeldByAnotherProgramIsNamedAndKe
                                 nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
     const std::string before = snapshot(dir);
-    ExeRun run = runExe(kExe, dir.path());
+    RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
                            ": is in use by another program; the earlier pair was kept (close "

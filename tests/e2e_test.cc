@@ -89,7 +89,7 @@ TEST(Executable, CleansThePairAndPrintsExactlyItsLines) {
   SmallPair pair = smallPair();
   putPair(dir, pair);
   writeFile(dir.file("todelete.txt"), "3\r\n0x7\r\n");
-  ExeRun run = runExe(kExe, dir.path(), {{"--ignored", "args"}, "x\n"});
+  RunResult run = runExe(kExe, dir.path(), {{"--ignored", "args"}, "x\n"});
   ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 7});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
@@ -112,7 +112,7 @@ TEST(Executable, OnWindowsRedirectedLinesEndInCrLfToo) {
   writeFile(dir.file("statics0.mul"), "");
   ExeOptions options;
   options.rawLineEnds = true;
-  ExeRun run = runExe(kExe, dir.path(), options);
+  RunResult run = runExe(kExe, dir.path(), options);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, "\r100.00 %\r\n0 items deleted!\r\n");
   EXPECT_EQ(run.err,
@@ -125,7 +125,7 @@ TEST(Executable, AnEmptyIndexGivesAnEmptyPair) {
   writeFile(dir.file("staidx0.mul"), "");
   writeFile(dir.file("statics0.mul"), recordBytes(1, 1));
   writeFile(dir.file("todelete.txt"), "1\n");
-  ExeRun run = runExe(kExe, dir.path());
+  RunResult run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.out, "\r100.00 %\n0 items deleted!\n");
   // No block was read, so no record of the listed item was found.
@@ -140,7 +140,7 @@ TEST(Executable, WarnsOfAMissingListOrBadLinesAndStillRuns) {
   TempDir dir;
   SmallPair pair = smallPair();
   putPair(dir, pair);
-  ExeRun run = runExe(kExe, dir.path());
+  RunResult run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n");
@@ -162,7 +162,7 @@ TEST(Executable, NamesTheListedItemsThatDeletedNothingAfterTheCount) {
   SmallPair pair = smallPair();
   putPair(dir, pair);
   writeFile(dir.file("todelete.txt"), "3\r\n1234\r\nnone\r\n3\r\n1234\r\n");
-  ExeRun run = runExe(kExe, dir.path());
+  RunResult run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n"
@@ -183,23 +183,24 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
     const char* name;
     bool index, data, list;
     std::string indexBytes;
+    std::string dataBytes;
     std::string err;
   };
   const Case cases[] = {
-      {"nothing present", false, false, false, "",
+      {"nothing present", false, false, false, "", "",
        "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
        "statics-clean: staidx0.mul: No such file or directory in {folder} (start statics-clean "
        "in the folder of the map files)\n"},
-      {"13-byte index", true, true, true, std::string(13, 'x'),
+      {"13-byte index", true, true, true, std::string(13, 'x'), pair.data,
        "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
-      {"no data file", true, false, true, pair.index,
+      {"no data file", true, false, true, pair.index, "",
        "statics-clean: statics0.mul: No such file or directory in {folder} (start statics-clean "
        "in the folder of the map files)\n"},
-      {"an entry past the end", true, true, true, pastEnd,
+      {"an entry past the end", true, true, true, pastEnd, pair.data,
        "statics-clean: staidx0.mul: entry 250 (offset 0, length " +
            std::to_string(pair.data.size() + 1) + ") lies outside statics0.mul (" +
            std::to_string(pair.data.size()) + " bytes)\n"},
-      {"empty data file under entries", true, false, true, pair.index,
+      {"empty data file under entries", true, true, true, pair.index, "",
        "statics-clean: staidx0.mul: entry 1 (offset 0, length 7) lies outside statics0.mul (0 "
        "bytes)\n"},
   };
@@ -208,14 +209,11 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
       SCOPED_TRACE(std::string(c.name) + (earlier ? ", earlier pair present" : ""));
       TempDir dir;
       if (c.index) writeFile(dir.file("staidx0.mul"), c.indexBytes);
-      if (c.data) writeFile(dir.file("statics0.mul"), pair.data);
-      if (std::string(c.name) == "empty data file under entries") {
-        writeFile(dir.file("statics0.mul"), "");
-      }
+      if (c.data) writeFile(dir.file("statics0.mul"), c.dataBytes);
       if (c.list) writeFile(dir.file("todelete.txt"), "1\n");
       if (earlier) putEarlierPair(dir);
       Names before = dir.names();
-      ExeRun run = runExe(kExe, dir.path(), {{}, "\n"});
+      RunResult run = runExe(kExe, dir.path(), {{}, "\n"});
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.out, "");
       std::string err = c.err;
@@ -237,7 +235,7 @@ TEST(Executable, InputsThatAreDirectoriesAreErrors) {
     std::remove(dir.file(name).c_str());
     std::filesystem::create_directory(dir.file(name));
     putEarlierPair(dir);
-    ExeRun run = runExe(kExe, dir.path());
+    RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": Is a directory\n");
@@ -268,7 +266,7 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
     putPair(dir, pair);
     for (const std::string& name : c.files) writeFile(dir.file(name), "3\n");
     for (const std::string& name : c.folders) std::filesystem::create_directory(dir.file(name));
-    ExeRun run = runExe(kExe, dir.path());
+    RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "statics-clean: todelete.txt: No such file or directory; nothing will be "
                        "deleted" + c.hint + "\n");
@@ -283,7 +281,7 @@ TEST(Executable, AMissingInputNamesTheFolderItLookedInWhateverItsScript) {
   const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
                                       "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
   ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
-  ExeRun run = runExe(kExe, folder);
+  RunResult run = runExe(kExe, folder);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
@@ -312,7 +310,7 @@ TEST(Executable, OnAConsoleAFolderInAnyScriptShowsAsItIs) {
   ASSERT_TRUE(CreateDirectoryW(win32Path(folder).c_str(), nullptr));
   ExeOptions options;
   options.stderrHandle = console.screenHandle();
-  ExeRun run = runExe(kExe, folder, options);
+  RunResult run = runExe(kExe, folder, options);
   EXPECT_EQ(run.exitStatus, 1);
   const std::string topPath = fullPathOf(top.path());  // ASCII
   const std::wstring expected =
@@ -344,7 +342,7 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
     putPair(dir, pair);
     writeFile(dir.file("todelete.txt"), "1234\n");  // deletes nothing; a failed run names no item
     putEarlierPair(dir);
-    ExeRun run = runExe(kExe, dir.path(), {{}, "", c.limit});
+    RunResult run = runExe(kExe, dir.path(), {{}, "", c.limit});
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, std::string("statics-clean: ") + c.file + ": File too large\n");
     EXPECT_EQ(run.out, c.out);
@@ -426,7 +424,7 @@ TEST(Executable, AnInputThatIsANamedPipeOrADeviceIsRefusedAtOnce) {
       RunningExe exe(kExe, dir.path(), RunningExe::Output::kDrained);
       exe.closeStdin();
       ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.exited(); }, "exit"));
-      ExeRun run = exe.finish();
+      RunResult run = exe.finish();
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": " + kind.reason + "\n");
@@ -451,11 +449,11 @@ TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {
   EXPECT_FALSE(exe.exited());
   // A window left open at its end does not stop the next run.
   writeFile(dir.file("todelete.txt"), "3\n");
-  ExeRun next = runExe(kExe, dir.path());
+  RunResult next = runExe(kExe, dir.path());
   EXPECT_EQ(next.exitStatus, 0) << next.err;
   EXPECT_FALSE(exe.exited());
   exe.sendStdin("\n");
-  ExeRun run = exe.finish();
+  RunResult run = exe.finish();
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");
 }
@@ -501,7 +499,7 @@ const Names kCleanFolder{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "static
                          "todelete.txt"};
 
 // What a run stopped in its middle leaves: the earlier pair, no temporary, no lock.
-void expectStopped(ExeRun run, const TempDir& dir) {
+void expectStopped(RunResult run, const TempDir& dir) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
   EXPECT_FALSE(has(run.out, "items deleted!"));
@@ -620,7 +618,7 @@ TEST(Executable, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
       writeFile(dir.file("todelete.txt"), "5\n1234\n");
     }
     putEarlierPair(dir);
-    ExeRun run = runExe(kExe, dir.path(), c.options);
+    RunResult run = runExe(kExe, dir.path(), c.options);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, "statics-clean: standard output: " + c.reason +
                            "; the new pair is in place, but its count could not be shown\n"
@@ -640,14 +638,14 @@ TEST(Executable, ASecondRunWhileTheFirstIsWritingDoesNothingAndSaysSo) {
   // The user edits the list and starts the tool again while the first window still works.
   const Names during = dir.names();
   writeFile(dir.file("todelete.txt"), "6\n7\n");
-  ExeRun second = runExe(kExe, dir.path());
+  RunResult second = runExe(kExe, dir.path());
   EXPECT_EQ(second.exitStatus, 1);
   EXPECT_EQ(second.out, "");
   EXPECT_EQ(second.err, kLockMessage);
   EXPECT_EQ(dir.names(), during);  // the first run's lock and temporary untouched, nothing added
   expectEarlierPair(dir);
 
-  ExeRun run = first.finish();
+  RunResult run = first.finish();
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_TRUE(has(run.out, "\n1000 items deleted!\n"));
   expectResult(dir, {5});
@@ -667,7 +665,7 @@ TEST(Executable, AfterAKillTheEarlierPairStandsAndTheNextRunSucceeds) {
   expectEarlierPair(dir);
   // The killed run's lock went with it: the next run takes over whatever it left.
   writeFile(dir.file("todelete.txt"), "6\n7\n");
-  ExeRun run = runExe(kExe, dir.path());
+  RunResult run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_TRUE(has(run.out, "\n2000 items deleted!\n"));
   EXPECT_EQ(dir.names(), kCleanFolder);
@@ -690,7 +688,7 @@ TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
   const std::string countA = std::to_string(resultA.deleted) + " items deleted!\n";
   const std::string countB = std::to_string(resultB.deleted) + " items deleted!\n";
   // Which list a run read, from the count it printed.
-  auto resultOf = [&](const ExeRun& r) -> const ReferenceResult* {
+  auto resultOf = [&](const RunResult& r) -> const ReferenceResult* {
     if (has(r.out, "\n" + countA)) return &resultA;
     if (has(r.out, "\n" + countB)) return &resultB;
     return nullptr;
@@ -709,7 +707,7 @@ TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
         writeFile(dir.file("todelete.txt"), "5\n");
         if (earlier) putEarlierPair(dir);
 
-        ExeRun a, b;
+        RunResult a, b;
         {
           RunningExe exe(kExe, dir.path(), RunningExe::Output::kDrained);
           auto counted = [&] { return has(exe.outputSoFar(), "items deleted!\n"); };
@@ -753,7 +751,7 @@ TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
           if (offset != kExited) a = exe.finish();
         }
 
-        for (const ExeRun* r : {&a, &b}) {
+        for (const RunResult* r : {&a, &b}) {
           SCOPED_TRACE(r == &a ? "run A" : "run B");
           if (r->exitStatus == 0) {
             EXPECT_EQ(r->err, "");

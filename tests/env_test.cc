@@ -30,7 +30,7 @@ TEST(PlatformEnv, TheLockExcludesASecondHolderUntilUnlockedAndLeavesNoFile) {
   EXPECT_TRUE(env->fileExists(path));
   std::unique_ptr<FileLock> second;
   Status s = env->lockFile(path, &second);
-  EXPECT_EQ(s.code(), kEnvLocked) << s.reason();
+  EXPECT_EQ(s.code(), Status::kLocked) << s.ToString();
   EXPECT_EQ(second, nullptr);
   EXPECT_TRUE(env->unlockFile(std::move(first)).ok());
   EXPECT_FALSE(env->fileExists(path));
@@ -98,7 +98,7 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
     const std::vector<std::string> before = dir.names();
     std::unique_ptr<FileLock> lock;
     Status s = Env::Default()->lockFile(path, &lock);
-    EXPECT_EQ(s.code(), kEnvForeign);
+    EXPECT_EQ(s.code(), Status::kForeign);
     EXPECT_EQ(s.file(), path);
     EXPECT_EQ(s.reason(), c.reason);
     EXPECT_EQ(lock, nullptr);
@@ -125,7 +125,7 @@ TEST(PlatformEnv, FileInfoTellsKindAndAnIdentityThatARenameKeeps) {
   ASSERT_TRUE(env->renameReplacing(dir.file("a"), dir.file("b")).ok());
   ASSERT_TRUE(env->fileInfo(dir.file("b"), &renamed).ok());
   EXPECT_TRUE(sameFile(a, renamed));
-  EXPECT_EQ(env->fileInfo(dir.file("a"), &a).code(), kEnvNotFound);
+  EXPECT_EQ(env->fileInfo(dir.file("a"), &a).code(), Status::kNotFound);
 
   for (const char* kind : {"directory", "symlink", "fifo"}) {
     SCOPED_TRACE(kind);
@@ -180,7 +180,7 @@ TEST(PlatformEnv, SyncsAFolderAndNamesOneThatIsMissing) {
 #ifndef _WIN32
   // Where folders cannot be synced (Windows: renames are written through) nothing is opened.
   Status s = env->syncFolder(dir.file("missing"));
-  EXPECT_EQ(s.code(), kEnvNotFound);
+  EXPECT_EQ(s.code(), Status::kNotFound);
   EXPECT_EQ(s.file(), dir.file("missing"));
 #endif
 }
@@ -219,7 +219,7 @@ TEST(PlatformEnv, AFileThatAnotherProgramIsRenamingStillOpens) {
   ASSERT_NE(renamer, INVALID_HANDLE_VALUE);
   std::unique_ptr<ReadableFile> file;
   Status s = Env::Default()->openReadable(dir.file("todelete.txt"), &file);
-  EXPECT_TRUE(s.ok()) << s.reason();
+  EXPECT_TRUE(s.ok()) << s.ToString();
   CloseHandle(renamer);
 }
 #endif

@@ -15,8 +15,10 @@
 #include "statics/output_pair.h"
 #include "statics/pair_journal.h"
 #include "support/fault_env.h"
+#include "support/fixtures.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
+#include "support/tool_run.h"
 #include "support/process.h"
 #include "tool.h"
 
@@ -24,74 +26,19 @@ namespace statics_clean {
 namespace {
 
 const char kLock[] = "statics-clean.lock";
-const std::set<std::string> kInputs{"todelete.txt", "staidx0.mul", "statics0.mul"};
-const std::set<std::string> kInputsAndOutputs{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                              "staidx0_n.mul", "statics0_n.mul"};
 
 // A pair large enough that each file takes several reads and writes: 10,001 entries (two index
-// reads) and about 2 MiB of data (several data reads and writes).
-MemEnv makeInputs(bool withEarlierPair) {
-  std::vector<StaticIndexEntry> entries;
-  std::string data;
-  for (uint32_t i = 0; i < 10000; ++i) {
-    if (i % 7 == 3) {
-      entries.push_back({-1, 0, i});
-      continue;
-    }
-    entries.push_back({static_cast<int32_t>(data.size()), 0, i});
-    for (uint32_t r = 0; r < 1 + i % 70; ++r) data += recordBytes(static_cast<uint16_t>(r % 9), i);
-    entries.back().length = static_cast<uint32_t>(data.size()) - entries.back().offset;
-  }
-  entries.push_back(entries[0]);  // a block named twice, read again from far back: a seek
-  MemEnv env;
-  env.put("todelete.txt", "1\n5\n");
-  env.put("staidx0.mul", indexBytes(entries));
-  env.put("statics0.mul", data);
-  if (withEarlierPair) {
-    env.put("staidx0_n.mul", "earlier index");
-    env.put("statics0_n.mul", "earlier data");
-  }
-  return env;
+// reads) and about 2 MiB of data (several data reads and writes), one block named twice.
+MemEnv makeInputs(bool earlierPair) {
+  return folderWithPair({10000, 7, 3, 70, 9, true}, "1\n5\n", earlierPair);
 }
 
+// What a successful run writes and prints.
 struct Expected {
-  std::string index;
-  std::string data;
+  NewPair pair;
   std::string out;
   uint64_t written = 0;  // bytes a successful run writes, the journal's included
 };
-
-// What a run that fails must leave: the earlier pair (or none) and nothing else.
-void expectUntouched(const MemEnv& env, bool withEarlierPair) {
-  if (withEarlierPair) {
-    EXPECT_EQ(env.names(), kInputsAndOutputs);
-    EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
-    EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
-  } else {
-    EXPECT_EQ(env.names(), kInputs);
-  }
-}
-
-void expectNewPair(const MemEnv& env, const Expected& expected) {
-  EXPECT_EQ(env.names(), kInputsAndOutputs);
-  ASSERT_TRUE(env.has("staidx0_n.mul") && env.has("statics0_n.mul"));
-  EXPECT_TRUE(env.get("staidx0_n.mul") == expected.index);
-  EXPECT_TRUE(env.get("statics0_n.mul") == expected.data);
-}
-
-// Recovers what a killed run left in env (in a copy) and checks that it is exactly the new pair or
-// exactly the earlier one: never a mix of both. A lock file a killed run left is not part of the
-// pair; the next run takes it over and removes it.
-void expectRecoverable(const MemEnv& env, const Expected& expected, bool withEarlierPair) {
-  MemEnv recovered = env;
-  ASSERT_TRUE(recoverOutputPair(&recovered, OutputPairNames(".")).ok());
-  if (recovered.has(kLock)) recovered.removeFile(kLock);
-  if (recovered.has("staidx0_n.mul") && recovered.get("staidx0_n.mul") == expected.index) {
-    expectNewPair(recovered, expected);
-  } else {
-    expectUntouched(recovered, withEarlierPair);
-  }
-}
 
 // The number of file operations a run on env (in a copy) makes before its operation first, or
 // all of them.
@@ -109,16 +56,15 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
   int learn(Expected* expected) {
     MemEnv env = makeInputs(GetParam());
     FaultEnv counting(&env);
-    ToolRun run = runToolIn(&counting);
+    RunResult run = runToolIn(&counting);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    expected->index = env.get("staidx0_n.mul");
-    expected->data = env.get("statics0_n.mul");
+    expected->pair = {env.get("staidx0_n.mul"), env.get("statics0_n.mul")};
     expected->out = run.out;
     expected->written = counting.bytesWritten();
     // The run is what the plain model of the pass gives.
     ReferenceResult model =
         referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 5});
-    EXPECT_TRUE(model.index == expected->index && model.data == expected->data);
+    EXPECT_TRUE(model.index == expected->pair.index && model.data == expected->pair.data);
     EXPECT_NE(run.out.find(std::to_string(model.deleted) + " items deleted!\n"),
               std::string::npos);
     // Every kind of operation is in the walk.
@@ -146,7 +92,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
     MemEnv env = makeInputs(earlier);
     FaultEnv faulty(&env);
     faulty.inject(FaultEnv::Mode::kFailOne, k);
-    ToolRun run = runToolIn(&faulty);
+    RunResult run = runToolIn(&faulty);
     const std::string failed = faulty.log().at(static_cast<size_t>(k) - 1);
     const std::string before = k > 1 ? faulty.log().at(static_cast<size_t>(k) - 2) : "";
     SCOPED_TRACE("failed operation " + std::to_string(k) + ": " + failed);
@@ -160,9 +106,9 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_EQ(run.out, expected.out);
       EXPECT_EQ(run.err, "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
       EXPECT_TRUE(env.has(left));
-      ToolRun next = runToolIn(&env);
+      RunResult next = runToolIn(&env);
       EXPECT_EQ(next.exitStatus, 0) << next.err;
-      expectNewPair(env, expected);
+      expectNewPair(env, expected.pair);
       continue;
     }
     if (failed == "syncdir ." && before == "remove statics0_n.mul.bak") {
@@ -173,9 +119,9 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
                 "statics-clean: .: cannot sync the folder: Input/output error (injected); the next "
                 "run tidies up\n");
       EXPECT_TRUE(env.has("statics-clean.journal"));
-      ToolRun next = runToolIn(&env);
+      RunResult next = runToolIn(&env);
       EXPECT_EQ(next.exitStatus, 0) << next.err;
-      expectNewPair(env, expected);
+      expectNewPair(env, expected.pair);
       continue;
     }
     if (failed == "syncdir ." && before == "rename staidx0_n.mul.tmp staidx0_n.mul") {
@@ -185,12 +131,12 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_EQ(run.err,
                 "statics-clean: .: cannot sync the folder: Input/output error (injected); the new "
                 "pair is in place, but a power cut may undo it\n");
-      EXPECT_EQ(env.get("staidx0_n.mul"), expected.index);
-      EXPECT_EQ(env.get("statics0_n.mul"), expected.data);
+      EXPECT_TRUE(env.get("staidx0_n.mul") == expected.pair.index);
+      EXPECT_TRUE(env.get("statics0_n.mul") == expected.pair.data);
       EXPECT_EQ(env.has("statics0_n.mul.bak"), earlier);  // for the next recovery to read
       EXPECT_TRUE(env.has("statics-clean.journal"));       // which vouches for it
       EXPECT_FALSE(env.has(kLock));
-      expectRecoverable(env, expected, earlier);
+      expectRecoversToEarlierOrNew(env, expected.pair, earlier);
       continue;
     }
     EXPECT_EQ(run.exitStatus, 1);
@@ -199,7 +145,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
     EXPECT_EQ(run.err.rfind("statics-clean: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find("Input/output error (injected)"), std::string::npos) << run.err;
-    expectUntouched(env, earlier);
+    expectEarlierPair(env, earlier);
   }
 }
 
@@ -212,7 +158,7 @@ TEST_P(FaultWalk, AShortReadAnywhereIsCaughtOrHarmless) {
     MemEnv env = makeInputs(earlier);
     FaultEnv faulty(&env);
     faulty.inject(FaultEnv::Mode::kShortRead, k);
-    ToolRun run = runToolIn(&faulty);
+    RunResult run = runToolIn(&faulty);
     const std::string op = faulty.log().at(static_cast<size_t>(k) - 1);
     SCOPED_TRACE("operation " + std::to_string(k) + ": " + op);
     if (op.rfind("read staidx0.mul", 0) == 0) {
@@ -220,12 +166,12 @@ TEST_P(FaultWalk, AShortReadAnywhereIsCaughtOrHarmless) {
       ++indexReads;
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_NE(run.err.find("staidx0.mul: the file ends at byte"), std::string::npos) << run.err;
-      expectUntouched(env, earlier);
+      expectEarlierPair(env, earlier);
       continue;
     }
     // The data file is read on from where a short read stopped, so that the output is exact.
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    expectNewPair(env, expected);
+    expectNewPair(env, expected.pair);
   }
   EXPECT_GE(indexReads, 1);  // the walk reached the index
 }
@@ -243,7 +189,7 @@ TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
       runToolIn(&dying);
     }
     SCOPED_TRACE("killed at operation " + std::to_string(k));
-    expectRecoverable(env, expected, earlier);
+    expectRecoversToEarlierOrNew(env, expected.pair, earlier);
     // A recovery that is itself killed, at any of its operations, is read the same way by the
     // one after.
     const int recovery = operationsBefore(env, "create statics-clean.journal");
@@ -255,13 +201,13 @@ TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
         runToolIn(&dyingAgain);
       }
       SCOPED_TRACE("and its recovery killed at operation " + std::to_string(j));
-      expectRecoverable(again, expected, earlier);
+      expectRecoversToEarlierOrNew(again, expected.pair, earlier);
     }
     // The next run succeeds and leaves no stray file.
-    ToolRun next = runToolIn(&env);
+    RunResult next = runToolIn(&env);
     EXPECT_EQ(next.exitStatus, 0) << next.err;
     EXPECT_EQ(next.out, expected.out);
-    expectNewPair(env, expected);
+    expectNewPair(env, expected.pair);
   }
 }
 
@@ -291,10 +237,10 @@ TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUnd
         SCOPED_TRACE("failed at " + std::to_string(k) + ", " +
                      (mode == FaultEnv::Mode::kFailTwo ? "failed again" : "killed") + " at " +
                      std::to_string(j));
-        expectRecoverable(env, expected, earlier);
-        ToolRun next = runToolIn(&env);
+        expectRecoversToEarlierOrNew(env, expected.pair, earlier);
+        RunResult next = runToolIn(&env);
         EXPECT_EQ(next.exitStatus, 0) << next.err;
-        expectNewPair(env, expected);
+        expectNewPair(env, expected.pair);
       }
     }
   }
@@ -307,10 +253,10 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
   learn(&expected);
   const uint64_t journal = std::strlen(kJournalHeader);
   const uint64_t total = expected.written;
-  ASSERT_GT(total, journal + expected.data.size() + expected.index.size());
+  ASSERT_GT(total, journal + expected.pair.data.size() + expected.pair.index.size());
   // The journal's first line, the new data file, the new index and the commit record, in that
   // order; the error names the file whose write failed.
-  const uint64_t withData = journal + expected.data.size();
+  const uint64_t withData = journal + expected.pair.data.size();
   struct Case {
     uint64_t space;
     const char* file;
@@ -323,14 +269,14 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
     MemEnv env = makeInputs(earlier);
     FaultEnv full(&env);
     full.limitSpace(c.space);
-    ToolRun run = runToolIn(&full);
+    RunResult run = runToolIn(&full);
     SCOPED_TRACE("space " + std::to_string(c.space));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err.rfind(std::string("statics-clean: ") + c.file + ": ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find("No space left on device\n"), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
-    expectUntouched(env, earlier);
+    expectEarlierPair(env, earlier);
   }
   MemEnv env = makeInputs(earlier);
   FaultEnv enough(&env);
@@ -347,7 +293,7 @@ TEST(ConsoleAfterAFailure, ATerminalGetsTheProgressLineEndedAndAFileNoExtraByte)
     // The journal is written; the first write of the new data file fails, after progress was
     // shown.
     full.limitSpace(std::strlen(kJournalHeader) + 1);
-    ToolRun run = runToolIn(&full);
+    RunResult run = runToolIn(&full);
     EXPECT_EQ(run.exitStatus, 1);
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.rfind("\r0.00 %", 0), 0u);

@@ -9,6 +9,7 @@
 
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
+#include "support/tool_run.h"
 #include "support/process.h"
 #include "tool.h"
 
@@ -41,7 +42,7 @@ TEST(ItemsNotFound, EachIsNamedOnceAtItsFirstLineInListOrderAndNothingElseChange
       "50\n"     // 6: only in bytes no entry names
       "0x9\n"    // 7: no record
       "1\n");    // 8: found
-  ToolRun run = runToolIn(&env);
+  RunResult run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n" +
@@ -49,7 +50,7 @@ TEST(ItemsNotFound, EachIsNamedOnceAtItsFirstLineInListOrderAndNothingElseChange
 
   // The same run with only the items found: the same console output and the same pair.
   MemEnv plain = pairWith("2\n1\n");
-  ToolRun plainRun = runToolIn(&plain);
+  RunResult plainRun = runToolIn(&plain);
   ASSERT_EQ(plainRun.exitStatus, 0);
   EXPECT_EQ(plainRun.err, "");
   EXPECT_EQ(run.out, plainRun.out);
@@ -87,7 +88,7 @@ TEST(ItemsNotFound, PastTenTheRestAreCounted) {
     list += line;
   }
   MemEnv env = pairWith(list);
-  ToolRun run = runToolIn(&env);
+  RunResult run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 0);
   std::string expected;
   const char* shown[] = {"0x0100", "0x0101", "0x0102", "0x0103", "0x0104",
@@ -119,7 +120,7 @@ TEST(ItemsNotFound, AListThatYieldsNoItemWarnsThatNothingWillBeDeletedAndStillRe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MemEnv env = pairWith(c.list);
-    ToolRun run = runToolIn(&env);
+    RunResult run = runToolIn(&env);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n0 items deleted!\n");
@@ -132,7 +133,7 @@ TEST(ItemsNotFound, AListThatYieldsNoItemWarnsThatNothingWillBeDeletedAndStillRe
 TEST(ItemsNotFound, AFailedRunNamesNone) {
   MemEnv env = pairWith("1234\n1\n");
   env.removeFile("statics0.mul");
-  ToolRun run = runToolIn(&env);
+  RunResult run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err,
             "statics-clean: statics0.mul: No such file or directory in /maps (start statics-clean "

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -14,8 +15,10 @@
 #include "statics/output_pair.h"
 #include "statics/pair_journal.h"
 #include "support/fault_env.h"
+#include "support/fixtures.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
+#include "support/tool_run.h"
 
 namespace statics_clean {
 namespace {
@@ -91,7 +94,7 @@ TEST(PairJournal, AnythingElseIsNotAJournalOfTheTools) {
 
 // ---- The states of the folder ----
 
-const OutputPairNames kNames(".");
+const FileNames kNames(".");
 
 MemEnv inputs() {
   MemEnv env;
@@ -103,15 +106,14 @@ MemEnv inputs() {
 }
 
 MemEnv withEarlierPair(MemEnv env) {
-  env.put("staidx0_n.mul", "earlier index");
-  env.put("statics0_n.mul", "earlier data");
+  putEarlierPair(&env);
   return env;
 }
 
 PairState stateOf(MemEnv& env) {
   FolderReading reading;
   Status s = readFolder(&env, kNames, &reading);
-  EXPECT_TRUE(s.ok()) << s.reason();
+  EXPECT_TRUE(s.ok()) << s.ToString();
   EXPECT_EQ(reading.state == PairState::kForeign, !reading.foreign.ok());
   return reading.state;
 }
@@ -139,7 +141,7 @@ TEST(FolderState, EveryOperationOfARunLeavesTheStateItsStepNames) {
       if (states.empty() || states.back() != state) states.push_back(state);
     };
     watched.watch([&](const std::string&) { note(); });
-    ToolRun run = runToolIn(&watched);
+    RunResult run = runToolIn(&watched);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     note();
     std::vector<std::string> expected = {"clean", "journal only", "writing", "commit ready"};
@@ -188,7 +190,7 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
     SCOPED_TRACE(c.earlier ? "with an earlier pair" : "without");
     MemEnv env = c.earlier ? withEarlierPair(inputs()) : inputs();
     FaultEnv watched(&env);
-    ToolRun run = runToolIn(&watched);
+    RunResult run = runToolIn(&watched);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(watched.log(), c.log);
   }
@@ -244,9 +246,8 @@ TEST(FolderState, EachStateOfTheTableIsReadAsItAndRecoveredToTheEarlierPairOrThe
       MemEnv recovered = env;
       ASSERT_TRUE(recoverOutputPair(&recovered, kNames).ok());
       EXPECT_EQ(stateOf(recovered), PairState::kClean);
-      std::set<std::string> names = {"todelete.txt", "staidx0.mul", "statics0.mul"};
-      if (earlier || step.recoversToNew) names.insert({"staidx0_n.mul", "statics0_n.mul"});
-      EXPECT_EQ(recovered.names(), names);
+      EXPECT_EQ(recovered.names(),
+                earlier || step.recoversToNew ? kInputAndOutputNames : kInputNames);
       if (step.recoversToNew) {
         EXPECT_EQ(recovered.get("statics0_n.mul"), "new data");
         EXPECT_EQ(recovered.get("staidx0_n.mul"), "new index");
@@ -279,8 +280,7 @@ TEST(FolderState, TemporariesBesideAJournalWithoutItsRecordAreTheRunsAndGo) {
     SCOPED_TRACE(pairStateName(c.state) + (" " + std::to_string(c.temporaries.size())));
     EXPECT_EQ(stateOf(env), c.state);
     ASSERT_TRUE(recoverOutputPair(&env, kNames).ok());
-    EXPECT_EQ(env.names(), (std::set<std::string>{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                                  "staidx0_n.mul", "statics0_n.mul"}));
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
     EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
   }
 }
@@ -299,13 +299,13 @@ std::string foreignMessage(const std::string& name, const std::string& what) {
 template <typename Fix>
 void expectRefusedThenFixed(MemEnv& env, const std::string& message, Fix fix) {
   const std::string before = snapshot(env);
-  ToolRun run = runToolIn(&env);
+  RunResult run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, message);
   EXPECT_EQ(snapshot(env), before);
   fix(env);
-  ToolRun next = runToolIn(&env);
+  RunResult next = runToolIn(&env);
   EXPECT_EQ(next.exitStatus, 0) << next.err;
   EXPECT_TRUE(env.has("staidx0_n.mul") && env.has("statics0_n.mul"));
   EXPECT_EQ(stateOf(env), PairState::kClean);
@@ -371,43 +371,50 @@ TEST(ForeignFiles, AStrayTemporaryOrBackupIsRefusedAlsoWithAnInputMissing) {
   }
 }
 
+// Puts under name another file with the same bytes: a copy, which no identity check may take
+// for the file it copies.
+void replaceWithACopy(MemEnv* env, const std::string& name) {
+  const std::string bytes = env->get(name);
+  ASSERT_TRUE(env->removeFile(name).ok());
+  env->put(name, bytes);
+}
+
 TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRefused) {
   struct Case {
     const char* what;
+    bool earlierDataRecorded;
+    std::function<void(MemEnv*)> put;
     const char* name;  // the name the error names
-    std::string message;
   };
-  const std::string notWritten = "is not a file this tool wrote";
-  for (const Case& c :
-       {Case{"a journal of somebody else's", "statics-clean.journal", notWritten},
-        Case{"a copy of the new data file", "statics0_n.mul.tmp", notWritten},
-        Case{"a copy of the new index", "staidx0_n.mul.tmp", notWritten},
-        Case{"a copy of the earlier data file", "statics0_n.mul.bak", notWritten},
-        Case{"a backup with no earlier data file recorded", "statics0_n.mul.bak", notWritten}}) {
+  const Case cases[] = {
+      {"a journal of somebody else's", true,
+       [](MemEnv* env) { env->put("statics-clean.journal", "statics-clean journal of my own\n"); },
+       "statics-clean.journal"},
+      {"a copy of the new data file", true,
+       [](MemEnv* env) { replaceWithACopy(env, "statics0_n.mul.tmp"); }, "statics0_n.mul.tmp"},
+      {"a copy of the new index", true,
+       [](MemEnv* env) { replaceWithACopy(env, "staidx0_n.mul.tmp"); }, "staidx0_n.mul.tmp"},
+      {"a copy of the earlier data file, moved aside", true,
+       [](MemEnv* env) {
+         ASSERT_TRUE(env->renameReplacing("statics0_n.mul", "statics0_n.mul.bak").ok());
+         replaceWithACopy(env, "statics0_n.mul.bak");
+       },
+       "statics0_n.mul.bak"},
+      {"a backup with no earlier data file recorded", false,
+       [](MemEnv* env) { env->put("statics0_n.mul.bak", "earlier data"); }, "statics0_n.mul.bak"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CommitStates states(std::string(c.what) != "a backup with no earlier data file recorded");
+    CommitStates states(c.earlierDataRecorded);
     MemEnv& env = states.env;
-    const std::string what = c.what;
-    if (what == "a journal of somebody else's") {
-      env.put("statics-clean.journal", "statics-clean journal of my own\n");
-    } else if (what == "a backup with no earlier data file recorded") {
-      env.put("statics0_n.mul.bak", "earlier data");
-    } else if (what == "a copy of the earlier data file") {
-      ASSERT_TRUE(env.renameReplacing("statics0_n.mul", "statics0_n.mul.bak").ok());
-      const std::string bytes = env.get("statics0_n.mul.bak");
-      ASSERT_TRUE(env.removeFile("statics0_n.mul.bak").ok());
-      env.put("statics0_n.mul.bak", bytes);  // the same bytes, another file
-    } else {
-      const std::string bytes = env.get(c.name);
-      ASSERT_TRUE(env.removeFile(c.name).ok());
-      env.put(c.name, bytes);
-    }
+    c.put(&env);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     EXPECT_EQ(stateOf(env), PairState::kForeign);
     const std::string before = snapshot(env);
     Status s = recoverOutputPair(&env, kNames);
-    EXPECT_EQ(s.code(), kEnvForeign);
-    EXPECT_EQ("statics-clean: " + s.file() + ": " + s.reason() + "\n",
-              foreignMessage(c.name, c.message));
+    EXPECT_EQ(s.code(), Status::kForeign);
+    EXPECT_EQ("statics-clean: " + s.ToString() + "\n",
+              foreignMessage(c.name, "is not a file this tool wrote"));
     EXPECT_EQ(snapshot(env), before);
   }
 }
@@ -422,7 +429,7 @@ TEST(ForeignFiles, FilesThatDoNotMatchTheirJournalAsAWholeAreRefused) {
   EXPECT_EQ(stateOf(env), PairState::kForeign);
   const std::string before = snapshot(env);
   Status s = recoverOutputPair(&env, kNames);
-  EXPECT_EQ(s.code(), kEnvForeign);
+  EXPECT_EQ(s.code(), Status::kForeign);
   EXPECT_EQ(s.file(), "statics-clean.journal");
   EXPECT_EQ(s.reason(),
             "does not match the files beside it; nothing was done (move it, and the pair's files "
@@ -455,7 +462,7 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
     MemEnv env = withEarlierPair(inputs());
     (c.readOnly ? env.readOnly : env.inUse).insert(c.name);
     const std::string before = snapshot(env);
-    ToolRun run = runToolIn(&env);
+    RunResult run = runToolIn(&env);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "statics-clean: " + std::string(c.name) + ": " + c.message + "\n");
     EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
@@ -463,7 +470,7 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
     // Once it is writable, or let go, the next run goes through and leaves nothing behind.
     env.readOnly.clear();
     env.inUse.clear();
-    ToolRun next = runToolIn(&env);
+    RunResult next = runToolIn(&env);
     EXPECT_EQ(next.exitStatus, 0) << next.err;
     EXPECT_EQ(stateOf(env), PairState::kClean);
     EXPECT_EQ(env.names().size(), 5u);
@@ -484,12 +491,11 @@ TEST(UnreplaceableOutputs, AnOutputHeldDuringTheCommitIsNamedAndTheEarlierPairKe
     watched.watch([&](const std::string& op) {
       if (op == c.heldBefore) env.inUse.insert(c.held);
     });
-    ToolRun run = runToolIn(&watched);
+    RunResult run = runToolIn(&watched);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "statics-clean: " + std::string(c.held) +
                            ": File is in use by another program; the earlier pair was kept\n");
-    EXPECT_EQ(env.names(), (std::set<std::string>{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                                  "staidx0_n.mul", "statics0_n.mul"}));
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
     EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
     EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
     env.inUse.clear();

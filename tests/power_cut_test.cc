@@ -16,40 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "statics/output_pair.h"
 #include "support/fault_env.h"
+#include "support/fixtures.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
+#include "support/tool_run.h"
 
 namespace statics_clean {
 namespace {
 
-const std::set<std::string> kInputs{"todelete.txt", "staidx0.mul", "statics0.mul"};
-const std::set<std::string> kInputsAndOutputs{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                              "staidx0_n.mul", "statics0_n.mul"};
-
 // A small pair: what matters here is the order of the file operations, not the amount of data.
-MemEnv makeInputs(bool withEarlierPair) {
-  std::vector<StaticIndexEntry> entries;
-  std::string data;
-  for (uint32_t i = 0; i < 40; ++i) {
-    if (i % 9 == 4) {
-      entries.push_back({-1, 0, i});
-      continue;
-    }
-    entries.push_back({static_cast<int32_t>(data.size()), 0, i});
-    for (uint32_t r = 0; r < 1 + i % 5; ++r) data += recordBytes(static_cast<uint16_t>(r), i);
-    entries.back().length = static_cast<uint32_t>(data.size()) - entries.back().offset;
-  }
-  MemEnv env;
-  env.put("todelete.txt", "1\n3\n");
-  env.put("staidx0.mul", indexBytes(entries));
-  env.put("statics0.mul", data);
-  if (withEarlierPair) {
-    env.put("staidx0_n.mul", "earlier index");
-    env.put("statics0_n.mul", "earlier data");
-  }
-  return env;
+MemEnv makeInputs(bool earlierPair) {
+  return folderWithPair({40, 9, 4, 5, 5, false}, "1\n3\n", earlierPair);
 }
 
 // Everything a state holds: its names and their bytes.
@@ -66,45 +44,21 @@ class PowerCutWalk : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     MemEnv env = makeInputs(GetParam());
-    ToolRun run = runToolIn(&env);
+    RunResult run = runToolIn(&env);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    newIndex_ = env.get("staidx0_n.mul");
-    newData_ = env.get("statics0_n.mul");
+    newPair_ = {env.get("staidx0_n.mul"), env.get("statics0_n.mul")};
     ReferenceResult model =
         referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 3});
-    ASSERT_TRUE(model.index == newIndex_ && model.data == newData_);
+    ASSERT_TRUE(model.index == newPair_.index && model.data == newPair_.data);
     ASSERT_GT(model.deleted, 0);
-  }
-
-  // What the next run's recovery makes of state (in a copy): the earlier pair or the new one, and
-  // the new one when the run that was cut had said so.
-  void expectEarlierOrNew(const MemEnv& state, bool newPairPromised) {
-    MemEnv recovered = state;
-    ASSERT_TRUE(recoverOutputPair(&recovered, OutputPairNames(".")).ok());
-    recovered.removeFile("statics-clean.lock");  // not part of the pair; the next run removes it
-    const bool isNew = recovered.has("staidx0_n.mul") &&
-                       recovered.get("staidx0_n.mul") == newIndex_;
-    if (isNew || newPairPromised) {
-      EXPECT_TRUE(isNew) << "the new pair was promised";
-      EXPECT_EQ(recovered.names(), kInputsAndOutputs);
-      EXPECT_TRUE(recovered.has("statics0_n.mul") && recovered.get("statics0_n.mul") == newData_);
-    } else if (GetParam()) {
-      EXPECT_EQ(recovered.names(), kInputsAndOutputs);
-      EXPECT_EQ(recovered.get("staidx0_n.mul"), "earlier index");
-      EXPECT_EQ(recovered.get("statics0_n.mul"), "earlier data");
-    } else {
-      EXPECT_EQ(recovered.names(), kInputs);
-    }
   }
 
   // The next run on state succeeds, writes the new pair and leaves nothing else.
   void expectNextRunSucceeds(const MemEnv& state) {
     MemEnv env = state;
-    ToolRun run = runToolIn(&env);
+    RunResult run = runToolIn(&env);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(env.names(), kInputsAndOutputs);
-    EXPECT_TRUE(env.has("staidx0_n.mul") && env.get("staidx0_n.mul") == newIndex_);
-    EXPECT_TRUE(env.has("statics0_n.mul") && env.get("statics0_n.mul") == newData_);
+    expectNewPair(env, newPair_);
     ++finalRuns_;
   }
 
@@ -128,7 +82,7 @@ class PowerCutWalk : public ::testing::TestWithParam<bool> {
     // Operation operations + 1 is none: the power is cut after the run has ended.
     for (int k = failAt + 1; k <= operations + 1; ++k) {
       MemEnv env = start;
-      ToolRun run;
+      RunResult run;
       std::vector<std::string> log;
       {
         FaultEnv cut(&env);
@@ -161,8 +115,7 @@ class PowerCutWalk : public ::testing::TestWithParam<bool> {
     }
   }
 
-  std::string newIndex_;
-  std::string newData_;
+  NewPair newPair_;
   int cutPoints_ = 0;
   int states_ = 0;
   int finalRuns_ = 0;
@@ -175,14 +128,14 @@ TEST_P(PowerCutWalk, EveryCutLeavesTheEarlierPairOrTheNewOneAndTheNextRunSucceed
   std::set<std::string> runAgain;
   int nestedStates = 0;
   cutEverywhere(makeInputs(GetParam()), [&](const MemEnv& state, bool printed) {
-    expectEarlierOrNew(state, printed);
+    expectRecoversToEarlierOrNew(state, newPair_, GetParam(), printed);
     const std::string key = stateKey(state);
     if (runAgain.insert(key).second) expectNextRunSucceeds(state);
     if (!cutAgain.insert(key).second) return;
     SCOPED_TRACE("and then the next run");
     cutEverywhere(state, [&](const MemEnv& again, bool printedAgain) {
       ++nestedStates;
-      expectEarlierOrNew(again, printed || printedAgain);
+      expectRecoversToEarlierOrNew(again, newPair_, GetParam(), printed || printedAgain);
       if (runAgain.insert(stateKey(again)).second) expectNextRunSucceeds(again);
     });
   });
@@ -205,7 +158,7 @@ TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne)
     cutEverywhere(
         makeInputs(GetParam()),
         [&](const MemEnv& state, bool printed) {
-          expectEarlierOrNew(state, printed);
+          expectRecoversToEarlierOrNew(state, newPair_, GetParam(), printed);
           if (runAgain.insert(stateKey(state)).second) expectNextRunSucceeds(state);
         },
         k);

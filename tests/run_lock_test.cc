@@ -8,8 +8,10 @@
 
 #include "statics/pair_journal.h"
 #include "support/fault_env.h"
+#include "support/fixtures.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
+#include "support/tool_run.h"
 #include "util/env.h"
 
 namespace statics_clean {
@@ -45,7 +47,7 @@ TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
   const std::string before = everything(env);
 
   FaultEnv watched(&env);
-  ToolRun run = runToolIn(&watched);
+  RunResult run = runToolIn(&watched);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, kLockMessage);  // one line: not even the list's warnings
@@ -76,7 +78,7 @@ TEST(RunLock, ASecondRunAtEveryOperationOfTheFirstTouchesNothing) {
     const std::string firstList = env.get("todelete.txt");
     FaultEnv first(&env);
     int seen = 0;
-    ToolRun second;
+    RunResult second;
     std::string before, after;
     first.watch([&](const std::string&) {
       if (++seen != k) return;
@@ -86,7 +88,7 @@ TEST(RunLock, ASecondRunAtEveryOperationOfTheFirstTouchesNothing) {
       after = everything(env);
       env.put("todelete.txt", firstList);
     });
-    ToolRun run = runToolIn(&first);
+    RunResult run = runToolIn(&first);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     if (k == 1) {
       // Before the first run took the lock: the second goes through, and the first after it.
@@ -101,8 +103,7 @@ TEST(RunLock, ASecondRunAtEveryOperationOfTheFirstTouchesNothing) {
     ReferenceResult expected = referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1});
     EXPECT_EQ(env.get("staidx0_n.mul"), expected.index);
     EXPECT_EQ(env.get("statics0_n.mul"), expected.data);
-    EXPECT_EQ(env.names(), (std::set<std::string>{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                                  "staidx0_n.mul", "statics0_n.mul"}));
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
   }
 }
 
@@ -113,7 +114,7 @@ TEST(RunLock, IsHeldForTheRunAndItsFileRemovedAfterwards) {
   watched.watch([&](const std::string& op) {
     if (env.locked("statics-clean.lock")) heldDuring.push_back(op);
   });
-  ToolRun run = runToolIn(&watched);
+  RunResult run = runToolIn(&watched);
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   // Taken first, released last: everything the run does in the folder happens under it.
   ASSERT_GE(watched.log().size(), 3u);
@@ -129,10 +130,9 @@ TEST(RunLock, ALockFileLeftByADeadRunIsTakenOverAndRemoved) {
   env.put("statics-clean.lock", "");
   env.put("statics-clean.journal", kJournalHeader);
   env.put("statics0_n.mul.tmp", "a dead run's data");
-  ToolRun run = runToolIn(&env);
+  RunResult run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_EQ(env.names(), (std::set<std::string>{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                                "staidx0_n.mul", "statics0_n.mul"}));
+  EXPECT_EQ(env.names(), kInputAndOutputNames);
 }
 
 }  // namespace

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "deletion_list/list_parser.h"
+#include "file_names.h"
 
 namespace statics_clean {
-
-const char kDeletionListFileName[] = "todelete.txt";
 
 namespace {
 
@@ -82,7 +81,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   std::vector<char> chunk(kChunkSize);
   size_t got = 0;
   Status s = file->read(chunk.data(), chunk.size(), &got);
-  if (!s.ok()) return s.withCode(kListUnreadable);
+  if (!s.ok()) return s;
 
   const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk.data());
   Encoding encoding = Encoding::kBytes;
@@ -99,11 +98,11 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
     encoding = unmarkedEncoding(p, got, got < chunk.size());
   }
 
-  uint64_t ignored = 0;
+  CappedWarnings ignored(reporter);
   ListParser parser(
       encoding != Encoding::kBytes, [list](uint16_t id, uint64_t line) { list->append(id, line); },
       [&](uint64_t line, const std::string& text) {
-        if (++ignored > kIgnoredLinesShown) return;
+        if (!ignored.next()) return;
         reporter->warning(path + ":" + std::to_string(line),
                           "\"" + text + "\" is not an item ID (0 to FFFF); line ignored");
       });
@@ -112,15 +111,12 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   bool more = feedChunk(encoding, p + start, got - start, &pendingByte, &parser);
   while (more && got == chunk.size()) {
     s = file->read(chunk.data(), chunk.size(), &got);
-    if (!s.ok()) return s.withCode(kListUnreadable);
+    if (!s.ok()) return s;
     more = feedChunk(encoding, p, got, &pendingByte, &parser);
   }
   parser.finish();
 
-  if (ignored > kIgnoredLinesShown) {
-    reporter->warning(path, std::to_string(ignored - kIgnoredLinesShown) +
-                                " more lines that are not item IDs ignored");
-  }
+  ignored.reportRest(path, "more lines that are not item IDs ignored");
   return Status::OK();
 }
 
@@ -128,14 +124,14 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
 
 Status loadDeletionList(Env* env, const std::string& folder, DeletionList* list,
                         Reporter* reporter) {
-  const std::string path = joinPath(folder, kDeletionListFileName);
+  const std::string path = FileNames(folder).list;
   std::unique_ptr<ReadableFile> file;
   Status s = env->openReadable(path, &file);
-  if (!s.ok()) return s.withCode(s.code() == kEnvNotFound ? kListMissing : kListUnreadable);
+  if (!s.ok()) return s;
   try {
     return readList(file.get(), path, list, reporter);
   } catch (const std::bad_alloc&) {
-    return Status(kListOutOfMemory, path, "not enough memory to hold the list");
+    return Status(Status::kOutOfMemory, path, "not enough memory to hold the list");
   }
 }
 

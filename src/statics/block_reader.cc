@@ -55,7 +55,7 @@ Status BlockReader::fill(size_t minBytes, uint64_t wantBytes) {
     filePos_ += got;
     end_ += got;
     if (got < room && end_ < minBytes) {
-      return Status(kEnvIoError, path_,
+      return Status(Status::kCorrupt, path_,
                     "the file ends at byte " + std::to_string(filePos_) +
                         ", before the end of a block its index names");
     }

@@ -34,6 +34,9 @@ class BlockReader {
   // REQUIRES: minBytes <= capacity.
   Status fill(size_t minBytes, uint64_t wantBytes);
 
+  // The bytes at the cursor, available() of them. They stay where they are, and the pointer
+  // valid, until the next fill(): a fill moves what it keeps to the start of the buffer. seek()
+  // and consume() move only the cursor.
   const unsigned char* data() const { return buf_.data() + begin_; }
   size_t available() const { return end_ - begin_; }
   // REQUIRES: n <= available().

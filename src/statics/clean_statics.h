@@ -14,11 +14,9 @@
 //  - The output pair is replaced both or neither (see OutputPair): any failure leaves an earlier
 //    pair exactly as it was, and no temporary file behind. When the pass returns ok, the new pair
 //    is on disk to stay.
-//  - Console output goes to options.console: "\r%.2f %" progress for each non-empty entry whose
-//    number is a multiple of 100, "\r100.00 %\n" once the entries are done, and
-//    "%i items deleted!\n" once the new pair is in place and durable, and nothing else. A console
-//    that cannot be written (a pipe whose reader has gone) does not fail the run: the pair is what
-//    the run is for. Nothing more is written to it then, and summary->consoleError says why.
+//  - How far it has got is told to options.progress: each non-empty entry whose number is a
+//    multiple of 100, the end of the entries, and the count of deleted records once the new pair
+//    is in place and durable.
 //  - Memory: the index entries, one read buffer and one write buffer, whatever the block sizes.
 
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
@@ -28,7 +26,6 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "deletion_list/deletion_list.h"
@@ -38,35 +35,27 @@
 
 namespace statics_clean {
 
-extern const char kIndexFileName[];  // "staidx0.mul"
-extern const char kDataFileName[];   // "statics0.mul"
-
-// The ways the pass ends. Codes 1 to 3 end it before any output file exists.
-enum CleanCode : int {
-  kCleanOk = 0,
-  kIndexSizeInvalid = 1,   // the index size is not a multiple of 12
-  kIndexOpenFailed = 2,    // "staidx0.mul" cannot be opened
-  kDataOpenFailed = 3,     // "statics0.mul" cannot be opened
-  kIndexReadFailed = 4,    // the index could not be read whole
-  kCorruptEntry = 5,       // an entry names a block outside the data file
-  kDataReadFailed = 6,     // a block could not be read
-  kOutputFailed = 7,       // a new file could not be created, written, synced, closed or renamed
-  kOutputTooLarge = 8,     // the new data file would pass 2 GiB - 1 bytes
-  kOutOfMemory = 9,
-  kInterrupted = 10,       // *options.interrupted became non-zero
+// Where the pass tells how far it has got: the console, in the tool. Called on the pass's thread,
+// in this order; none of these may fail the pass.
+class PassProgress {
+ public:
+  virtual ~PassProgress() = default;
+  // The block of entry `entry` of `entryCount` is about to be read.
+  virtual void atEntry(uint64_t entry, uint64_t entryCount) = 0;
+  // Every entry is done.
+  virtual void entriesDone() = 0;
+  // The new pair is in place and on disk to stay; `deleted` records were left out. Called where
+  // running out of memory must not turn a finished run into a failed one: allocates nothing.
+  virtual void pairWritten(int64_t deleted) = 0;
 };
-
-// Warnings of one kind shown one by one before the rest are only counted.
-constexpr size_t kWarningsShown = 10;
 
 struct CleanOptions {
   Env* env = nullptr;
   std::string folder = ".";
   const DeletionList* list = nullptr;
   Reporter* reporter = nullptr;
-  std::FILE* console = nullptr;
-  bool flushEveryLine = false;  // console is a terminal: show each line at once
-  // Polled between entries; non-zero stops the run as a failure. May be null.
+  PassProgress* progress = nullptr;
+  // Polled between entries; non-zero stops the run as a failure (kInterrupted). May be null.
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // Sizes of the read and write buffers; tests make them small to reach their edges.
   size_t readBufferSize = 1 << 20;
@@ -74,15 +63,13 @@ struct CleanOptions {
 };
 
 struct CleanSummary {
-  int64_t deleted = 0;            // records dropped
-  bool progressPrinted = false;   // a line without its newline may stand on the console
-  int consoleError = 0;           // the errno of the first console write that failed, else 0
+  int64_t deleted = 0;  // records dropped
   // The items of which at least one record was dropped: the listed items that a block read held.
   std::bitset<65536> droppedItems;
 };
 
-// REQUIRES: env, list, reporter and console are not null; readBufferSize >= 16; the caller holds
-// the run lock of options.folder (OutputPairNames::lock) and has recovered the folder
+// REQUIRES: env, list, reporter and progress are not null; readBufferSize >= 16; the caller holds
+// the run lock of options.folder (FileNames::lock) and has recovered the folder
 // (recoverOutputPair), so that the pair's names hold nothing but an earlier pair.
 Status cleanStatics(const CleanOptions& options, CleanSummary* summary);
 

@@ -11,7 +11,7 @@ namespace {
 const char kMoveItAway[] = "; nothing was done (move it away and run again)";
 
 Status foreignFile(const std::string& path, const std::string& what) {
-  return Status(kEnvForeign, path, what + kMoveItAway);
+  return Status(Status::kForeign, path, what + kMoveItAway);
 }
 
 Status notWrittenByTool(const std::string& path) {
@@ -21,11 +21,11 @@ Status notWrittenByTool(const std::string& path) {
 // Removes path; a file that is not there is what was wanted.
 Status removeIfPresent(Env* env, const std::string& path) {
   Status s = env->removeFile(path);
-  if (s.code() == kEnvNotFound) return Status::OK();
+  if (s.code() == Status::kNotFound) return Status::OK();
   return s;
 }
 
-Status syncFolder(Env* env, const OutputPairNames& names) {
+Status syncFolder(Env* env, const FileNames& names) {
   Status s = env->syncFolder(names.folder);
   if (s.ok()) return s;
   return Status(s.code(), s.file(), "cannot sync the folder: " + s.reason());
@@ -42,7 +42,7 @@ struct Look {
 Status look(Env* env, Look* l) {
   Status s = env->fileInfo(*l->path, &l->info);
   l->present = s.ok();
-  return s.code() == kEnvNotFound ? Status::OK() : s;
+  return s.code() == Status::kNotFound ? Status::OK() : s;
 }
 
 // Reads the journal whole, or tells in *tooLarge that it is larger than any journal of the tool's.
@@ -63,16 +63,6 @@ Status readJournal(Env* env, const std::string& path, std::string* bytes, bool* 
 
 }  // namespace
 
-OutputPairNames::OutputPairNames(const std::string& folder)
-    : folder(folder.empty() ? "." : folder),
-      data(joinPath(folder, "statics0_n.mul")),
-      index(joinPath(folder, "staidx0_n.mul")),
-      tempData(data + ".tmp"),
-      tempIndex(index + ".tmp"),
-      dataBackup(data + ".bak"),
-      journal(joinPath(folder, "statics-clean.journal")),
-      lock(joinPath(folder, "statics-clean.lock")) {}
-
 const char* pairStateName(PairState state) {
   switch (state) {
     case PairState::kClean: return "clean";
@@ -87,11 +77,11 @@ const char* pairStateName(PairState state) {
   return "?";
 }
 
-Status readFolder(Env* env, const OutputPairNames& names, FolderReading* reading) {
+Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   reading->state = PairState::kForeign;
   reading->journal = JournalContents();
   reading->foreign = Status::OK();
-  Look journal(names.journal), data(names.data), index(names.index), tempData(names.tempData),
+  Look journal(names.journal), data(names.newData), index(names.newIndex), tempData(names.tempData),
       tempIndex(names.tempIndex), backup(names.dataBackup);
   Look* const all[] = {&journal, &data, &index, &tempData, &tempIndex, &backup};
 
@@ -174,7 +164,7 @@ Status readFolder(Env* env, const OutputPairNames& names, FolderReading* reading
     state = PairState::kPairInPlace;
   }
   if (state == PairState::kForeign) {
-    reading->foreign = Status(kEnvForeign, names.journal,
+    reading->foreign = Status(Status::kForeign, names.journal,
                               "does not match the files beside it; nothing was done (move it, and "
                               "the pair's files ending in .tmp or .bak, away and run again)");
   }
@@ -182,7 +172,7 @@ Status readFolder(Env* env, const OutputPairNames& names, FolderReading* reading
   return Status::OK();
 }
 
-Status recoverOutputPair(Env* env, const OutputPairNames& names) {
+Status recoverOutputPair(Env* env, const FileNames& names) {
   FolderReading reading;
   Status s = readFolder(env, names, &reading);
   if (!s.ok()) return s;
@@ -195,13 +185,13 @@ Status recoverOutputPair(Env* env, const OutputPairNames& names) {
     switch (state) {
       case PairState::kNewDataInPlace:
         // The new data file goes back under its temporary name.
-        s = env->renameReplacing(names.data, names.tempData);
+        s = env->renameReplacing(names.newData, names.tempData);
         if (s.ok()) s = syncFolder(env, names);
         state = hadEarlierData ? PairState::kEarlierAside : PairState::kCommitReady;
         break;
       case PairState::kEarlierAside:
         // The earlier data file goes back in place.
-        s = env->renameReplacing(names.dataBackup, names.data);
+        s = env->renameReplacing(names.dataBackup, names.newData);
         if (s.ok()) s = syncFolder(env, names);
         state = PairState::kCommitReady;
         break;
@@ -235,7 +225,7 @@ Status recoverOutputPair(Env* env, const OutputPairNames& names) {
   return Status::OK();
 }
 
-OutputPair::OutputPair(Env* env, const OutputPairNames& names) : env_(env), names_(names) {}
+OutputPair::OutputPair(Env* env, const FileNames& names) : env_(env), names_(names) {}
 
 OutputPair::~OutputPair() {
   if (step_ == Step::kBegun) abandon();
@@ -245,22 +235,22 @@ Status OutputPair::begin() {
   assert(step_ == Step::kIdle);
   // Steps 4 to 6 replace the earlier outputs; what would stop them is refused now, while nothing
   // has been written.
-  for (const std::string* path : {&names_.data, &names_.index}) {
+  for (const std::string* path : {&names_.newData, &names_.newIndex}) {
     FileInfo info;
     Status s = env_->fileInfo(*path, &info);
-    if (s.code() == kEnvNotFound) continue;
+    if (s.code() == Status::kNotFound) continue;
     if (!s.ok()) return s;
     if (info.kind != FileKind::kRegular) {
       return foreignFile(*path,
                          std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
     }
     if (info.readOnly) {
-      return Status(kEnvIoError, *path,
+      return Status(Status::kIoError, *path,
                     "is read-only; nothing was done (clear its read-only attribute, or move it "
                     "away, and run again)");
     }
     if (info.inUse) {
-      return Status(kEnvIoError, *path,
+      return Status(Status::kIoError, *path,
                     "is in use by another program; the earlier pair was kept (close that "
                     "program and run again)");
     }
@@ -314,9 +304,9 @@ Status OutputPair::commit(Status* warning) {
     s = env_->fileInfo(names_.tempData, &record.newData);
     if (s.ok()) s = env_->fileInfo(names_.tempIndex, &record.newIndex);
     if (s.ok()) {
-      s = env_->fileInfo(names_.data, &record.earlierData);
+      s = env_->fileInfo(names_.newData, &record.earlierData);
       record.hadEarlierData = s.ok();
-      if (s.code() == kEnvNotFound) s = Status::OK();
+      if (s.code() == Status::kNotFound) s = Status::OK();
     }
     if (s.ok()) {
       const std::string line = encodeCommitRecord(record);
@@ -335,22 +325,22 @@ Status OutputPair::commit(Status* warning) {
     // 4. An earlier data file is moved aside. A failure here concerns the earlier output, not
     //    the backup name it was to take.
     if (record.hadEarlierData) {
-      s = env_->renameReplacing(names_.data, names_.dataBackup);
-      if (!s.ok()) s = Status(s.code(), names_.data, s.reason());
+      s = env_->renameReplacing(names_.newData, names_.dataBackup);
+      s = s.about(names_.newData);
       if (s.ok()) s = syncFolder(env_, names_);
     }
     // 5. The new data file.
     if (s.ok()) {
-      s = env_->renameReplacing(names_.tempData, names_.data);
+      s = env_->renameReplacing(names_.tempData, names_.newData);
       if (s.ok()) s = syncFolder(env_, names_);
     }
     // 6. The new index. The earlier index is gone: from here the new pair stands, and there is
     //    no going back.
-    if (s.ok()) s = env_->renameReplacing(names_.tempIndex, names_.index);
+    if (s.ok()) s = env_->renameReplacing(names_.tempIndex, names_.newIndex);
     if (!s.ok()) {
       Status undone = recoverOutputPair(env_, names_);
       if (undone.ok() && record.hadEarlierData) {
-        return Status(s.code(), s.file(), s.reason() + "; the earlier pair was kept");
+        return s.adding("; the earlier pair was kept");
       }
       return s;
     }
@@ -359,8 +349,7 @@ Status OutputPair::commit(Status* warning) {
     if (!s.ok()) {
       // The disk may still hold the state before the rename, which the next recovery takes back
       // to the earlier pair with the journal and the backup: both stay.
-      return Status(s.code(), s.file(),
-                    s.reason() + "; the new pair is in place, but a power cut may undo it");
+      return s.adding("; the new pair is in place, but a power cut may undo it");
     }
     pairDurable = true;
     // 7. The earlier data file. Its removal is synced before the journal goes: a backup that
@@ -373,7 +362,7 @@ Status OutputPair::commit(Status* warning) {
       }
       s = syncFolder(env_, names_);
       if (!s.ok()) {
-        *warning = Status(s.code(), s.file(), s.reason() + "; the next run tidies up");
+        *warning = s.adding("; the next run tidies up");
         return Status::OK();
       }
     }

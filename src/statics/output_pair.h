@@ -27,7 +27,7 @@
 // commit record, every file it would move or remove is the one the record names, by identity and
 // size. Anything else is kForeign: nothing is touched, and the run ends naming what it found.
 //
-// Only the holder of the run lock (OutputPairNames::lock) may call these: another run's files look
+// Only the holder of the run lock (FileNames::lock) may call these: another run's files look
 // exactly like a killed run's.
 
 #ifndef STATICS_CLEAN_STATICS_OUTPUT_PAIR_H_
@@ -36,24 +36,12 @@
 #include <memory>
 #include <string>
 
+#include "file_names.h"
 #include "statics/pair_journal.h"
 #include "util/env.h"
 #include "util/status.h"
 
 namespace statics_clean {
-
-struct OutputPairNames {
-  explicit OutputPairNames(const std::string& folder);
-
-  std::string folder;      // where the pair lives, as the user named it ("." by default)
-  std::string data;        // "statics0_n.mul"
-  std::string index;       // "staidx0_n.mul"
-  std::string tempData;    // "statics0_n.mul.tmp"
-  std::string tempIndex;   // "staidx0_n.mul.tmp"
-  std::string dataBackup;  // "statics0_n.mul.bak": the earlier data file during a commit
-  std::string journal;     // "statics-clean.journal": what a run under way has done
-  std::string lock;        // "statics-clean.lock": held while a run writes the pair
-};
 
 // The states the folder can be in between two runs, by what stands under the pair's names. A name
 // marked "as recorded" holds the file the commit record names; "or none" means it may be missing.
@@ -96,17 +84,17 @@ struct FolderReading {
 
 // Looks at the pair's names and reads the journal, and tells the state. Moves, removes and writes
 // nothing. An error means a name could not be looked at, or the journal not read.
-Status readFolder(Env* env, const OutputPairNames& names, FolderReading* reading);
+Status readFolder(Env* env, const FileNames& names, FolderReading* reading);
 
 // Reads the folder and undoes what a failed, killed or powerless run left, down to kClean. In
-// kForeign, touches nothing and returns the error that names what was found (code kEnvForeign).
+// kForeign, touches nothing and returns the error that names what was found (code kForeign).
 // Any other error means a step could not be made; what is left is still a state of the table.
-Status recoverOutputPair(Env* env, const OutputPairNames& names);
+Status recoverOutputPair(Env* env, const FileNames& names);
 
 // One run's replacement of the pair.
 class OutputPair {
  public:
-  OutputPair(Env* env, const OutputPairNames& names);
+  OutputPair(Env* env, const FileNames& names);
   // Abandons a replacement begun and not committed, also when an allocation failure unwinds.
   ~OutputPair();
   OutputPair(const OutputPair&) = delete;
@@ -139,7 +127,7 @@ class OutputPair {
   enum class Step { kIdle, kBegun, kCommitted, kAbandoned };
 
   Env* env_;
-  const OutputPairNames& names_;
+  const FileNames& names_;
   Step step_ = Step::kIdle;
   std::unique_ptr<WritableFile> journal_;  // open from begin() until the commit record is synced
   bool createdData_ = false;   // the temporaries this run created, and so may remove

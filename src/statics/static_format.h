@@ -4,7 +4,7 @@
 //   offset  int32   byte position of the block in the data file; -1 when the block is empty
 //   length  uint32  byte length of the block; 0xFFFFFFFF also marks an empty block
 //   spare   uint32  kept as it is
-// The data file ("statics0.mul") holds 7-byte records, block after block:
+// The data file ("statics0.mul") holds 7-byte records (a StaticRecord each), block after block:
 //   itemId  uint16  the item the record places
 //   rest    5 bytes kept as they are
 // Everything is little-endian.
@@ -12,7 +12,6 @@
 #ifndef STATICS_CLEAN_STATICS_STATIC_FORMAT_H_
 #define STATICS_CLEAN_STATICS_STATIC_FORMAT_H_
 
-#include <array>
 #include <cstdint>
 
 #include "util/coding.h"
@@ -28,11 +27,6 @@ struct StaticIndexEntry {
   int32_t offset;
   uint32_t length;
   uint32_t spare;
-};
-
-struct StaticRecord {
-  uint16_t itemId;
-  std::array<unsigned char, 5> rest;
 };
 
 // An entry that names no block: its block is never read and the entry is copied unchanged.
@@ -53,19 +47,10 @@ inline void encodeIndexEntry(unsigned char* p, const StaticIndexEntry& e) {
   encodeFixed32(p + 8, e.spare);
 }
 
+// The item ID of the record at p, the only field of a record that the pass looks at; the other
+// five bytes are copied as they are, never decoded.
 // REQUIRES: p points at kRecordSize readable bytes.
-inline StaticRecord decodeRecord(const unsigned char* p) {
-  StaticRecord r;
-  r.itemId = decodeFixed16(p);
-  for (int i = 0; i < 5; ++i) r.rest[i] = p[2 + i];
-  return r;
-}
-
-// REQUIRES: p points at kRecordSize writable bytes.
-inline void encodeRecord(unsigned char* p, const StaticRecord& r) {
-  encodeFixed16(p, r.itemId);
-  for (int i = 0; i < 5; ++i) p[2 + i] = r.rest[i];
-}
+inline uint16_t recordItemId(const unsigned char* p) { return decodeFixed16(p); }
 
 }  // namespace statics_clean
 

@@ -1,10 +1,17 @@
 // Env: the tool's one seam to the platform.
 //
 // Every opening, reading, seeking, writing, syncing, closing, renaming, removing and looking up of
-// a file goes through an Env, and so do the run lock, the syncing of a folder and the test whether
-// a stream is a terminal. Env::Default() is the real file system of the platform the tool was built for; tests
-// substitute an in-memory Env or one that fails a chosen operation, so that every failure path can
+// a file goes through an Env, and so do the run lock, the syncing of a folder, and what the tool
+// needs of its console: whether a stream is a terminal, and writing text to it. Env::Default() is
+// the real system of the platform the tool was built for; tests substitute an in-memory Env, or
+// one that fails a chosen operation (an EnvWrapper around another), so that every failure path can
 // be driven.
+//
+// The Env's failures are Status values with these codes, and no others: kNotFound when the named
+// file does not exist; kLocked and kForeign from lockFile, when another holder has the lock or the
+// lock's name holds something that is not a lock file of the tool's; kIoError for anything else.
+// The reason is worded as POSIX words it, on every platform, so that the same failure reads the
+// same everywhere.
 //
 // Paths are passed as they are and used relative to the current directory. Every file is opened
 // in binary mode: bytes are read and written exactly, with no line-end translation. Positions and
@@ -18,6 +25,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "util/status.h"
 
@@ -98,7 +106,7 @@ class Env {
   // The platform's real file system. Never destroyed.
   static Env* Default();
 
-  // Opens an existing file for reading. A missing file gives kEnvNotFound; a directory, or
+  // Opens an existing file for reading. A missing file gives kNotFound; a directory, or
   // anything else that is not a regular file (a named pipe, a device), is an error too, since no
   // file of the tool is one. Opening never waits: not for a writer of a named pipe either.
   virtual Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
@@ -110,16 +118,16 @@ class Env {
   // Renames from to to, replacing a file already called to.
   virtual Status renameReplacing(const std::string& from, const std::string& to) = 0;
 
-  // Removes a file. A missing file gives kEnvNotFound.
+  // Removes a file. A missing file gives kNotFound.
   virtual Status removeFile(const std::string& path) = 0;
 
   // Takes the exclusive lock that the file path stands for, creating the file if need be, without
-  // waiting: a lock that another holder has gives kEnvLocked at once. The lock is the operating
+  // waiting: a lock that another holder has gives kLocked at once. The lock is the operating
   // system's, so it ends with its holder's process however that ends (killed, crashed, the power
   // cut); a file such a holder left, which is empty, is taken over by the next lockFile. Anything
   // else under path (a directory, a link, a device, a file with something in it) is not a lock
   // file of the tool's: it is left as it is, unopened where that can be told first, and gives
-  // kEnvForeign, with a reason such as "is a directory, not a file this tool wrote".
+  // kForeign, with a reason such as "is a directory, not a file this tool wrote".
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 
   // Removes the lock's file and then drops the lock, so that no one can take a lock on a file that
@@ -134,13 +142,13 @@ class Env {
   virtual Status syncFolder(const std::string& folder) = 0;
 
   // Tells what stands under path, without following a link and without opening it for reading
-  // or writing. Nothing there gives kEnvNotFound.
+  // or writing. Nothing there gives kNotFound.
   virtual Status fileInfo(const std::string& path, FileInfo* info) = 0;
 
   // True when something exists under path (a failure to look counts as something).
   bool fileExists(const std::string& path) {
     FileInfo info;
-    return fileInfo(path, &info).code() != kEnvNotFound;
+    return fileInfo(path, &info).code() != Status::kNotFound;
   }
 
   // True when stream is connected to a terminal (a console window).
@@ -161,9 +169,43 @@ class Env {
   virtual std::string streamError(int error) = 0;
 };
 
-// Joins a folder and a file name; the folder "." (or an empty one) leaves the name as it is, so
-// that messages name the file as the user knows it.
-std::string joinPath(const std::string& folder, const std::string& name);
+// An Env that passes every call to another: a test's Env derives from it and overrides only the
+// calls it changes.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env* target) : target_(target) {}
+  Env* target() const { return target_; }
+
+  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
+    return target_->openReadable(path, file);
+  }
+  Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
+    return target_->createWritable(path, file);
+  }
+  Status renameReplacing(const std::string& from, const std::string& to) override {
+    return target_->renameReplacing(from, to);
+  }
+  Status removeFile(const std::string& path) override { return target_->removeFile(path); }
+  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    return target_->lockFile(path, lock);
+  }
+  Status unlockFile(std::unique_ptr<FileLock> lock) override {
+    return target_->unlockFile(std::move(lock));
+  }
+  Status syncFolder(const std::string& folder) override { return target_->syncFolder(folder); }
+  Status fileInfo(const std::string& path, FileInfo* info) override {
+    return target_->fileInfo(path, info);
+  }
+  bool isTerminal(std::FILE* stream) override { return target_->isTerminal(stream); }
+  std::string fullPath(const std::string& folder) override { return target_->fullPath(folder); }
+  void writeText(std::FILE* stream, const std::string& text) override {
+    target_->writeText(stream, text);
+  }
+  std::string streamError(int error) override { return target_->streamError(error); }
+
+ private:
+  Env* target_;
+};
 
 }  // namespace statics_clean
 

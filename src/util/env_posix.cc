@@ -15,7 +15,7 @@ namespace statics_clean {
 namespace {
 
 Status errnoStatus(const std::string& path, int err) {
-  return Status(err == ENOENT ? kEnvNotFound : kEnvIoError, path, std::strerror(err));
+  return Status(err == ENOENT ? Status::kNotFound : Status::kIoError, path, std::strerror(err));
 }
 
 FileKind kindOf(mode_t mode) {
@@ -186,7 +186,7 @@ class PosixEnv : public Env {
     f->adopt(fd);
     struct stat st;
     if (::fstat(fd, &st) != 0) return errnoStatus(path, errno);
-    if (const char* why = notARegularFile(st.st_mode)) return Status(kEnvIoError, path, why);
+    if (const char* why = notARegularFile(st.st_mode)) return Status(Status::kIoError, path, why);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *file = std::move(f);
     return Status::OK();
@@ -219,7 +219,7 @@ class PosixEnv : public Env {
       struct stat before;
       if (::lstat(path.c_str(), &before) == 0) {
         const std::string why = notALockFile(before);
-        if (!why.empty()) return Status(kEnvForeign, path, why);
+        if (!why.empty()) return Status(Status::kForeign, path, why);
       } else if (errno != ENOENT) {
         return errnoStatus(path, errno);
       }
@@ -229,7 +229,7 @@ class PosixEnv : public Env {
                                   O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
       if (fd < 0) {
         if (errno == ELOOP) {
-          return Status(kEnvForeign, path, "is a symbolic link, not a file this tool wrote");
+          return Status(Status::kForeign, path, "is a symbolic link, not a file this tool wrote");
         }
         return errnoStatus(path, errno);
       }
@@ -237,13 +237,13 @@ class PosixEnv : public Env {
       struct stat held;
       if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
       const std::string why = notALockFile(held);
-      if (!why.empty()) return Status(kEnvForeign, path, why);
+      if (!why.empty()) return Status(Status::kForeign, path, why);
       int r;
       do {
         r = ::flock(fd, LOCK_EX | LOCK_NB);
       } while (r != 0 && errno == EINTR);
       if (r != 0) {
-        if (errno == EWOULDBLOCK) return Status(kEnvLocked, path, "locked by another process");
+        if (errno == EWOULDBLOCK) return Status(Status::kLocked, path, "locked by another process");
         return errnoStatus(path, errno);
       }
       // A holder that finished between our open and our lock has removed the file we opened: the
@@ -257,7 +257,7 @@ class PosixEnv : public Env {
       }
       l.reset(new PosixFileLock(path));
     }
-    return Status(kEnvIoError, path, "keeps being replaced while it is locked");
+    return Status(Status::kIoError, path, "keeps being replaced while it is locked");
   }
 
   Status unlockFile(std::unique_ptr<FileLock> lock) override {

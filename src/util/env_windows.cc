@@ -47,7 +47,7 @@ class WidePath {
 };
 
 Status tooLong(const std::string& path) {
-  return Status(kEnvIoError, path, "File name too long");
+  return Status(Status::kIoError, path, "File name too long");
 }
 
 bool isDirectory(const std::string& path) {
@@ -59,25 +59,25 @@ Status errorStatus(const std::string& path, DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      return Status(kEnvNotFound, path, "No such file or directory");
+      return Status(Status::kNotFound, path, "No such file or directory");
     case ERROR_ACCESS_DENIED:
-      if (isDirectory(path)) return Status(kEnvIoError, path, "Is a directory");
-      return Status(kEnvIoError, path, "Permission denied");
+      if (isDirectory(path)) return Status(Status::kIoError, path, "Is a directory");
+      return Status(Status::kIoError, path, "Permission denied");
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-      return Status(kEnvIoError, path, "File exists");
+      return Status(Status::kIoError, path, "File exists");
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-      return Status(kEnvIoError, path, "No space left on device");
+      return Status(Status::kIoError, path, "No space left on device");
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
-      return Status(kEnvIoError, path, "Cannot allocate memory");
+      return Status(Status::kIoError, path, "Cannot allocate memory");
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
-      return Status(kEnvIoError, path, "File is in use by another program");
+      return Status(Status::kIoError, path, "File is in use by another program");
     case ERROR_BROKEN_PIPE:
     case ERROR_NO_DATA:
-      return Status(kEnvIoError, path, "Broken pipe");
+      return Status(Status::kIoError, path, "Broken pipe");
     default:
       break;
   }
@@ -86,8 +86,8 @@ Status errorStatus(const std::string& path, DWORD error) {
                            error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text,
                            nullptr);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) --n;
-  if (n == 0) return Status(kEnvIoError, path, "Windows error " + std::to_string(error));
-  return Status(kEnvIoError, path, std::string(text, n));
+  if (n == 0) return Status(Status::kIoError, path, "Windows error " + std::to_string(error));
+  return Status(Status::kIoError, path, std::string(text, n));
 }
 
 Status lastError(const std::string& path) { return errorStatus(path, GetLastError()); }
@@ -271,7 +271,7 @@ class WindowsEnv : public Env {
       if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-          return Status(kEnvLocked, path, "locked by another process");
+          return Status(Status::kLocked, path, "locked by another process");
         }
         if (error != ERROR_FILE_NOT_FOUND) return errorStatus(path, error);
       } else {
@@ -280,10 +280,10 @@ class WindowsEnv : public Env {
         CloseHandle(h);
         if (!s.ok()) return s;
         if (info.kind != FileKind::kRegular) {
-          return Status(kEnvForeign, path,
+          return Status(Status::kForeign, path,
                         std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
         }
-        if (info.size != 0) return Status(kEnvForeign, path, "is not a file this tool wrote");
+        if (info.size != 0) return Status(Status::kForeign, path, "is not a file this tool wrote");
       }
     }
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
@@ -294,7 +294,7 @@ class WindowsEnv : public Env {
     if (h == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-        return Status(kEnvLocked, path, "locked by another process");
+        return Status(Status::kLocked, path, "locked by another process");
       }
       return errorStatus(path, error);
     }

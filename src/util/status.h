@@ -1,9 +1,11 @@
 // Status: the result of one step of the tool.
 //
-// A Status is either ok (code 0) or carries a small positive code that tells the caller which way
-// the step ended early, plus the file it concerns and a reason in plain words. No message is
-// formatted here: the driver turns a failed Status into the one line the user sees,
-// "statics-clean: FILE: reason", so that every message has the same form.
+// A Status is either ok or carries a code that says what kind of failure it is, the file it
+// concerns and a reason in plain words. The codes are one set for the whole tool, so that a code
+// means the same wherever it comes from; a caller looks at the code only where it does something
+// different for that kind of failure (a missing list is a warning, a held lock a message of its
+// own). No message is formatted here but ToString(): the driver turns a failed Status into the one
+// line the user sees, "statics-clean: FILE: reason", so that every message has the same form.
 
 #ifndef STATICS_CLEAN_UTIL_STATUS_H_
 #define STATICS_CLEAN_UTIL_STATUS_H_
@@ -14,20 +16,25 @@
 
 namespace statics_clean {
 
-// Codes of the file-access layer. Each step maps these onto codes of its own.
-enum EnvCode : int {
-  kEnvNotFound = 1,  // the named file does not exist
-  kEnvIoError = 2,   // any other failure of a file operation
-  kEnvLocked = 3,    // a lock that another holder has
-  kEnvForeign = 4,   // something stands under a name of the tool's that is not the tool's own
-};
-
 class Status {
  public:
+  enum Code : int {
+    kOk = 0,
+    kNotFound = 1,     // the named file does not exist
+    kIoError = 2,      // any other failure of a file operation
+    kLocked = 3,       // a lock that another holder has
+    kForeign = 4,      // a name of the tool's holds something that is not the tool's own
+    kCorrupt = 5,      // an input is not what its format says, or not the size it had
+    kTooLarge = 6,     // an output would pass what its format can address
+    kOutOfMemory = 7,  // an allocation failed
+    kInterrupted = 8,  // the user asked the run to stop
+  };
+
   // An ok Status holds nothing, so that returning and assigning one on a hot path costs no more
   // than a pointer.
   Status() = default;
-  Status(int code, std::string file, std::string reason)
+  // REQUIRES: code is not kOk.
+  Status(Code code, std::string file, std::string reason)
       : state_(new State{code, std::move(file), std::move(reason)}) {}
   Status(const Status& other) : state_(other.state_ ? new State(*other.state_) : nullptr) {}
   Status& operator=(const Status& other) {
@@ -40,18 +47,28 @@ class Status {
   static Status OK() { return Status(); }
 
   bool ok() const { return state_ == nullptr; }
-  int code() const { return state_ ? state_->code : 0; }
+  Code code() const { return state_ ? state_->code : kOk; }
   // The file the failure concerns, as the user named it; empty when it concerns no one file.
   const std::string& file() const { return state_ ? state_->file : empty(); }
   const std::string& reason() const { return state_ ? state_->reason : empty(); }
 
-  // The same failure under another code, so that a step can report a file-access failure as one
-  // of its own ways of ending. An ok Status stays ok.
-  Status withCode(int code) const { return ok() ? Status() : Status(code, file(), reason()); }
+  // The same failure, concerning file (as a failed rename concerns the file being moved aside,
+  // not the name it was to take).
+  Status about(std::string file) const {
+    return ok() ? Status() : Status(code(), std::move(file), reason());
+  }
+  // The same failure, with more said after its reason.
+  Status adding(const std::string& more) const {
+    return ok() ? Status() : Status(code(), file(), reason() + more);
+  }
+
+  // "OK", or "FILE: reason", or "reason" when no one file is concerned: the message the user
+  // sees, but for the program's name before it.
+  std::string ToString() const;
 
  private:
   struct State {
-    int code;
+    Code code;
     std::string file;
     std::string reason;
   };

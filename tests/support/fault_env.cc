@@ -3,7 +3,7 @@
 namespace statics_clean {
 
 Status injectedFault(const std::string& path) {
-  return Status(kEnvIoError, path, "Input/output error (injected)");
+  return Status(Status::kIoError, path, "Input/output error (injected)");
 }
 
 namespace {
@@ -43,7 +43,7 @@ class FaultWritableFile : public WritableFile {
 
   Status append(const char* data, size_t n) override {
     if (env_->next("append " + path_)) return injectedFault(path_);
-    if (!env_->takeSpace(n)) return Status(kEnvIoError, path_, "No space left on device");
+    if (!env_->takeSpace(n)) return Status(Status::kIoError, path_, "No space left on device");
     return base_->append(data, n);
   }
   Status sync() override {
@@ -102,7 +102,7 @@ bool FaultEnv::takeSpace(size_t n) {
 Status FaultEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
   if (next("open " + path)) return injectedFault(path);
   std::unique_ptr<ReadableFile> base;
-  Status s = base_->openReadable(path, &base);
+  Status s = target()->openReadable(path, &base);
   if (s.ok()) file->reset(new FaultReadableFile(this, path, std::move(base)));
   return s;
 }
@@ -110,25 +110,25 @@ Status FaultEnv::openReadable(const std::string& path, std::unique_ptr<ReadableF
 Status FaultEnv::createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) {
   if (next("create " + path)) return injectedFault(path);
   std::unique_ptr<WritableFile> base;
-  Status s = base_->createWritable(path, &base);
+  Status s = target()->createWritable(path, &base);
   if (s.ok()) file->reset(new FaultWritableFile(this, path, std::move(base)));
   return s;
 }
 
 Status FaultEnv::renameReplacing(const std::string& from, const std::string& to) {
   if (next("rename " + from + " " + to)) return injectedFault(to);
-  return base_->renameReplacing(from, to);
+  return target()->renameReplacing(from, to);
 }
 
 Status FaultEnv::removeFile(const std::string& path) {
   if (next("remove " + path)) return injectedFault(path);
-  return base_->removeFile(path);
+  return target()->removeFile(path);
 }
 
 Status FaultEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
   if (next("lock " + path)) return injectedFault(path);
   std::unique_ptr<FileLock> base;
-  Status s = base_->lockFile(path, &base);
+  Status s = target()->lockFile(path, &base);
   if (s.ok()) lock->reset(new FaultFileLock(path, std::move(base)));
   return s;
 }
@@ -137,17 +137,17 @@ Status FaultEnv::unlockFile(std::unique_ptr<FileLock> lock) {
   auto* held = static_cast<FaultFileLock*>(lock.get());
   std::unique_ptr<FileLock> base = held->release();
   if (next("unlock " + held->path())) return injectedFault(held->path());
-  return base_->unlockFile(std::move(base));
+  return target()->unlockFile(std::move(base));
 }
 
 Status FaultEnv::fileInfo(const std::string& path, FileInfo* info) {
   if (next("stat " + path)) return injectedFault(path);
-  return base_->fileInfo(path, info);
+  return target()->fileInfo(path, info);
 }
 
 Status FaultEnv::syncFolder(const std::string& folder) {
   if (next("syncdir " + folder)) return injectedFault(folder);
-  return base_->syncFolder(folder);
+  return target()->syncFolder(folder);
 }
 
 }  // namespace statics_clean

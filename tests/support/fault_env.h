@@ -17,7 +17,8 @@
 
 namespace statics_clean {
 
-class FaultEnv : public Env {
+// The calls that cannot fail a run (the console's) pass to the base Env untouched.
+class FaultEnv : public EnvWrapper {
  public:
   enum class Mode {
     kNone,
@@ -28,7 +29,7 @@ class FaultEnv : public Env {
     kFailTwo,        // operations failAt and crashAt fail; the others go through
   };
 
-  explicit FaultEnv(Env* base) : base_(base) {}
+  explicit FaultEnv(Env* base) : EnvWrapper(base) {}
 
   void inject(Mode mode, int failAt, int crashAt = 0) {
     mode_ = mode;
@@ -56,12 +57,6 @@ class FaultEnv : public Env {
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
-  bool isTerminal(std::FILE* stream) override { return base_->isTerminal(stream); }
-  std::string fullPath(const std::string& folder) override { return base_->fullPath(folder); }
-  void writeText(std::FILE* stream, const std::string& text) override {
-    base_->writeText(stream, text);
-  }
-  std::string streamError(int error) override { return base_->streamError(error); }
 
   // Counts one operation; true when it is to fail. Used by the file wrappers too.
   bool next(const std::string& what);
@@ -70,7 +65,6 @@ class FaultEnv : public Env {
   bool takeSpace(size_t n);
 
  private:
-  Env* base_;
   Mode mode_ = Mode::kNone;
   int failAt_ = 0;
   int crashAt_ = 0;

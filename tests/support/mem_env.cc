@@ -63,15 +63,15 @@ class MemWritableFile : public WritableFile {
 };
 
 Status notFound(const std::string& path) {
-  return Status(kEnvNotFound, path, "No such file or directory");
+  return Status(Status::kNotFound, path, "No such file or directory");
 }
 
 Status inUseStatus(const std::string& path) {
-  return Status(kEnvIoError, path, "File is in use by another program");
+  return Status(Status::kIoError, path, "File is in use by another program");
 }
 
 Status permissionDenied(const std::string& path) {
-  return Status(kEnvIoError, path, "Permission denied");
+  return Status(Status::kIoError, path, "Permission denied");
 }
 
 }  // namespace
@@ -107,8 +107,8 @@ std::shared_ptr<MemFile> MemEnv::newFile() {
 Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
   auto special = specials.find(path);
   if (special != specials.end()) {
-    if (special->second == FileKind::kDirectory) return Status(kEnvIoError, path, "Is a directory");
-    return Status(kEnvIoError, path, "No such device or address");
+    if (special->second == FileKind::kDirectory) return Status(Status::kIoError, path, "Is a directory");
+    return Status(Status::kIoError, path, "No such device or address");
   }
   auto it = files_.find(path);
   if (it == files_.end()) return notFound(path);
@@ -117,7 +117,7 @@ Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFil
 }
 
 Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) {
-  if (files_.count(path) || specials.count(path)) return Status(kEnvIoError, path, "File exists");
+  if (files_.count(path) || specials.count(path)) return Status(Status::kIoError, path, "File exists");
   auto f = newFile();
   files_[path] = f;
   unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
@@ -131,7 +131,7 @@ Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
   if (readOnly.count(to)) return permissionDenied(to);
   auto target = specials.find(to);
   if (target != specials.end()) {
-    if (target->second == FileKind::kDirectory) return Status(kEnvIoError, to, "Is a directory");
+    if (target->second == FileKind::kDirectory) return Status(Status::kIoError, to, "Is a directory");
     specials.erase(target);  // a link or a FIFO is replaced, as POSIX does
   }
   auto moved = specials.find(from);
@@ -156,7 +156,7 @@ Status MemEnv::removeFile(const std::string& path) {
   if (readOnly.count(path)) return permissionDenied(path);
   auto special = specials.find(path);
   if (special != specials.end()) {
-    if (special->second == FileKind::kDirectory) return Status(kEnvIoError, path, "Is a directory");
+    if (special->second == FileKind::kDirectory) return Status(Status::kIoError, path, "Is a directory");
     specials.erase(special);
     return Status::OK();
   }
@@ -168,16 +168,16 @@ Status MemEnv::removeFile(const std::string& path) {
 }
 
 Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
-  if (locks_.count(path)) return Status(kEnvLocked, path, "locked by another process");
+  if (locks_.count(path)) return Status(Status::kLocked, path, "locked by another process");
   auto special = specials.find(path);
   if (special != specials.end()) {
-    return Status(kEnvForeign, path,
+    return Status(Status::kForeign, path,
                   std::string("is ") + describeKind(special->second) +
                       ", not a file this tool wrote");
   }
   auto it = files_.find(path);
   if (it != files_.end() && !it->second->bytes.empty()) {
-    return Status(kEnvForeign, path, "is not a file this tool wrote");
+    return Status(Status::kForeign, path, "is not a file this tool wrote");
   }
   if (it == files_.end()) {
     auto f = newFile();

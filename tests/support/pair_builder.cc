@@ -1,10 +1,6 @@
 #include "support/pair_builder.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <random>
-
-#include "tool.h"
+#include <cstdio>
 
 namespace statics_clean {
 
@@ -68,49 +64,6 @@ std::string listText(const std::set<uint16_t>& ids) {
     text += line;
   }
   return text;
-}
-
-ScratchStream::ScratchStream() {
-  std::random_device rd;
-  for (int tries = 0; file_ == nullptr && tries < 100; ++tries) {
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("statics-clean-scratch-" + std::to_string(rd()) + "-" +
-                               std::to_string(rd()));
-    path_ = p.string();
-    if (!std::filesystem::exists(p)) file_ = std::fopen(path_.c_str(), "w+b");
-  }
-  if (file_ == nullptr) std::abort();
-}
-
-ScratchStream::~ScratchStream() {
-  std::fclose(file_);
-  std::remove(path_.c_str());
-}
-
-std::string ScratchStream::contents() {
-  std::fflush(file_);
-  std::rewind(file_);
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) text.append(buf, n);
-  std::fseek(file_, 0, SEEK_END);
-  return text;
-}
-
-ToolRun runToolIn(Env* env, const std::string& folder) {
-  ScratchStream out;
-  ScratchStream err;
-  ToolContext context;
-  context.env = env;
-  context.folder = folder;
-  context.out = out.get();
-  context.err = err.get();
-  ToolRun run;
-  run.exitStatus = runTool(context);
-  run.out = out.contents();
-  run.err = err.contents();
-  return run;
 }
 
 bool operator==(const StaticIndexEntry& a, const StaticIndexEntry& b) {

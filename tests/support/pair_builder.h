@@ -8,13 +8,11 @@
 
 #include <bitset>
 #include <cstdint>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "statics/static_format.h"
-#include "util/env.h"
 
 namespace statics_clean {
 
@@ -36,33 +34,6 @@ ReferenceResult referenceClean(const std::string& index, const std::string& data
 
 // The text of a deletion list naming ids, one per line.
 std::string listText(const std::set<uint16_t>& ids);
-
-// A stdio stream on a scratch file of its own, removed when the object goes. (The C library's
-// tmpfile() is not used: on Windows it names its files from a per-process counter, so tests
-// running side by side would share them.)
-class ScratchStream {
- public:
-  ScratchStream();
-  ~ScratchStream();
-  ScratchStream(const ScratchStream&) = delete;
-  ScratchStream& operator=(const ScratchStream&) = delete;
-  std::FILE* get() const { return file_; }
-  const std::string& path() const { return path_; }
-  // Everything written so far.
-  std::string contents();
-
- private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-};
-
-struct ToolRun {
-  int exitStatus = -1;
-  std::string out;
-  std::string err;
-};
-// Runs the tool in folder of env, as the executable does, with its output captured.
-ToolRun runToolIn(Env* env, const std::string& folder = ".");
 
 bool operator==(const StaticIndexEntry& a, const StaticIndexEntry& b);
 

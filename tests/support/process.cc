@@ -101,7 +101,7 @@ int waitExit(int pid) {
 bool canLimitFileSize() { return true; }
 
 // Reads both pipes to their ends, whichever has something, so that neither fills up.
-void drain(int outFd, int errFd, ExeRun* run) {
+void drain(int outFd, int errFd, RunResult* run) {
   struct pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   std::string* sinks[2] = {&run->out, &run->err};
   int open = (outFd >= 0) + (errFd >= 0);
@@ -122,7 +122,7 @@ void drain(int outFd, int errFd, ExeRun* run) {
   }
 }
 
-ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& options) {
+RunResult runExe(const std::string& exe, const std::string& dir, const ExeOptions& options) {
   // Pipes, not files, for the output: a file-size limit must stop the tool's writes to its
   // output files, not to its console.
   int in[2], out[2], err[2];
@@ -162,7 +162,7 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
     (void)w;
   }
   ::close(in[1]);
-  ExeRun run;
+  RunResult run;
   drain(out[0], err[0], &run);
   run.exitStatus = waitExit(pid);
   return run;
@@ -249,8 +249,8 @@ bool RunningExe::exited() {
   return true;
 }
 
-ExeRun RunningExe::finish() {
-  ExeRun run;
+RunResult RunningExe::finish() {
+  RunResult run;
   closeStdin();
   if (output_ == Output::kDrained) {
     drainer_.join();
@@ -361,7 +361,7 @@ bool canLimitFileSize() { return false; }
 
 std::wstring win32Path(const std::string& path) { return widen(windowsPath(path)); }
 
-ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& options) {
+RunResult runExe(const std::string& exe, const std::string& dir, const ExeOptions& options) {
   HANDLE inRead, inWrite, outRead, outWrite, errRead = nullptr, errWrite;
   makePipe(&inRead, &inWrite, true);
   makePipe(&outRead, &outWrite, false);
@@ -378,7 +378,7 @@ ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& 
   CloseHandle(inRead);
   CloseHandle(outWrite);
   if (errRead != nullptr) CloseHandle(errWrite);
-  ExeRun run;
+  RunResult run;
   std::thread outReader([&] {
     if (outRead != nullptr) readAll(outRead, &run.out);
   });
@@ -602,8 +602,8 @@ void RunningExe::closeStdin() {
 
 bool RunningExe::exited() { return WaitForSingleObject(process_, 0) == WAIT_OBJECT_0; }
 
-ExeRun RunningExe::finish() {
-  ExeRun run;
+RunResult RunningExe::finish() {
+  RunResult run;
   std::string out;
   closeStdin();
   if (output_ == Output::kDrained) {

@@ -11,13 +11,9 @@
 #include <thread>
 #include <vector>
 
-namespace statics_clean {
+#include "support/run_result.h"
 
-struct ExeRun {
-  int exitStatus = -1;  // -1 when the process did not exit normally
-  std::string out;
-  std::string err;
-};
+namespace statics_clean {
 
 struct ExeOptions {
   std::vector<std::string> args;
@@ -38,7 +34,7 @@ struct ExeOptions {
 };
 
 // Runs exe in folder dir and waits for it.
-ExeRun runExe(const std::string& exe, const std::string& dir, const ExeOptions& options = {});
+RunResult runExe(const std::string& exe, const std::string& dir, const ExeOptions& options = {});
 
 // True where the platform can limit the size of the files a process writes.
 bool canLimitFileSize();
@@ -78,7 +74,7 @@ class RunningExe {
   // Ends the process at once, as a crash or a kill would; finish() then reports exit status -1.
   void terminate();
   // Reads standard output until the process closes it, then waits for it.
-  ExeRun finish();
+  RunResult finish();
   bool exited();  // without waiting
   void sendStdin(const std::string& text);
   // Ends its standard input now: a run then ends without waiting for its key.

@@ -1,4 +1,4 @@
-// The progress percentage: two decimals, half up from the 17-digit decimal form.
+// The console: the progress percentage (two decimals, half up from the 17-digit decimal form).
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "statics/percent.h"
+#include "console.h"
 
 namespace statics_clean {
 namespace {

@@ -1,5 +1,6 @@
-#include "statics/percent.h"
+#include "console.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +55,43 @@ std::string formatPercent(double value) {
   char buf[kPercentTextSize];
   formatPercent(value, buf);
   return buf;
+}
+
+void Console::atEntry(uint64_t entry, uint64_t entryCount) {
+  if (error_ != 0) return;
+  char percent[kPercentTextSize];
+  formatPercent(static_cast<double>(entry) / static_cast<double>(entryCount) * 100.0, percent);
+  check(std::fprintf(out_, "\r%s %%", percent) >= 0 && flushIfTerminal());
+  lineOpen_ = true;
+}
+
+void Console::entriesDone() {
+  if (error_ != 0) return;
+  check(std::fputs("\r100.00 %\n", out_) >= 0 && flushIfTerminal());
+  lineOpen_ = false;
+}
+
+void Console::pairWritten(int64_t deleted) {
+  if (error_ != 0) return;
+  check(std::fprintf(out_, "%lld items deleted!\n", static_cast<long long>(deleted)) >= 0 &&
+        flushIfTerminal());
+}
+
+void Console::endLine() {
+  if (!lineOpen_ || !terminal_ || error_ != 0) return;
+  check(std::fputs("\n", out_) >= 0 && std::fflush(out_) == 0);
+  lineOpen_ = false;
+}
+
+int Console::flush() {
+  if (error_ == 0) check(std::fflush(out_) == 0);
+  return error_;
+}
+
+void Console::check(bool wrote) {
+  const int error = errno;
+  if (wrote && !std::ferror(out_)) return;
+  if (error_ == 0) error_ = error != 0 ? error : EIO;
 }
 
 }  // namespace statics_clean

@@ -1,0 +1,79 @@
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "file_names.h"
+#include "statics/output_pair.h"
+#include "support/pair_builder.h"
+
+namespace statics_clean {
+
+const std::set<std::string> kInputNames{"todelete.txt", "staidx0.mul", "statics0.mul"};
+const std::set<std::string> kInputAndOutputNames{"todelete.txt", "staidx0.mul", "statics0.mul",
+                                                 "staidx0_n.mul", "statics0_n.mul"};
+
+void putEarlierPair(MemEnv* env) {
+  env->put("staidx0_n.mul", "earlier index");
+  env->put("statics0_n.mul", "earlier data");
+}
+
+MemEnv folderWithPair(const PairSpec& spec, const std::string& list, bool earlierPair) {
+  std::vector<StaticIndexEntry> entries;
+  std::string data;
+  for (uint32_t i = 0; i < spec.entries; ++i) {
+    if (i % spec.emptyEvery == spec.emptyAt) {
+      entries.push_back({-1, 0, i});
+      continue;
+    }
+    entries.push_back({static_cast<int32_t>(data.size()), 0, i});
+    for (uint32_t r = 0; r < 1 + i % spec.maxRecords; ++r) {
+      data += recordBytes(static_cast<uint16_t>(r % spec.items), i);
+    }
+    entries.back().length = static_cast<uint32_t>(data.size()) - entries.back().offset;
+  }
+  if (spec.repeatFirst) entries.push_back(entries[0]);
+  MemEnv env;
+  env.put("todelete.txt", list);
+  env.put("staidx0.mul", indexBytes(entries));
+  env.put("statics0.mul", data);
+  if (earlierPair) putEarlierPair(&env);
+  return env;
+}
+
+void expectEarlierPair(const MemEnv& env, bool earlierPair) {
+  if (!earlierPair) {
+    EXPECT_EQ(env.names(), kInputNames);
+    return;
+  }
+  EXPECT_EQ(env.names(), kInputAndOutputNames);
+  if (env.has("staidx0_n.mul") && env.has("statics0_n.mul")) {
+    EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
+    EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+  }
+}
+
+void expectNewPair(const MemEnv& env, const NewPair& pair) {
+  EXPECT_EQ(env.names(), kInputAndOutputNames);
+  // Compared as booleans: the files are megabytes, and a failure says which one differs.
+  EXPECT_TRUE(env.has("staidx0_n.mul") && env.get("staidx0_n.mul") == pair.index);
+  EXPECT_TRUE(env.has("statics0_n.mul") && env.get("statics0_n.mul") == pair.data);
+}
+
+void expectRecoversToEarlierOrNew(const MemEnv& env, const NewPair& pair, bool earlierPair,
+                                  bool newPromised) {
+  MemEnv recovered = env;
+  Status s = recoverOutputPair(&recovered, FileNames("."));
+  ASSERT_TRUE(s.ok()) << s.ToString();
+  if (recovered.has("statics-clean.lock")) recovered.removeFile("statics-clean.lock");
+  const bool isNew = recovered.has("staidx0_n.mul") && recovered.get("staidx0_n.mul") == pair.index;
+  if (isNew || newPromised) {
+    EXPECT_TRUE(isNew) << "the new pair was promised";
+    expectNewPair(recovered, pair);
+  } else {
+    expectEarlierPair(recovered, earlierPair);
+  }
+}
+
+}  // namespace statics_clean

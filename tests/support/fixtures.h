@@ -1,0 +1,56 @@
+// The folders that the walks over a run's operations start from, and the checks of what a run
+// leaves in them: the earlier pair as it was, or the new pair whole, and nothing else.
+
+#ifndef STATICS_CLEAN_TESTS_SUPPORT_FIXTURES_H_
+#define STATICS_CLEAN_TESTS_SUPPORT_FIXTURES_H_
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "support/mem_env.h"
+
+namespace statics_clean {
+
+// The names of a folder that holds the inputs, and of one that holds an output pair too.
+extern const std::set<std::string> kInputNames;
+extern const std::set<std::string> kInputAndOutputNames;
+
+// Puts an earlier output pair, "earlier index" and "earlier data", which no run writes.
+void putEarlierPair(MemEnv* env);
+
+// A synthetic pair: `entries` entries, of which those whose number is emptyAt modulo emptyEvery
+// are empty and each other one, entry i, is a block of 1 + i % maxRecords records, the r-th of
+// item r % items; with repeatFirst, one more entry names the first block again (read again from
+// far back: a seek).
+struct PairSpec {
+  uint32_t entries;
+  uint32_t emptyEvery;
+  uint32_t emptyAt;
+  uint32_t maxRecords;
+  uint16_t items;
+  bool repeatFirst;
+};
+
+// A folder with the pair of spec, "todelete.txt" holding list, and an earlier pair if asked.
+MemEnv folderWithPair(const PairSpec& spec, const std::string& list, bool earlierPair);
+
+// The new pair a successful run writes.
+struct NewPair {
+  std::string index;
+  std::string data;
+};
+
+// env holds the inputs and the earlier pair exactly as they were (or no output, without one).
+void expectEarlierPair(const MemEnv& env, bool earlierPair);
+// env holds the inputs and exactly the new pair.
+void expectNewPair(const MemEnv& env, const NewPair& pair);
+// What the next run's recovery makes of env (in a copy) is exactly the earlier pair or exactly
+// the new one, never a mix of both, and the new one when newPromised (the run had printed its
+// count). A lock file that a killed run left is not part of the pair: the next run takes it over.
+void expectRecoversToEarlierOrNew(const MemEnv& env, const NewPair& pair, bool earlierPair,
+                                  bool newPromised = false);
+
+}  // namespace statics_clean
+
+#endif  // STATICS_CLEAN_TESTS_SUPPORT_FIXTURES_H_
