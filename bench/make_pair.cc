@@ -3,8 +3,8 @@
 //   make-pair FOLDER [--entries N] [--seed S]
 //
 // Writes FOLDER/staidx0.mul and FOLDER/statics0.mul shaped like a map's: N entries (default
-// 896 x 512 = 458,752), about 15 % of them empty, the others with 0 to 56 records, their blocks laid
-// out in entry order. Item IDs are skewed as on a real map: half of the records use one of 32
+// 896 x 512 = 458,752), about 15 % of them empty, the others with 0 to 56 records, their blocks
+// laid out in entry order. Item IDs are skewed as on a real map: half of the records use one of 32
 // common items, the rest any of 16,384. Also writes FOLDER/todelete.txt (one common ID) and
 // FOLDER/list-1.txt, list-100.txt, list-10000.txt and list-65536.txt: lists of that many IDs, each
 // naming the same common item first and otherwise IDs the map does not use, so that every list
@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
   uint64_t entryCount = 896 * 512;
   uint64_t seed = 1;
   for (int i = 2; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--entries") == 0) entryCount = std::strtoull(argv[i + 1], nullptr, 10);
+    if (std::strcmp(argv[i], "--entries") == 0)
+      entryCount = std::strtoull(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--seed") == 0) seed = std::strtoull(argv[i + 1], nullptr, 10);
   }
 

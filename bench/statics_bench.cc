@@ -55,8 +55,7 @@ Measure run(const std::vector<std::string>& argv, const std::string& dir) {
   int status = 0;
   struct rusage usage;
   ::wait4(pid, &status, 0, &usage);
-  double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "statics-bench: %s failed\n", argv[0].c_str());
     std::exit(1);
@@ -100,13 +99,15 @@ int main(int argc, char** argv) {
   struct stat st;
   ::stat((dir + "/statics0.mul").c_str(), &st);
   const double boundMiB = (index.size() + largest) / 1048576.0 + 8;
-  std::printf("pair: %zu entries (%.1f MiB index), %.1f MiB data, largest block %llu bytes; "
-              "%d runs each after a warm-up\n",
-              index.size() / 12, index.size() / 1048576.0, st.st_size / 1048576.0,
-              static_cast<unsigned long long>(largest), runs);
-  std::printf("| list | tool median (s) | safe copy median (s) | median ratio | ratio range | "
-              "tool CPU (s) | safe copy CPU (s) | tool peak RSS (MiB) | bound (MiB) |\n"
-              "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+  std::printf(
+      "pair: %zu entries (%.1f MiB index), %.1f MiB data, largest block %llu bytes; "
+      "%d runs each after a warm-up\n",
+      index.size() / 12, index.size() / 1048576.0, st.st_size / 1048576.0,
+      static_cast<unsigned long long>(largest), runs);
+  std::printf(
+      "| list | tool median (s) | safe copy median (s) | median ratio | ratio range | "
+      "tool CPU (s) | safe copy CPU (s) | tool peak RSS (MiB) | bound (MiB) |\n"
+      "|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
 
   const std::vector<std::string> lists{"1", "100", "10000", "65536"};
   std::vector<std::string> texts;
@@ -145,8 +146,9 @@ int main(int argc, char** argv) {
                 peak[l] / 1024.0, boundMiB);
   }
   if (!baseline.empty()) {
-    std::printf("\n| list | tool median (s) | baseline median (s) | median ratio | ratio range |\n"
-                "|---:|---:|---:|---:|---:|\n");
+    std::printf(
+        "\n| list | tool median (s) | baseline median (s) | median ratio | ratio range |\n"
+        "|---:|---:|---:|---:|---:|\n");
     for (size_t l = 0; l < lists.size(); ++l) {
       const auto range = std::minmax_element(overBase[l].begin(), overBase[l].end());
       std::printf("| %s | %.3f | %.3f | %.3f | %.2f-%.2f |\n", lists[l].c_str(),

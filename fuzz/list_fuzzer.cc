@@ -33,7 +33,9 @@ int hexDigit(char c) {
 long parseLine(const std::string& line) {
   if (line.find('\0') != std::string::npos) return -2;  // a NUL makes no line an ID
   size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f')) ++i;
+  while (i < line.size() &&
+         (line[i] == ' ' || line[i] == '\t' || line[i] == '\v' || line[i] == '\f'))
+    ++i;
   if (i == line.size()) return -1;
   if (line[i] == '+') ++i;
   if (i + 1 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X')) i += 2;
@@ -90,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Status s = loadDeletionList(&env, ".", &list, &reporter);
   if (!s.ok()) std::abort();
 
-  const bool bom = (size >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
-                   (size >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 ||
-                                  bytes.compare(0, 2, "\xFE\xFF") == 0));
+  const bool bom =
+      (size >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
+      (size >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0));
   if (bom) return 0;
   std::string text = unmarkedText(bytes);
   text = text.substr(0, text.find('\x1A'));
@@ -101,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find_first_of("\r\n", start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     long id = parseLine(line);
     if (id >= 0) ids.push_back(static_cast<uint16_t>(id));
     if (id == -2) ++ignored;
@@ -109,8 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
   if (list.ids() != ids) std::abort();
-  const size_t shown =
-      ignored <= CappedWarnings::kShown ? ignored : CappedWarnings::kShown + 1;
+  const size_t shown = ignored <= CappedWarnings::kShown ? ignored : CappedWarnings::kShown + 1;
   if (reporter.count != shown) std::abort();
   return 0;
 }

@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(env.names() == (std::set<std::string>{"staidx0.mul", "statics0.mul"}));
     return 0;
   }
-  check(env.names() == (std::set<std::string>{"staidx0.mul", "statics0.mul", "staidx0_n.mul",
-                                              "statics0_n.mul"}));
+  check(env.names() ==
+        (std::set<std::string>{"staidx0.mul", "statics0.mul", "staidx0_n.mul", "statics0_n.mul"}));
   const std::string newIndex = env.get("staidx0_n.mul");
   const std::string newData = env.get("statics0_n.mul");
   // As many entries as before; each non-empty one inside the new data; the bytes kept plus the

@@ -14,9 +14,9 @@
 #include <cstdio>
 
 #ifdef _WIN32
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 #else
 #include <errno.h>
 #include <fcntl.h>

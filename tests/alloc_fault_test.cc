@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "support/pair_builder.h"
-#include "support/tool_run.h"
 #include "support/process.h"
+#include "support/tool_run.h"
 #include "tool.h"
 
 namespace {
 
-long allocations = 0;   // counted while armed
-long failAt = -1;       // the allocation to fail; -1: none
+long allocations = 0;  // counted while armed
+long failAt = -1;      // the allocation to fail; -1: none
 bool armed = false;
 
 void* allocate(std::size_t n) {
@@ -136,8 +136,9 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
     const std::string error = err.substr(last);
     EXPECT_TRUE(error == "statics-clean: not enough memory\n" ||
                 error == "statics-clean: DIR/todelete.txt: not enough memory to hold the list\n" ||
-                error == "statics-clean: DIR/staidx0.mul: not enough memory to hold its 300 "
-                         "entries\n")
+                error ==
+                    "statics-clean: DIR/staidx0.mul: not enough memory to hold its 300 "
+                    "entries\n")
         << error;
     EXPECT_EQ(o.out.find("items deleted!"), std::string::npos);
     EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == "earlier index");

@@ -76,8 +76,8 @@ TEST(CleanStatics, EmptyListRepacksEveryBlockInEntryOrder) {
 
 TEST(CleanStatics, DropsListedRecordsAndRewritesTheirEntries) {
   std::string data = recordBytes(5, 1) + recordBytes(6, 2) + recordBytes(7, 3) +  // entry 0
-                     recordBytes(5, 4) + recordBytes(5, 5) +                       // entry 1
-                     recordBytes(0xFFFF, 6) + recordBytes(0xFFFE, 7);              // entry 2
+                     recordBytes(5, 4) + recordBytes(5, 5) +                      // entry 1
+                     recordBytes(0xFFFF, 6) + recordBytes(0xFFFE, 7);             // entry 2
   MemEnv env = pairEnv({{0, 21, 100}, {21, 14, 101}, {35, 14, 102}, {49, 0, 103}}, data);
   PassRun run = pass(&env, {5, 0xFFFF});
   ASSERT_TRUE(run.status.ok()) << run.status.ToString();
@@ -85,17 +85,17 @@ TEST(CleanStatics, DropsListedRecordsAndRewritesTheirEntries) {
   EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n4 items deleted!\n");
   // First record dropped: the entry starts at its second record. All dropped: -1 and 0, spare
   // kept. Length 0 with a real offset: the output position.
-  EXPECT_EQ(env.get("statics0_n.mul"), recordBytes(6, 2) + recordBytes(7, 3) +
-                                           recordBytes(0xFFFE, 7));
-  EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")),
-            (std::vector<StaticIndexEntry>{{0, 14, 100}, {-1, 0, 101}, {14, 7, 102},
-                                           {21, 0, 103}}));
+  EXPECT_EQ(env.get("statics0_n.mul"),
+            recordBytes(6, 2) + recordBytes(7, 3) + recordBytes(0xFFFE, 7));
+  EXPECT_EQ(
+      decodeIndex(env.get("staidx0_n.mul")),
+      (std::vector<StaticIndexEntry>{{0, 14, 100}, {-1, 0, 101}, {14, 7, 102}, {21, 0, 103}}));
 }
 
 TEST(CleanStatics, EmptyEntriesAreCopiedUnreadAndPrintNoProgress) {
   // Offsets and lengths of empty entries that would fail the bounds check if they were read.
-  std::vector<StaticIndexEntry> entries{{-1, 12345, 1}, {999999, 0xFFFFFFFF, 2},
-                                        {-1, 0xFFFFFFFF, 3}, {0, 7, 4}};
+  std::vector<StaticIndexEntry> entries{
+      {-1, 12345, 1}, {999999, 0xFFFFFFFF, 2}, {-1, 0xFFFFFFFF, 3}, {0, 7, 4}};
   MemEnv env = pairEnv(entries, recordBytes(9, 9));
   PassRun run = pass(&env, {9});
   ASSERT_TRUE(run.status.ok()) << run.status.ToString();
@@ -365,10 +365,10 @@ TEST(CleanStatics, BlocksAtTheEdgesOfTheRealReadBufferComeOutExact) {
     for (uint32_t r = 0; r < records; ++r) b += recordBytes(static_cast<uint16_t>(r % 13), tag + r);
     return b;
   };
-  std::string head = block(100, 1);             // at 0, last in entry order
+  std::string head = block(100, 1);                    // at 0, last in entry order
   std::string lead = block((mib - 700) / 7 - 100, 2);  // up to just before the boundary
-  std::string straddle = block(200, 3);         // across 1 MiB
-  std::string huge = block(3 * mib / 7, 4) + "tt";  // larger than the buffer, with a tail
+  std::string straddle = block(200, 3);                // across 1 MiB
+  std::string huge = block(3 * mib / 7, 4) + "tt";     // larger than the buffer, with a tail
   std::string gap(5000, 'g');
   std::string last = block(10, 5);
   std::string data = head + lead + straddle + huge + gap + last;

@@ -19,12 +19,11 @@ TEST(FormatPercent, RoundsHalfUpFromSeventeenDigits) {
     const char* shown;
   };
   const Case cases[] = {
-      {0.0, "0.00"},         {78.125, "78.13"},     {3.125, "3.13"},
-      {0.285, "0.28"},       {0.125, "0.13"},       {0.005, "0.01"},
-      {0.0049, "0.00"},      {40.0, "40.00"},       {99.995, "100.00"},
-      {99.99499, "99.99"},   {12.345, "12.35"},     {1.005, "1.00"},
-      {2.675, "2.67"},       {0.015, "0.01"},       {100.0, "100.00"},
-      {50.0 / 3.0, "16.67"}, {100.0 / 3.0, "33.33"}, {1e-20, "0.00"},
+      {0.0, "0.00"},          {78.125, "78.13"},   {3.125, "3.13"},   {0.285, "0.28"},
+      {0.125, "0.13"},        {0.005, "0.01"},     {0.0049, "0.00"},  {40.0, "40.00"},
+      {99.995, "100.00"},     {99.99499, "99.99"}, {12.345, "12.35"}, {1.005, "1.00"},
+      {2.675, "2.67"},        {0.015, "0.01"},     {100.0, "100.00"}, {50.0 / 3.0, "16.67"},
+      {100.0 / 3.0, "33.33"}, {1e-20, "0.00"},
   };
   for (const Case& c : cases) EXPECT_EQ(formatPercent(c.value), c.shown) << c.value;
 }
@@ -63,8 +62,8 @@ std::string plainRule(double value) {
 }
 
 TEST(FormatPercent, AgreesWithThePlainRuleForEveryEntryOfManyIndexSizes) {
-  for (uint64_t count : {3ull, 7ull, 128ull, 250ull, 1000ull, 8000ull, 65536ull, 458752ull,
-                         1048576ull}) {
+  for (uint64_t count :
+       {3ull, 7ull, 128ull, 250ull, 1000ull, 8000ull, 65536ull, 458752ull, 1048576ull}) {
     for (uint64_t i = 0; i < count; i += (count > 70000 ? 37 : 1)) {
       double value = static_cast<double>(i) / static_cast<double>(count) * 100.0;
       ASSERT_EQ(formatPercent(value), plainRule(value)) << i << " of " << count;

@@ -61,16 +61,36 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
     int expected;
   };
   const Case cases[] = {
-      {"1a2", 0x1A2},        {"0xeed", 0xEED},       {"0XEED", 0xEED},
-      {"   F0D", 0xF0D},     {"\t\v\f7", 7},         {"+1f", 0x1F},
-      {"+0x1f", 0x1F},       {"0", 0},               {"0000ffff", 0xFFFF},
-      {"FFFF", 0xFFFF},      {"10 20", 0x10},        {"1a2 tree", 0x1A2},
-      {"0 zero", 0},         {"12;comment", 0x12},   {"10abc", kWarned},
-      {"FFFFFFFFFF", kWarned}, {"10000", kWarned},   {"-1", kWarned},
-      {"none", kWarned},     {"0x", kWarned},        {"0xg", kWarned},
-      {"+", kWarned},        {"+-1", kWarned},       {"x12", kWarned},
-      {std::string(1, '\0'), kWarned}, {"\xA0" "12", kWarned},
-      {"", kSilent},         {"   \t", kSilent},
+      {"1a2", 0x1A2},
+      {"0xeed", 0xEED},
+      {"0XEED", 0xEED},
+      {"   F0D", 0xF0D},
+      {"\t\v\f7", 7},
+      {"+1f", 0x1F},
+      {"+0x1f", 0x1F},
+      {"0", 0},
+      {"0000ffff", 0xFFFF},
+      {"FFFF", 0xFFFF},
+      {"10 20", 0x10},
+      {"1a2 tree", 0x1A2},
+      {"0 zero", 0},
+      {"12;comment", 0x12},
+      {"10abc", kWarned},
+      {"FFFFFFFFFF", kWarned},
+      {"10000", kWarned},
+      {"-1", kWarned},
+      {"none", kWarned},
+      {"0x", kWarned},
+      {"0xg", kWarned},
+      {"+", kWarned},
+      {"+-1", kWarned},
+      {"x12", kWarned},
+      {std::string(1, '\0'), kWarned},
+      {"\xA0"
+       "12",
+       kWarned},
+      {"", kSilent},
+      {"   \t", kSilent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line \"" + c.line + "\"");
@@ -106,9 +126,8 @@ TEST(LoadDeletionList, EachIdKeepsTheNumberOfItsLine) {
   // Blank and ignored lines count as lines; a CR LF is one line end, and so is a lone CR.
   const std::vector<uint64_t> expected{2, 4, 6};
   for (const std::string& text : std::vector<std::string>{
-           "\n1a2\nnone\n1a2\n\n7", "\r\n1a2\r\nnone\r\n1a2\r\n\r\n7\r\n",
-           "\r1a2\rnone\r1a2\r\r7", "\xEF\xBB\xBF\n1a2\nnone\n1a2\n  \n7\n",
-           utf16le("\n1a2\nnone\n1a2\n\n7")}) {
+           "\n1a2\nnone\n1a2\n\n7", "\r\n1a2\r\nnone\r\n1a2\r\n\r\n7\r\n", "\r1a2\rnone\r1a2\r\r7",
+           "\xEF\xBB\xBF\n1a2\nnone\n1a2\n  \n7\n", utf16le("\n1a2\nnone\n1a2\n\n7")}) {
     Loaded got = load(text);
     EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 0x1A2, 7})) << text;
     EXPECT_EQ(got.lines, expected) << text;
@@ -117,8 +136,8 @@ TEST(LoadDeletionList, EachIdKeepsTheNumberOfItsLine) {
 
 TEST(LoadDeletionList, ALongLineGivesOneIdAndNothingFromItsTail) {
   // 19 characters and more: a reader that takes fixed-size pieces would read "a2" as an ID.
-  Loaded got = load("1                  a2\n" + std::string(5000, ' ') + "3\n" +
-                    "4" + std::string(100, 'z') + "5\n");
+  Loaded got = load("1                  a2\n" + std::string(5000, ' ') + "3\n" + "4" +
+                    std::string(100, 'z') + "5\n");
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 3, 4}));
   EXPECT_TRUE(got.warnings.empty());
 }
@@ -130,7 +149,10 @@ TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
     return out;
   };
   const std::vector<uint16_t> expected{0x1A2, 0xEED};
-  EXPECT_EQ(load("\xEF\xBB\xBF" "1a2\r\need\r\n").ids, expected);
+  EXPECT_EQ(load("\xEF\xBB\xBF"
+                 "1a2\r\need\r\n")
+                .ids,
+            expected);
   EXPECT_EQ(load(utf16le("1a2\r\need\r\n")).ids, expected);
   EXPECT_EQ(load(utf16be("1a2\need")).ids, expected);
   // A UTF-16 file's lines are shown decoded, with non-ASCII as \u escapes.
@@ -166,8 +188,10 @@ TEST(LoadDeletionList, UTF16WithoutAByteOrderMarkIsToldByItsNulBytes) {
       {"one line without a line end", u"1a2", {0x1A2}, {1}},
       {"0", u"0", {0}, {1}},
       // Cyrillic: high bytes 04; U+040A and U+040D have an LF and a CR as their low bytes.
-      {"comments in Cyrillic", u"1a2 \u0434\u0435\u0440\u0435\u0432\u043E\r\nF0D \u040A\u040D\n",
-       {0x1A2, 0xF0D}, {1, 2}},
+      {"comments in Cyrillic",
+       u"1a2 \u0434\u0435\u0440\u0435\u0432\u043E\r\nF0D \u040A\u040D\n",
+       {0x1A2, 0xF0D},
+       {1, 2}},
       // U+4E0A has an LF as its low byte too, U+4E00 a NUL.
       {"comments in Chinese", u"1a2 \u4E0A\u4E00\nF0D\n", {0x1A2, 0xF0D}, {1, 2}},
       {"more than one read", many, std::vector<uint16_t>(20000, 0x1A2), {}},
@@ -196,13 +220,25 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
   const Case cases[] = {
       {std::string("1\n2\0\n3\n", 7), {1, 3}, {"2: 2\\x00"}},
       {std::string("0\0\n", 3), {}, {"1: 0\\x00"}},
-      {std::string("0\0" "1\n", 4), {}, {"1: 0\\x001"}},
-      {std::string("0\0" "12", 4), {}, {"1: 0\\x0012"}},
+      {std::string("0\0"
+                   "1\n",
+                   4),
+       {},
+       {"1: 0\\x001"}},
+      {std::string("0\0"
+                   "12",
+                   4),
+       {},
+       {"1: 0\\x0012"}},
       {std::string("7\n\0\0\n", 5), {7}, {"2: \\x00\\x00"}},
       {std::string("\0\n", 2), {}, {"1: \\x00"}},
       // In UTF-16, a NUL character.
       {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {"1: 1\\x00"}},
-      {std::string("\xFF\xFE" "5\0\0\0\n\0", 8), {}, {"1: 5\\x00"}},
+      {std::string("\xFF\xFE"
+                   "5\0\0\0\n\0",
+                   8),
+       {},
+       {"1: 5\\x00"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -220,8 +256,16 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
 
 TEST(LoadDeletionList, CtrlZEndsTheText) {
   EXPECT_EQ(load("1\n2\x1A\n3\n").ids, (std::vector<uint16_t>{1, 2}));
-  EXPECT_EQ(load("1\n\x1A" "2\n").ids, std::vector<uint16_t>{1});
-  EXPECT_EQ(load(std::string("\xFF\xFE" "5\0\x1A\0" "6\0", 8)).ids, std::vector<uint16_t>{5});
+  EXPECT_EQ(load("1\n\x1A"
+                 "2\n")
+                .ids,
+            std::vector<uint16_t>{1});
+  EXPECT_EQ(load(std::string("\xFF\xFE"
+                             "5\0\x1A\0"
+                             "6\0",
+                             8))
+                .ids,
+            std::vector<uint16_t>{5});
 }
 
 TEST(LoadDeletionList, IgnoredLinesAreReportedWithNumberAndShownText) {

@@ -194,9 +194,8 @@ TEST(ExecutableInAForeignFolder, AReadOnlyEarlierOutputIsRefusedBeforeAnythingIs
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
     run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"staidx0.mul", "staidx0_n.mul",
-                                                     "statics0.mul", "statics0_n.mul",
-                                                     "todelete.txt"}));
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
+                                                     "statics0_n.mul", "todelete.txt"}));
   }
 }
 

@@ -47,7 +47,8 @@ SmallPair smallPair() {
       continue;
     }
     StaticIndexEntry e{static_cast<int32_t>(data.size()), 0, i};
-    for (uint32_t r = 0; r < i % 6; ++r) data += recordBytes(static_cast<uint16_t>((i + r) % 10), i);
+    for (uint32_t r = 0; r < i % 6; ++r)
+      data += recordBytes(static_cast<uint16_t>((i + r) % 10), i);
     e.length = static_cast<uint32_t>(data.size()) - static_cast<uint32_t>(e.offset);
     entries.push_back(e);
   }
@@ -178,7 +179,8 @@ TEST(Executable, NamesTheListedItemsThatDeletedNothingAfterTheCount) {
 
 TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
   SmallPair pair = smallPair();
-  std::string pastEnd = pair.index + indexBytes({{0, static_cast<uint32_t>(pair.data.size()) + 1, 0}});
+  std::string pastEnd =
+      pair.index + indexBytes({{0, static_cast<uint32_t>(pair.data.size()) + 1, 0}});
   struct Case {
     const char* name;
     bool index, data, list;
@@ -255,7 +257,8 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
   const Case cases[] = {
       {{"todelete.txt.txt"}, {}, " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
       {{"todelete"}, {}, " (there is a todelete here: rename it to todelete.txt)"},
-      {{"todelete", "todelete.txt.txt"}, {},
+      {{"todelete", "todelete.txt.txt"},
+       {},
        " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
       {{}, {"todelete"}, ""},  // a folder is no list
   };
@@ -268,8 +271,10 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
     for (const std::string& name : c.folders) std::filesystem::create_directory(dir.file(name));
     RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.err, "statics-clean: todelete.txt: No such file or directory; nothing will be "
-                       "deleted" + c.hint + "\n");
+    EXPECT_EQ(run.err,
+              "statics-clean: todelete.txt: No such file or directory; nothing will be "
+              "deleted" +
+                  c.hint + "\n");
     EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == pair.data);  // repacked, nothing deleted
   }
 }
@@ -278,22 +283,23 @@ TEST(Executable, AMissingInputNamesTheFolderItLookedInWhateverItsScript) {
   // The usual first try: the tool double-clicked in the folder it was unpacked to.
   TempDir top;
   // Cyrillic, Chinese, and a Latin letter with an accent.
-  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
-                                      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
+  const std::string folder = top.file(
+      "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
+      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
   ASSERT_TRUE(std::filesystem::create_directory(std::filesystem::u8path(folder)));
   RunResult run = runExe(kExe, folder);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
-            "statics-clean: staidx0.mul: No such file or directory in " + fullPathOf(folder) +
-                " (start statics-clean in the folder of the map files)\n");
+            "statics-clean: staidx0.mul: No such file or directory in " +
+                fullPathOf(folder) + " (start statics-clean in the folder of the map files)\n");
 }
 
 #ifdef _WIN32
 std::string narrow(const std::wstring& text) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                    0, nullptr, nullptr);
   std::string out(static_cast<size_t>(n), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n, nullptr,
                       nullptr);
@@ -305,8 +311,9 @@ TEST(Executable, OnAConsoleAFolderInAnyScriptShowsAsItIs) {
   TestConsole console(kExe);
   TempDir top;
   const std::wstring name = L"\u043A\u0430\u0440\u0442\u044B \u5730\u56FE caf\u00E9";
-  const std::string folder = top.file("\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
-                                      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
+  const std::string folder = top.file(
+      "\xD0\xBA\xD0\xB0\xD1\x80\xD1\x82\xD1\x8B "
+      "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");
   ASSERT_TRUE(CreateDirectoryW(win32Path(folder).c_str(), nullptr));
   ExeOptions options;
   options.stderrHandle = console.screenHandle();
@@ -334,9 +341,9 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
     const char* file;
     std::string out;
   };
-  for (const Case& c : {Case{1, "statics-clean.journal", ""},
-                        Case{100, "statics0_n.mul.tmp", progress},
-                        Case{pair.data.size() - 1, "statics0_n.mul.tmp", progress}}) {
+  for (const Case& c :
+       {Case{1, "statics-clean.journal", ""}, Case{100, "statics0_n.mul.tmp", progress},
+        Case{pair.data.size() - 1, "statics0_n.mul.tmp", progress}}) {
     SCOPED_TRACE("limit " + std::to_string(c.limit));
     TempDir dir;
     putPair(dir, pair);
@@ -347,8 +354,8 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
     EXPECT_EQ(run.err, std::string("statics-clean: ") + c.file + ": File too large\n");
     EXPECT_EQ(run.out, c.out);
     expectEarlierPair(dir);
-    EXPECT_EQ(dir.names(), (Names{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
-                                  "statics0_n.mul", "todelete.txt"}));
+    EXPECT_EQ(dir.names(), (Names{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
+                                  "todelete.txt"}));
   }
 }
 
@@ -394,7 +401,8 @@ void waitUntil(RunningExe& exe, const std::function<bool()>& done, const std::st
 
 // Waits until a held run of a large pair is in its pass: its temporary data file is there.
 void waitUntilWriting(RunningExe& exe, const TempDir& dir) {
-  waitUntil(exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary");
+  waitUntil(
+      exe, [&] { return exists(dir.file("statics0_n.mul.tmp")); }, "temporary");
 }
 
 #ifndef _WIN32
@@ -423,7 +431,8 @@ TEST(Executable, AnInputThatIsANamedPipeOrADeviceIsRefusedAtOnce) {
       putEarlierPair(dir);
       RunningExe exe(kExe, dir.path(), RunningExe::Output::kDrained);
       exe.closeStdin();
-      ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.exited(); }, "exit"));
+      ASSERT_NO_FATAL_FAILURE(waitUntil(
+          exe, [&] { return exe.exited(); }, "exit"));
       RunResult run = exe.finish();
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.out, "");
@@ -443,7 +452,8 @@ TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {
   ASSERT_NO_FATAL_FAILURE(waitUntil(
       exe,
       [&] {
-        return has(exe.outputSoFar(), "items deleted!\n") && !exists(dir.file("statics-clean.lock"));
+        return has(exe.outputSoFar(), "items deleted!\n") &&
+               !exists(dir.file("statics-clean.lock"));
       },
       "count and released lock"));
   EXPECT_FALSE(exe.exited());
@@ -489,8 +499,8 @@ void putLargePair(const TempDir& dir, const std::string& list = "5\n") {
 }
 
 void expectResult(const TempDir& dir, const std::set<uint16_t>& ids) {
-  ReferenceResult expected = referenceClean(readFile(dir.file("staidx0.mul")),
-                                            readFile(dir.file("statics0.mul")), ids);
+  ReferenceResult expected =
+      referenceClean(readFile(dir.file("staidx0.mul")), readFile(dir.file("statics0.mul")), ids);
   EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
   EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
 }
@@ -518,9 +528,11 @@ TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
     RunningExe exe(kExe, dir.path());
     // Held by its full stdout, the run waits in a write that no one will end for it.
     ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
-    ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.waiting(); }, "a write that waits"));
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe, [&] { return exe.waiting(); }, "a write that waits"));
     exe.signal(sig);
-    ASSERT_NO_FATAL_FAILURE(waitUntil(exe, [&] { return exe.exited(); }, "exit"));
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe, [&] { return exe.exited(); }, "exit"));
     expectStopped(exe.finish(), dir);
   }
 }
@@ -677,9 +689,12 @@ TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
   // run, from before its first output to after it ended. A is not held: where B lands within
   // each point's reach depends on the machine, and what must hold does not.
   enum Offset { kAtOnce, kLockTaken, kWriting, kIndexWritten, kCounted, kReleased, kExited };
-  const char* const offsetNames[] = {"at once",           "lock file there",
-                                     "data temporary there", "index temporary there",
-                                     "A's count printed", "A's lock released",
+  const char* const offsetNames[] = {"at once",
+                                     "lock file there",
+                                     "data temporary there",
+                                     "index temporary there",
+                                     "A's count printed",
+                                     "A's lock released",
                                      "A exited"};
   const ManyEntries pair = manyEntries(200000);
   const ReferenceResult resultA = referenceClean(pair.index, pair.data, {5});
@@ -722,15 +737,12 @@ TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
             case kIndexWritten:
               reached = [&] { return exists(dir.file("staidx0_n.mul.tmp")) || counted(); };
               break;
-            case kCounted:
-              reached = counted;
-              break;
+            case kCounted: reached = counted; break;
             case kReleased:
             case kExited:
               reached = [&] { return counted() && !exists(dir.file("statics-clean.lock")); };
               break;
-            default:
-              reached = [] { return true; };
+            default: reached = [] { return true; };
           }
           ASSERT_NO_FATAL_FAILURE(waitUntil(exe, reached, offsetNames[offset]));
           if (offset == kExited) a = exe.finish();
@@ -742,8 +754,7 @@ TEST(Executable, TwoRunsInOneFolderLeaveThePairOfTheOneThatSucceededLast) {
           ASSERT_NO_FATAL_FAILURE(waitUntil(
               exe,
               [&] {
-                std::filesystem::rename(dir.file("todelete.txt.new"), dir.file("todelete.txt"),
-                                        ec);
+                std::filesystem::rename(dir.file("todelete.txt.new"), dir.file("todelete.txt"), ec);
                 return !ec;
               },
               "replaced list"));

@@ -86,8 +86,8 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
   };
   for (const Case& c :
        {Case{"file", "is not a file this tool wrote", "statics-clean.lock", "somebody's notes"},
-        Case{"directory", "is a directory, not a file this tool wrote",
-             "statics-clean.lock/inside", "kept"},
+        Case{"directory", "is a directory, not a file this tool wrote", "statics-clean.lock/inside",
+             "kept"},
         Case{"symlink", "is a symbolic link, not a file this tool wrote", "target",
              "somebody's file"},
         Case{"fifo", "is a device or a pipe, not a file this tool wrote", "", ""}}) {

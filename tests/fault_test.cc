@@ -18,8 +18,8 @@
 #include "support/fixtures.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
-#include "support/tool_run.h"
 #include "support/process.h"
+#include "support/tool_run.h"
 #include "tool.h"
 
 namespace statics_clean {
@@ -62,11 +62,9 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
     expected->out = run.out;
     expected->written = counting.bytesWritten();
     // The run is what the plain model of the pass gives.
-    ReferenceResult model =
-        referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 5});
+    ReferenceResult model = referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 5});
     EXPECT_TRUE(model.index == expected->pair.index && model.data == expected->pair.data);
-    EXPECT_NE(run.out.find(std::to_string(model.deleted) + " items deleted!\n"),
-              std::string::npos);
+    EXPECT_NE(run.out.find(std::to_string(model.deleted) + " items deleted!\n"), std::string::npos);
     // Every kind of operation is in the walk.
     std::string kinds;
     for (const std::string& op : counting.log()) kinds += op.substr(0, op.find(' ')) + " ";
@@ -104,7 +102,8 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       const std::string left = failed.substr(failed.find(' ') + 1);
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.out, expected.out);
-      EXPECT_EQ(run.err, "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
+      EXPECT_EQ(run.err,
+                "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
       EXPECT_TRUE(env.has(left));
       RunResult next = runToolIn(&env);
       EXPECT_EQ(next.exitStatus, 0) << next.err;
@@ -134,7 +133,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_TRUE(env.get("staidx0_n.mul") == expected.pair.index);
       EXPECT_TRUE(env.get("statics0_n.mul") == expected.pair.data);
       EXPECT_EQ(env.has("statics0_n.mul.bak"), earlier);  // for the next recovery to read
-      EXPECT_TRUE(env.has("statics-clean.journal"));       // which vouches for it
+      EXPECT_TRUE(env.has("statics-clean.journal"));      // which vouches for it
       EXPECT_FALSE(env.has(kLock));
       expectRecoversToEarlierOrNew(env, expected.pair, earlier);
       continue;
@@ -261,11 +260,11 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
     uint64_t space;
     const char* file;
   };
-  for (const Case& c : {Case{0, "statics-clean.journal"}, Case{journal - 1, "statics-clean.journal"},
-                        Case{journal, "statics0_n.mul.tmp"},
-                        Case{journal + (uint64_t{1} << 20), "statics0_n.mul.tmp"},
-                        Case{withData, "staidx0_n.mul.tmp"},
-                        Case{total - 1, "statics-clean.journal"}}) {
+  for (const Case& c :
+       {Case{0, "statics-clean.journal"}, Case{journal - 1, "statics-clean.journal"},
+        Case{journal, "statics0_n.mul.tmp"},
+        Case{journal + (uint64_t{1} << 20), "statics0_n.mul.tmp"},
+        Case{withData, "staidx0_n.mul.tmp"}, Case{total - 1, "statics-clean.journal"}}) {
     MemEnv env = makeInputs(earlier);
     FaultEnv full(&env);
     full.limitSpace(c.space);

@@ -9,8 +9,8 @@
 
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
-#include "support/tool_run.h"
 #include "support/process.h"
+#include "support/tool_run.h"
 #include "tool.h"
 
 namespace statics_clean {
@@ -34,19 +34,20 @@ std::string notFound(int line, const char* item) {
 
 TEST(ItemsNotFound, EachIsNamedOnceAtItsFirstLineInListOrderAndNothingElseChanges) {
   MemEnv env = pairWith(
-      "2\n"      // 1: found
-      "1234\n"   // 2: no record
-      "none\n"   // 3: not an item ID
-      "2\n"      // 4: found, again
-      "1234\n"   // 5: no record, again: named once, at line 2
-      "50\n"     // 6: only in bytes no entry names
-      "0x9\n"    // 7: no record
-      "1\n");    // 8: found
+      "2\n"     // 1: found
+      "1234\n"  // 2: no record
+      "none\n"  // 3: not an item ID
+      "2\n"     // 4: found, again
+      "1234\n"  // 5: no record, again: named once, at line 2
+      "50\n"    // 6: only in bytes no entry names
+      "0x9\n"   // 7: no record
+      "1\n");   // 8: found
   RunResult run = runToolIn(&env);
   EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(run.err,
-            "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n" +
-                notFound(2, "0x1234") + notFound(6, "0x0050") + notFound(7, "0x0009"));
+  EXPECT_EQ(
+      run.err,
+      "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n" +
+          notFound(2, "0x1234") + notFound(6, "0x0050") + notFound(7, "0x0009"));
 
   // The same run with only the items found: the same console output and the same pair.
   MemEnv plain = pairWith("2\n1\n");
@@ -94,14 +95,16 @@ TEST(ItemsNotFound, PastTenTheRestAreCounted) {
   const char* shown[] = {"0x0100", "0x0101", "0x0102", "0x0103", "0x0104",
                          "0x0105", "0x0106", "0x0107", "0x0108", "0x0109"};
   for (int i = 0; i < 10; ++i) expected += notFound(2 + 2 * i, shown[i]);
-  expected += "statics-clean: todelete.txt: 3 more listed items had no record; nothing was "
-              "deleted for them\n";
+  expected +=
+      "statics-clean: todelete.txt: 3 more listed items had no record; nothing was "
+      "deleted for them\n";
   EXPECT_EQ(run.err, expected);
 }
 
 TEST(ItemsNotFound, AListThatYieldsNoItemWarnsThatNothingWillBeDeletedAndStillRepacks) {
-  const std::string nothing = "statics-clean: todelete.txt: holds no item ID; nothing will be "
-                              "deleted\n";
+  const std::string nothing =
+      "statics-clean: todelete.txt: holds no item ID; nothing will be "
+      "deleted\n";
   struct Case {
     const char* name;
     std::string list;
@@ -111,8 +114,7 @@ TEST(ItemsNotFound, AListThatYieldsNoItemWarnsThatNothingWillBeDeletedAndStillRe
       {"empty", "", nothing},
       {"blank lines only", "\n\r\n   \n\t\n", nothing},
       {"a byte-order mark alone", "\xEF\xBB\xBF", nothing},
-      {"no line an item ID",
-       "none\n-1\n",
+      {"no line an item ID", "none\n-1\n",
        "statics-clean: todelete.txt:1: \"none\" is not an item ID (0 to FFFF); line ignored\n"
        "statics-clean: todelete.txt:2: \"-1\" is not an item ID (0 to FFFF); line ignored\n" +
            nothing},

@@ -100,8 +100,8 @@ MemEnv inputs() {
   MemEnv env;
   env.put("todelete.txt", "1\n");
   env.put("staidx0.mul", indexBytes({{0, 21, 7}, {-1, 0, 0}, {21, 7, 9}}));
-  env.put("statics0.mul", recordBytes(1, 1) + recordBytes(2, 2) + recordBytes(1, 3) +
-                              recordBytes(3, 4));
+  env.put("statics0.mul",
+          recordBytes(1, 1) + recordBytes(2, 2) + recordBytes(1, 3) + recordBytes(3, 4));
   return env;
 }
 
@@ -160,27 +160,49 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
     bool earlier;
     std::vector<std::string> log;
   };
-  const std::vector<std::string> start = {
-      "lock statics-clean.lock",        "stat statics-clean.journal", "stat statics0_n.mul",
-      "stat staidx0_n.mul",             "stat statics0_n.mul.tmp", "stat staidx0_n.mul.tmp",
-      "stat statics0_n.mul.bak",        "open todelete.txt",     "read todelete.txt",
-      "open staidx0.mul",               "size staidx0.mul",      "read staidx0.mul",
-      "open statics0.mul",              "size statics0.mul",     "stat statics0_n.mul",
-      "stat staidx0_n.mul",             "create statics-clean.journal",
-      "append statics-clean.journal",   "sync statics-clean.journal", "syncdir .",
-      "create statics0_n.mul.tmp",      "read statics0.mul",     "append statics0_n.mul.tmp",
-      "sync statics0_n.mul.tmp",        "close statics0_n.mul.tmp", "create staidx0_n.mul.tmp",
-      "append staidx0_n.mul.tmp",       "sync staidx0_n.mul.tmp", "close staidx0_n.mul.tmp",
-      "stat statics0_n.mul.tmp",        "stat staidx0_n.mul.tmp", "stat statics0_n.mul",
-      "append statics-clean.journal",   "sync statics-clean.journal",
-      "close statics-clean.journal",    "syncdir ."};
+  const std::vector<std::string> start = {"lock statics-clean.lock",
+                                          "stat statics-clean.journal",
+                                          "stat statics0_n.mul",
+                                          "stat staidx0_n.mul",
+                                          "stat statics0_n.mul.tmp",
+                                          "stat staidx0_n.mul.tmp",
+                                          "stat statics0_n.mul.bak",
+                                          "open todelete.txt",
+                                          "read todelete.txt",
+                                          "open staidx0.mul",
+                                          "size staidx0.mul",
+                                          "read staidx0.mul",
+                                          "open statics0.mul",
+                                          "size statics0.mul",
+                                          "stat statics0_n.mul",
+                                          "stat staidx0_n.mul",
+                                          "create statics-clean.journal",
+                                          "append statics-clean.journal",
+                                          "sync statics-clean.journal",
+                                          "syncdir .",
+                                          "create statics0_n.mul.tmp",
+                                          "read statics0.mul",
+                                          "append statics0_n.mul.tmp",
+                                          "sync statics0_n.mul.tmp",
+                                          "close statics0_n.mul.tmp",
+                                          "create staidx0_n.mul.tmp",
+                                          "append staidx0_n.mul.tmp",
+                                          "sync staidx0_n.mul.tmp",
+                                          "close staidx0_n.mul.tmp",
+                                          "stat statics0_n.mul.tmp",
+                                          "stat staidx0_n.mul.tmp",
+                                          "stat statics0_n.mul",
+                                          "append statics-clean.journal",
+                                          "sync statics-clean.journal",
+                                          "close statics-clean.journal",
+                                          "syncdir ."};
   std::vector<std::string> withEarlier = start;
-  withEarlier.insert(withEarlier.end(),
-                     {"rename statics0_n.mul statics0_n.mul.bak", "syncdir .",
-                      "rename statics0_n.mul.tmp statics0_n.mul", "syncdir .",
-                      "rename staidx0_n.mul.tmp staidx0_n.mul", "syncdir .",
-                      "remove statics0_n.mul.bak", "syncdir .", "remove statics-clean.journal",
-                      "unlock statics-clean.lock"});
+  withEarlier.insert(
+      withEarlier.end(),
+      {"rename statics0_n.mul statics0_n.mul.bak", "syncdir .",
+       "rename statics0_n.mul.tmp statics0_n.mul", "syncdir .",
+       "rename staidx0_n.mul.tmp staidx0_n.mul", "syncdir .", "remove statics0_n.mul.bak",
+       "syncdir .", "remove statics-clean.journal", "unlock statics-clean.lock"});
   std::vector<std::string> withoutEarlier = start;
   withoutEarlier.insert(withoutEarlier.end(),
                         {"rename statics0_n.mul.tmp statics0_n.mul", "syncdir .",
@@ -225,11 +247,11 @@ TEST(FolderState, EachStateOfTheTableIsReadAsItAndRecoveredToTheEarlierPairOrThe
     };
     std::vector<Step> steps = {{"", "", "", PairState::kCommitReady, false}};
     if (earlier) {
-      steps.push_back({"rename", "statics0_n.mul", "statics0_n.mul.bak",
-                       PairState::kEarlierAside, false});
+      steps.push_back(
+          {"rename", "statics0_n.mul", "statics0_n.mul.bak", PairState::kEarlierAside, false});
     }
-    steps.push_back({"rename", "statics0_n.mul.tmp", "statics0_n.mul",
-                     PairState::kNewDataInPlace, false});
+    steps.push_back(
+        {"rename", "statics0_n.mul.tmp", "statics0_n.mul", PairState::kNewDataInPlace, false});
     steps.push_back({"rename", "staidx0_n.mul.tmp", "staidx0_n.mul",
                      earlier ? PairState::kPairInPlace : PairState::kJournalOnly, true});
     if (earlier) {
@@ -268,12 +290,11 @@ TEST(FolderState, TemporariesBesideAJournalWithoutItsRecordAreTheRunsAndGo) {
   const std::string torn = std::string(kJournalHeader).substr(0, 9);
   const std::string tornRecord =
       kJournalHeader + encodeCommitRecord(sampleRecord(true)).substr(0, 30);
-  for (const Case& c : {Case{{}, "", PairState::kJournalOnly},
-                        Case{{}, torn, PairState::kJournalOnly},
-                        Case{{"statics0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
-                        Case{{"staidx0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
-                        Case{{"statics0_n.mul.tmp", "staidx0_n.mul.tmp"}, tornRecord,
-                             PairState::kWriting}}) {
+  for (const Case& c :
+       {Case{{}, "", PairState::kJournalOnly}, Case{{}, torn, PairState::kJournalOnly},
+        Case{{"statics0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
+        Case{{"staidx0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
+        Case{{"statics0_n.mul.tmp", "staidx0_n.mul.tmp"}, tornRecord, PairState::kWriting}}) {
     MemEnv env = withEarlierPair(inputs());
     env.put("statics-clean.journal", c.journal);
     for (const std::string& t : c.temporaries) env.put(t, "partial");
@@ -312,7 +333,7 @@ void expectRefusedThenFixed(MemEnv& env, const std::string& message, Fix fix) {
 }
 
 TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
-  const char* const names[] = {"statics0_n.mul",     "staidx0_n.mul",     "statics0_n.mul.tmp",
+  const char* const names[] = {"statics0_n.mul",    "staidx0_n.mul",      "statics0_n.mul.tmp",
                                "staidx0_n.mul.tmp", "statics0_n.mul.bak", "statics-clean.journal",
                                "statics-clean.lock"};
   for (bool earlier : {true, false}) {
@@ -325,11 +346,10 @@ TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
           ASSERT_TRUE(env.removeFile(name).ok());
         }
         env.specials[name] = kind;
-        expectRefusedThenFixed(
-            env,
-            foreignMessage(name, std::string("is ") + describeKind(kind) +
-                                     ", not a file this tool wrote"),
-            [&](MemEnv& e) { e.specials.erase(name); });
+        expectRefusedThenFixed(env,
+                               foreignMessage(name, std::string("is ") + describeKind(kind) +
+                                                        ", not a file this tool wrote"),
+                               [&](MemEnv& e) { e.specials.erase(name); });
       }
     }
   }

@@ -47,8 +47,7 @@ class PowerCutWalk : public ::testing::TestWithParam<bool> {
     RunResult run = runToolIn(&env);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     newPair_ = {env.get("staidx0_n.mul"), env.get("statics0_n.mul")};
-    ReferenceResult model =
-        referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 3});
+    ReferenceResult model = referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 3});
     ASSERT_TRUE(model.index == newPair_.index && model.data == newPair_.data);
     ASSERT_GT(model.deleted, 0);
   }
@@ -139,11 +138,12 @@ TEST_P(PowerCutWalk, EveryCutLeavesTheEarlierPairOrTheNewOneAndTheNextRunSucceed
       if (runAgain.insert(stateKey(again)).second) expectNextRunSucceeds(again);
     });
   });
-  std::printf("%s earlier pair: %zu distinct states after the first cut, each run again and cut "
-              "again; %d power cuts in all (at most %zu unsynced folder changes), %d states left "
-              "(%d after a second cut), %d distinct states run to the end\n",
-              GetParam() ? "with an" : "without an", cutAgain.size(), cutPoints_, maxUnsynced_,
-              states_, nestedStates, finalRuns_);
+  std::printf(
+      "%s earlier pair: %zu distinct states after the first cut, each run again and cut "
+      "again; %d power cuts in all (at most %zu unsynced folder changes), %d states left "
+      "(%d after a second cut), %d distinct states run to the end\n",
+      GetParam() ? "with an" : "without an", cutAgain.size(), cutPoints_, maxUnsynced_, states_,
+      nestedStates, finalRuns_);
   EXPECT_GT(cutAgain.size(), 5u);
 }
 
@@ -164,10 +164,10 @@ TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne)
         k);
     if (HasFatalFailure()) return;
   }
-  std::printf("%s earlier pair: each of %d operations failed, then %d power cuts after it (%d "
-              "states left, %d distinct)\n",
-              GetParam() ? "with an" : "without an", operations, cutPoints_, states_,
-              finalRuns_);
+  std::printf(
+      "%s earlier pair: each of %d operations failed, then %d power cuts after it (%d "
+      "states left, %d distinct)\n",
+      GetParam() ? "with an" : "without an", operations, cutPoints_, states_, finalRuns_);
 }
 
 TEST(PowerCut, LosesUnsyncedBytesAndAnySubsetOfUnsyncedFolderChanges) {
@@ -187,8 +187,7 @@ TEST(PowerCut, LosesUnsyncedBytesAndAnySubsetOfUnsyncedFolderChanges) {
     uint64_t kept;
     std::set<std::string> names;
   };
-  for (const Case& c : {Case{0, {"a", "b"}}, Case{1, {"a", "c"}}, Case{2, {"b"}},
-                        Case{3, {"c"}}}) {
+  for (const Case& c : {Case{0, {"a", "b"}}, Case{1, {"a", "c"}}, Case{2, {"b"}}, Case{3, {"c"}}}) {
     MemEnv after = env.afterPowerCut(c.kept);
     EXPECT_EQ(after.names(), c.names) << c.kept;
     for (const char* name : {"b", "c"}) {

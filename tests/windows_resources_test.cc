@@ -62,7 +62,7 @@ TEST(WindowsResources, TheManifestRunsItAsTheInvokingUserOnTheWindowsItNames) {
             std::string::npos)
       << manifest;
   EXPECT_NE(manifest.find("version=\"" STATICS_CLEAN_VERSION ".0\""), std::string::npos);
-  for (const char* windows : {"35138b9a-5d96-4fbd-8e2d-a2440225f93a",    // 7
+  for (const char* windows : {"35138b9a-5d96-4fbd-8e2d-a2440225f93a",     // 7
                               "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {  // 10 and 11
     EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + windows + "}\"/>"),
               std::string::npos)

@@ -87,8 +87,7 @@ void ListParser::feed(uint32_t ch) {
       }
       break;
     case kRest:
-    case kInvalid:
-      break;
+    case kInvalid: break;
   }
 }
 

@@ -5,8 +5,8 @@
 //
 //  - A line ends at LF, at CR LF, or at a lone CR. Each line yields at most one ID.
 //  - A line yields an ID when, after optional blanks (space, tab, vertical tab, form feed), an
-//    optional "+" and an optional "0x" or "0X", it has one or more hexadecimal digits whose value is
-//    at most FFFF. Whatever follows the digits is ignored: "1a2 tree" is 0x1A2, "10 20" is 0x10.
+//    optional "+" and an optional "0x" or "0X", it has one or more hexadecimal digits whose value
+//    is at most FFFF. Whatever follows the digits is ignored: "1a2 tree" is 0x1A2, "10 20" is 0x10.
 //  - An empty line, or one of blanks only, yields nothing and is not reported.
 //  - A line that holds a NUL character anywhere yields nothing and is reported: no text of an ID
 //    has one, and a NUL beside a digit is what a UTF-16 file read byte by byte looks like.

@@ -29,8 +29,7 @@ bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pending
       continue;
     } else {
       uint32_t first = static_cast<uint32_t>(*pendingByte);
-      ch = encoding == Encoding::kUtf16Le ? (first | (uint32_t{p[i]} << 8))
-                                          : ((first << 8) | p[i]);
+      ch = encoding == Encoding::kUtf16Le ? (first | (uint32_t{p[i]} << 8)) : ((first << 8) | p[i]);
       *pendingByte = -1;
     }
     if (ch == kCtrlZ) return false;

@@ -45,8 +45,8 @@ Status BlockReader::fill(size_t minBytes, uint64_t wantBytes) {
     }
     size_t room = buf_.size() - end_;
     if (!sequential_) {
-      uint64_t want = std::max<uint64_t>(std::max<uint64_t>(wantBytes, minBytes) - end_,
-                                         kReadAfterSeek);
+      uint64_t want =
+          std::max<uint64_t>(std::max<uint64_t>(wantBytes, minBytes) - end_, kReadAfterSeek);
       room = static_cast<size_t>(std::min<uint64_t>(room, want));
     }
     size_t got = 0;

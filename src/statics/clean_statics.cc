@@ -75,7 +75,8 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
       const uint64_t newOffset = filter.position();
       uint32_t dropped = 0;
       s = filter.copyBlock(e, &dropped, &summary->droppedItems);
-      if (!s.ok()) return Status(s.code(), s.file(), "entry " + std::to_string(i) + ": " + s.reason());
+      if (!s.ok())
+        return Status(s.code(), s.file(), "entry " + std::to_string(i) + ": " + s.reason());
       if (filter.position() > kMaxDataFileSize) {
         return Status(Status::kTooLarge, names.newData,
                       "the new data file would pass 2 GiB - 1 bytes, more than an index offset "

@@ -43,11 +43,10 @@ Status checkEntries(const IndexImage& index, uint64_t dataSize, const std::strin
                         " (" + std::to_string(dataSize) + " bytes)");
     }
     if (e.length % kRecordSize != 0 && oddLengths.next()) {
-      reporter->warning(indexPath, "entry " + std::to_string(i) + ": length " +
-                                       std::to_string(e.length) +
-                                       " is not a multiple of 7; its last " +
-                                       std::to_string(e.length % kRecordSize) +
-                                       " bytes are copied as they are");
+      reporter->warning(
+          indexPath, "entry " + std::to_string(i) + ": length " + std::to_string(e.length) +
+                         " is not a multiple of 7; its last " +
+                         std::to_string(e.length % kRecordSize) + " bytes are copied as they are");
     }
   }
   oddLengths.reportRest(indexPath, "more entries have a length that is not a multiple of 7");

@@ -93,8 +93,8 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   }
   for (const Look* l : all) {
     if (l->present && l->info.kind != FileKind::kRegular) {
-      reading->foreign = foreignFile(
-          *l->path, std::string("is ") + describeKind(l->info.kind) + ", not a file this tool wrote");
+      reading->foreign = foreignFile(*l->path, std::string("is ") + describeKind(l->info.kind) +
+                                                   ", not a file this tool wrote");
       return Status::OK();
     }
   }
@@ -216,9 +216,7 @@ Status recoverOutputPair(Env* env, const FileNames& names) {
         state = PairState::kClean;
         break;
       case PairState::kClean:
-      case PairState::kForeign:
-        assert(false);
-        break;
+      case PairState::kForeign: assert(false); break;
     }
     if (!s.ok()) return s;
   }
@@ -241,8 +239,8 @@ Status OutputPair::begin() {
     if (s.code() == Status::kNotFound) continue;
     if (!s.ok()) return s;
     if (info.kind != FileKind::kRegular) {
-      return foreignFile(*path,
-                         std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
+      return foreignFile(
+          *path, std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
     }
     if (info.readOnly) {
       return Status(Status::kIoError, *path,
@@ -294,7 +292,7 @@ void OutputPair::abandon() {
 Status OutputPair::commit(Status* warning) {
   assert(step_ == Step::kBegun && createdData_ && createdIndex_);
   *warning = Status::OK();
-  bool undoable = true;     // the earlier index is still in place
+  bool undoable = true;      // the earlier index is still in place
   bool pairDurable = false;  // the new pair is on disk to stay
   Status s;
   try {
@@ -357,7 +355,8 @@ Status OutputPair::commit(Status* warning) {
     if (record.hadEarlierData) {
       s = env_->removeFile(names_.dataBackup);
       if (!s.ok()) {
-        *warning = Status(s.code(), names_.dataBackup, "cannot be removed; the next run removes it");
+        *warning =
+            Status(s.code(), names_.dataBackup, "cannot be removed; the next run removes it");
         return Status::OK();
       }
       s = syncFolder(env_, names_);

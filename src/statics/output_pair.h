@@ -130,7 +130,7 @@ class OutputPair {
   const FileNames& names_;
   Step step_ = Step::kIdle;
   std::unique_ptr<WritableFile> journal_;  // open from begin() until the commit record is synced
-  bool createdData_ = false;   // the temporaries this run created, and so may remove
+  bool createdData_ = false;               // the temporaries this run created, and so may remove
   bool createdIndex_ = false;
 };
 

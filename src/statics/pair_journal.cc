@@ -57,8 +57,7 @@ bool skipWord(const char** p, const char* word) {
 bool parseCommitBody(const std::string& body, CommitRecord* record) {
   const char* p = body.c_str();
   if (!skipWord(&p, kCommitWord) || !skipWord(&p, "data ") || !parseFile(&p, &record->newData) ||
-      !skipWord(&p, " index ") || !parseFile(&p, &record->newIndex) ||
-      !skipWord(&p, " earlier ")) {
+      !skipWord(&p, " index ") || !parseFile(&p, &record->newIndex) || !skipWord(&p, " earlier ")) {
     return false;
   }
   if (skipWord(&p, "none")) {

@@ -20,8 +20,8 @@ Status RecordFilter::copyBlock(const StaticIndexEntry& e, uint32_t* dropped,
       Status s = refill(kRecordSize, recordBytes + tail);
       if (!s.ok()) return s;
     }
-    const size_t take = static_cast<size_t>(
-        std::min<uint64_t>(recordBytes, reader_->available()) / kRecordSize * kRecordSize);
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(recordBytes, reader_->available()) /
+                                            kRecordSize * kRecordSize);
     const unsigned char* p = reader_->data();
     const unsigned char* const end = p + take;
     while (p != end) {
@@ -32,8 +32,7 @@ Status RecordFilter::copyBlock(const StaticIndexEntry& e, uint32_t* dropped,
               list_.mark(recordItemId(p + 14)) | list_.mark(recordItemId(p + 21))) == 0) {
         p += 4 * kRecordSize;
       }
-      const unsigned char* const groupEnd =
-          end - p >= 4 * kRecordSize ? p + 4 * kRecordSize : end;
+      const unsigned char* const groupEnd = end - p >= 4 * kRecordSize ? p + 4 * kRecordSize : end;
       for (; p != groupEnd; p += kRecordSize) {
         const uint16_t itemId = recordItemId(p);
         if (list_.contains(itemId)) {

@@ -225,8 +225,8 @@ class PosixEnv : public Env {
       }
       // Open for writing too: on network file systems flock is a record lock, which needs it.
       // Not through a symbolic link, and without waiting on a FIFO put there since the look.
-      const int fd = openRetrying(path.c_str(),
-                                  O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+      const int fd =
+          openRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
       if (fd < 0) {
         if (errno == ELOOP) {
           return Status(Status::kForeign, path, "is a symbolic link, not a file this tool wrote");

@@ -16,8 +16,8 @@
 //  - the errors the tool's messages name are worded as on POSIX, so that the same failure reads
 //    the same on both platforms.
 
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -58,33 +58,27 @@ bool isDirectory(const std::string& path) {
 Status errorStatus(const std::string& path, DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return Status(Status::kNotFound, path, "No such file or directory");
+    case ERROR_PATH_NOT_FOUND: return Status(Status::kNotFound, path, "No such file or directory");
     case ERROR_ACCESS_DENIED:
       if (isDirectory(path)) return Status(Status::kIoError, path, "Is a directory");
       return Status(Status::kIoError, path, "Permission denied");
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return Status(Status::kIoError, path, "File exists");
+    case ERROR_ALREADY_EXISTS: return Status(Status::kIoError, path, "File exists");
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return Status(Status::kIoError, path, "No space left on device");
+    case ERROR_HANDLE_DISK_FULL: return Status(Status::kIoError, path, "No space left on device");
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return Status(Status::kIoError, path, "Cannot allocate memory");
+    case ERROR_OUTOFMEMORY: return Status(Status::kIoError, path, "Cannot allocate memory");
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return Status(Status::kIoError, path, "File is in use by another program");
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return Status(Status::kIoError, path, "Broken pipe");
-    default:
-      break;
+    case ERROR_NO_DATA: return Status(Status::kIoError, path, "Broken pipe");
+    default: break;
   }
   char text[512];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text,
-                           nullptr);
+  DWORD n =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                     MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text, nullptr);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) --n;
   if (n == 0) return Status(Status::kIoError, path, "Windows error " + std::to_string(error));
   return Status(Status::kIoError, path, std::string(text, n));
@@ -220,8 +214,8 @@ class WindowsEnv : public Env {
     // that saves the list by renaming a new file over it must neither fail this run (the rename
     // holds the file open with delete access for a moment) nor be failed by it. Writing to it
     // stays excluded.
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return lastError(path);
     f->adopt(h);
     *file = std::move(f);
@@ -280,17 +274,16 @@ class WindowsEnv : public Env {
         CloseHandle(h);
         if (!s.ok()) return s;
         if (info.kind != FileKind::kRegular) {
-          return Status(Status::kForeign, path,
-                        std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
+          return Status(
+              Status::kForeign, path,
+              std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
         }
         if (info.size != 0) return Status(Status::kForeign, path, "is not a file this tool wrote");
       }
     }
-    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
-                           OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE |
-                               FILE_FLAG_OPEN_REPARSE_POINT,
-                           nullptr);
+    HANDLE h = CreateFileW(
+        wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
@@ -316,10 +309,9 @@ class WindowsEnv : public Env {
     if (!wide.ok()) return tooLong(path);
     // Attributes only: such an open is not stopped by another program's sharing mode, and with
     // these flags it opens a directory, and a link rather than what it points at.
-    HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE h = CreateFileW(
+        wide.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return lastError(path);
     Status s = describeHandle(h, path, info);
     CloseHandle(h);
@@ -366,8 +358,8 @@ class WindowsEnv : public Env {
     if (isTerminal(stream)) {
       // Each LF as CR LF, as the C library's text mode writes it elsewhere.
       std::wstring wide;
-      const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                        nullptr, 0);
+      const int n =
+          MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
       std::wstring chars(static_cast<size_t>(n), L'\0');
       MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &chars[0], n);
       for (wchar_t c : chars) {

@@ -151,4 +151,3 @@ Status FaultEnv::syncFolder(const std::string& folder) {
 }
 
 }  // namespace statics_clean
-

@@ -1,8 +1,8 @@
 // FaultEnv: an Env that passes every operation to another Env and fails the ones a test picks.
 //
 // Every operation that can fail (open, read, seek, size, create, append, sync, close, rename,
-// remove, lock, unlock, stat, and the sync of a folder, logged as "syncdir") is counted and logged. A
-// test first runs with no fault to learn how many operations a run makes, then runs again failing
+// remove, lock, unlock, stat, and the sync of a folder, logged as "syncdir") is counted and logged.
+// A test first runs with no fault to learn how many operations a run makes, then runs again failing
 // each one in turn.
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_FAULT_ENV_H_
@@ -22,9 +22,9 @@ class FaultEnv : public EnvWrapper {
  public:
   enum class Mode {
     kNone,
-    kFailOne,     // operation failAt fails; the others go through
-    kCrash,       // operation failAt and every later one fail, as if the process died there
-    kShortRead,   // operation failAt, if a read, returns half of what it should
+    kFailOne,        // operation failAt fails; the others go through
+    kCrash,          // operation failAt and every later one fail, as if the process died there
+    kShortRead,      // operation failAt, if a read, returns half of what it should
     kFailThenCrash,  // operation failAt fails, and from crashAt on every one fails
     kFailTwo,        // operations failAt and crashAt fail; the others go through
   };

@@ -22,8 +22,7 @@ namespace {
 class MemReadableFile : public ReadableFile {
  public:
   // Shares the file, so that it stays readable after its name is gone, as an open file does.
-  explicit MemReadableFile(const std::shared_ptr<MemFile>& file)
-      : bytes_(file, &file->bytes) {}
+  explicit MemReadableFile(const std::shared_ptr<MemFile>& file) : bytes_(file, &file->bytes) {}
   Status read(char* buf, size_t n, size_t* got) override {
     size_t avail = pos_ < bytes_->size() ? bytes_->size() - static_cast<size_t>(pos_) : 0;
     *got = std::min(n, avail);
@@ -107,7 +106,8 @@ std::shared_ptr<MemFile> MemEnv::newFile() {
 Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
   auto special = specials.find(path);
   if (special != specials.end()) {
-    if (special->second == FileKind::kDirectory) return Status(Status::kIoError, path, "Is a directory");
+    if (special->second == FileKind::kDirectory)
+      return Status(Status::kIoError, path, "Is a directory");
     return Status(Status::kIoError, path, "No such device or address");
   }
   auto it = files_.find(path);
@@ -117,7 +117,8 @@ Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFil
 }
 
 Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) {
-  if (files_.count(path) || specials.count(path)) return Status(Status::kIoError, path, "File exists");
+  if (files_.count(path) || specials.count(path))
+    return Status(Status::kIoError, path, "File exists");
   auto f = newFile();
   files_[path] = f;
   unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
@@ -131,7 +132,8 @@ Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
   if (readOnly.count(to)) return permissionDenied(to);
   auto target = specials.find(to);
   if (target != specials.end()) {
-    if (target->second == FileKind::kDirectory) return Status(Status::kIoError, to, "Is a directory");
+    if (target->second == FileKind::kDirectory)
+      return Status(Status::kIoError, to, "Is a directory");
     specials.erase(target);  // a link or a FIFO is replaced, as POSIX does
   }
   auto moved = specials.find(from);
@@ -156,7 +158,8 @@ Status MemEnv::removeFile(const std::string& path) {
   if (readOnly.count(path)) return permissionDenied(path);
   auto special = specials.find(path);
   if (special != specials.end()) {
-    if (special->second == FileKind::kDirectory) return Status(Status::kIoError, path, "Is a directory");
+    if (special->second == FileKind::kDirectory)
+      return Status(Status::kIoError, path, "Is a directory");
     specials.erase(special);
     return Status::OK();
   }
@@ -171,9 +174,9 @@ Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock
   if (locks_.count(path)) return Status(Status::kLocked, path, "locked by another process");
   auto special = specials.find(path);
   if (special != specials.end()) {
-    return Status(Status::kForeign, path,
-                  std::string("is ") + describeKind(special->second) +
-                      ", not a file this tool wrote");
+    return Status(
+        Status::kForeign, path,
+        std::string("is ") + describeKind(special->second) + ", not a file this tool wrote");
   }
   auto it = files_.find(path);
   if (it != files_.end() && !it->second->bytes.empty()) {

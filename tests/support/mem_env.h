@@ -80,8 +80,8 @@ class MemEnv : public Env {
   MemEnv afterPowerCut(uint64_t kept) const;
 
   std::map<std::string, FileKind> specials;  // what is not a regular file, by path
-  std::set<std::string> readOnly;           // files that cannot be replaced or removed
-  std::set<std::string> inUse;              // files held open by another program
+  std::set<std::string> readOnly;            // files that cannot be replaced or removed
+  std::set<std::string> inUse;               // files held open by another program
   bool terminal = false;
 
  private:

@@ -1,8 +1,8 @@
 #include "support/process.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -258,7 +258,8 @@ RunResult RunningExe::finish() {
   } else {
     char buf[65536];
     ssize_t n;
-    while ((n = ::read(stdoutFd_, buf, sizeof buf)) > 0) run.out.append(buf, static_cast<size_t>(n));
+    while ((n = ::read(stdoutFd_, buf, sizeof buf)) > 0)
+      run.out.append(buf, static_cast<size_t>(n));
   }
   if (!reaped_) {
     while (::waitpid(pid_, &status_, 0) < 0) {
@@ -332,8 +333,8 @@ HANDLE startProcess(const std::string& exe, const std::string& dir,
   // repeated beside two busy loops). Nothing has started then, so starting it again changes
   // nothing the test looks at; any other failure, or this one ten times over, fails the test.
   for (int attempt = 1;; ++attempt) {
-    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
-                       folder.c_str(), &startup, &process)) {
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                       &startup, &process)) {
       break;
     }
     const DWORD error = GetLastError();
@@ -459,9 +460,9 @@ bool RunningExe::sendConsoleEvent(unsigned long event, std::function<void()> onE
   auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
   if (routine == nullptr) throw std::runtime_error("no CtrlRoutine");
-  HANDLE thread = CreateRemoteThread(process_, nullptr, 0, routine,
-                                     reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0,
-                                     nullptr);
+  HANDLE thread =
+      CreateRemoteThread(process_, nullptr, 0, routine,
+                         reinterpret_cast<void*>(static_cast<DWORD_PTR>(event)), 0, nullptr);
   if (thread == nullptr) return false;
   if (onEnd == nullptr) {
     CloseHandle(thread);

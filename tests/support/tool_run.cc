@@ -11,9 +11,9 @@ namespace statics_clean {
 ScratchStream::ScratchStream() {
   std::random_device rd;
   for (int tries = 0; file_ == nullptr && tries < 100; ++tries) {
-    std::filesystem::path p = std::filesystem::temp_directory_path() /
-                              ("statics-clean-scratch-" + std::to_string(rd()) + "-" +
-                               std::to_string(rd()));
+    std::filesystem::path p =
+        std::filesystem::temp_directory_path() /
+        ("statics-clean-scratch-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     path_ = p.string();
     if (!std::filesystem::exists(p)) file_ = std::fopen(path_.c_str(), "w+b");
   }
