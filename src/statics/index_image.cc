@@ -30,11 +30,30 @@ Status IndexImage::read(ReadableFile* file, const std::string& path) {
   return Status::OK();
 }
 
+namespace {
+
+// Kept out of the loop of checkEntries, so that the loop only tests a length for a multiple of 7
+// and does not work out the remainder that this message needs: inlined, it cost the check of a
+// map-sized index 3.5 M more instructions.
+[[gnu::noinline]] void warnOddLength(uint64_t i, uint32_t length, const std::string& indexPath,
+                                     Reporter* reporter) {
+  reporter->warning(indexPath, "entry " + std::to_string(i) + ": length " + std::to_string(length) +
+                                   " is not a multiple of 7; its last " +
+                                   std::to_string(length % kRecordSize) +
+                                   " bytes are copied as they are");
+}
+
+}  // namespace
+
 Status checkEntries(const IndexImage& index, uint64_t dataSize, const std::string& indexPath,
                     const std::string& dataPath, Reporter* reporter) {
   CappedWarnings oddLengths(reporter);
-  for (uint64_t i = 0; i < index.count(); ++i) {
-    const StaticIndexEntry e = index.get(i);
+  // The entries' bytes and count are taken once: a warning's call through reporter could, for all
+  // the compiler knows, change index, and would have them read again for every entry.
+  const unsigned char* const entries = reinterpret_cast<const unsigned char*>(index.bytes());
+  const uint64_t count = index.count();
+  for (uint64_t i = 0; i < count; ++i) {
+    const StaticIndexEntry e = decodeIndexEntry(entries + i * kIndexEntrySize);
     if (isEmptyEntry(e)) continue;
     if (e.offset < 0 || static_cast<uint64_t>(e.offset) + e.length > dataSize) {
       return Status(Status::kCorrupt, indexPath,
@@ -42,12 +61,8 @@ Status checkEntries(const IndexImage& index, uint64_t dataSize, const std::strin
                         ", length " + std::to_string(e.length) + ") lies outside " + dataPath +
                         " (" + std::to_string(dataSize) + " bytes)");
     }
-    if (e.length % kRecordSize != 0 && oddLengths.next()) {
-      reporter->warning(
-          indexPath, "entry " + std::to_string(i) + ": length " + std::to_string(e.length) +
-                         " is not a multiple of 7; its last " +
-                         std::to_string(e.length % kRecordSize) + " bytes are copied as they are");
-    }
+    if (e.length % kRecordSize != 0 && oddLengths.next())
+      warnOddLength(i, e.length, indexPath, reporter);
   }
   oddLengths.reportRest(indexPath, "more entries have a length that is not a multiple of 7");
   return Status::OK();
