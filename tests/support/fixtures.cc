@@ -19,21 +19,21 @@ void putEarlierPair(MemEnv* env) {
   env->put("statics0_n.mul", "earlier data");
 }
 
-MemEnv folderWithPair(const PairSpec& spec, const std::string& list, bool earlierPair) {
+MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earlierPair) {
   std::vector<StaticIndexEntry> entries;
   std::string data;
-  for (uint32_t i = 0; i < spec.entries; ++i) {
-    if (i % spec.emptyEvery == spec.emptyAt) {
+  for (uint32_t i = 0; i < shape.entries; ++i) {
+    if (i % shape.emptyEvery == shape.emptyAt) {
       entries.push_back({-1, 0, i});
       continue;
     }
     entries.push_back({static_cast<int32_t>(data.size()), 0, i});
-    for (uint32_t r = 0; r < 1 + i % spec.maxRecords; ++r) {
-      data += recordBytes(static_cast<uint16_t>(r % spec.items), i);
+    for (uint32_t r = 0; r < 1 + i % shape.maxRecords; ++r) {
+      data += recordBytes(static_cast<uint16_t>(r % shape.items), i);
     }
     entries.back().length = static_cast<uint32_t>(data.size()) - entries.back().offset;
   }
-  if (spec.repeatFirst) entries.push_back(entries[0]);
+  if (shape.repeatFirst) entries.push_back(entries[0]);
   MemEnv env;
   env.put("todelete.txt", list);
   env.put("staidx0.mul", indexBytes(entries));

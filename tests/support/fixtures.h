@@ -23,7 +23,7 @@ void putEarlierPair(MemEnv* env);
 // are empty and each other one, entry i, is a block of 1 + i % maxRecords records, the r-th of
 // item r % items; with repeatFirst, one more entry names the first block again (read again from
 // far back: a seek).
-struct PairSpec {
+struct PairShape {
   uint32_t entries;
   uint32_t emptyEvery;
   uint32_t emptyAt;
@@ -32,8 +32,8 @@ struct PairSpec {
   bool repeatFirst;
 };
 
-// A folder with the pair of spec, "todelete.txt" holding list, and an earlier pair if asked.
-MemEnv folderWithPair(const PairSpec& spec, const std::string& list, bool earlierPair);
+// A folder with the pair of shape, "todelete.txt" holding list, and an earlier pair if asked.
+MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earlierPair);
 
 // The new pair a successful run writes.
 struct NewPair {
