@@ -83,11 +83,10 @@ void warnOfItemsNotFound(const DeletionList& list, const std::bitset<65536>& dro
   notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 }
 
-int runSteps(const ToolContext& context) {
+int runSteps(const ToolContext& context, const FileNames& names) {
   Env* env = context.env;
   StreamReporter reporter(env, context.err);
   DeletionList list;
-  const FileNames names(context.folder);
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
   // that holds what no run leaves ends the run here, with nothing touched.
@@ -155,15 +154,14 @@ int runTool(const ToolContext& context) {
       return 1;
     }
     if (s.code() == Status::kForeign) {
-      printDiagnostic(context.env, context.err, s.file(),
-                      s.reason() + "; nothing was done (move it away and run again)");
+      printDiagnostic(context.env, context.err, s.file(), s.reason() + kMoveItAway);
       return 1;
     }
     if (!s.ok()) {
       printDiagnostic(context.env, context.err, s.file(), s.reason());
       return 1;
     }
-    status = runSteps(context);
+    status = runSteps(context, names);
     s = context.env->unlockFile(std::move(lock));
     if (!s.ok()) {
       printDiagnostic(context.env, context.err, s.file(),

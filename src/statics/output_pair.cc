@@ -5,17 +5,14 @@
 #include <new>
 
 namespace statics_clean {
-namespace {
 
-// What the user is told to do about a file the tool will not touch.
 const char kMoveItAway[] = "; nothing was done (move it away and run again)";
 
-Status foreignFile(const std::string& path, const std::string& what) {
-  return Status(Status::kForeign, path, what + kMoveItAway);
-}
+namespace {
 
-Status notWrittenByTool(const std::string& path) {
-  return foreignFile(path, "is not a file this tool wrote");
+// A file the tool will not touch, and what the user is told to do about it.
+Status foreignFile(const std::string& path, FileKind kind = FileKind::kRegular) {
+  return notWrittenByTool(path, kind).adding(kMoveItAway);
 }
 
 // Removes path; a file that is not there is what was wanted.
@@ -93,8 +90,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   }
   for (const Look* l : all) {
     if (l->present && l->info.kind != FileKind::kRegular) {
-      reading->foreign = foreignFile(*l->path, std::string("is ") + describeKind(l->info.kind) +
-                                                   ", not a file this tool wrote");
+      reading->foreign = foreignFile(*l->path, l->info.kind);
       return Status::OK();
     }
   }
@@ -104,7 +100,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   if (!journal.present) {
     for (const Look* l : {&tempData, &tempIndex, &backup}) {
       if (l->present) {
-        reading->foreign = notWrittenByTool(*l->path);
+        reading->foreign = foreignFile(*l->path);
         return Status::OK();
       }
     }
@@ -116,7 +112,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   Status s = readJournal(env, names.journal, &bytes, &tooLarge);
   if (!s.ok()) return s;
   if (tooLarge || !parseJournal(bytes, &reading->journal)) {
-    reading->foreign = notWrittenByTool(names.journal);
+    reading->foreign = foreignFile(names.journal);
     return Status::OK();
   }
 
@@ -124,7 +120,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   //    the files it was writing.
   if (!reading->journal.committed) {
     if (backup.present) {
-      reading->foreign = notWrittenByTool(names.dataBackup);
+      reading->foreign = foreignFile(names.dataBackup);
     } else {
       reading->state = anyTemporary ? PairState::kWriting : PairState::kJournalOnly;
     }
@@ -134,15 +130,15 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   // 4. With the record, each file to be moved or removed is the one it names.
   const CommitRecord& record = reading->journal.record;
   if (tempData.present && !sameFile(tempData.info, record.newData)) {
-    reading->foreign = notWrittenByTool(names.tempData);
+    reading->foreign = foreignFile(names.tempData);
     return Status::OK();
   }
   if (tempIndex.present && !sameFile(tempIndex.info, record.newIndex)) {
-    reading->foreign = notWrittenByTool(names.tempIndex);
+    reading->foreign = foreignFile(names.tempIndex);
     return Status::OK();
   }
   if (backup.present && !(record.hadEarlierData && sameFile(backup.info, record.earlierData))) {
-    reading->foreign = notWrittenByTool(names.dataBackup);
+    reading->foreign = foreignFile(names.dataBackup);
     return Status::OK();
   }
   const bool dataIsNew = data.present && sameFile(data.info, record.newData);
@@ -239,8 +235,7 @@ Status OutputPair::begin() {
     if (s.code() == Status::kNotFound) continue;
     if (!s.ok()) return s;
     if (info.kind != FileKind::kRegular) {
-      return foreignFile(
-          *path, std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
+      return foreignFile(*path, info.kind);
     }
     if (info.readOnly) {
       return Status(Status::kIoError, *path,

@@ -43,6 +43,10 @@
 
 namespace statics_clean {
 
+// Said after why a file under one of the tool's names is not its own: nothing was touched, and
+// the run can go on once the file is gone.
+extern const char kMoveItAway[];
+
 // The states the folder can be in between two runs, by what stands under the pair's names. A name
 // marked "as recorded" holds the file the commit record names; "or none" means it may be missing.
 //

@@ -23,6 +23,13 @@ uint32_t crc32(const char* p, size_t n) {
   return ~crc;
 }
 
+// The CRC-32 of a commit line's body, as it stands after "crc=".
+std::string crcText(const std::string& body) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08" PRIx32, crc32(body.data(), body.size()));
+  return text;
+}
+
 std::string encodeFile(const FileInfo& f) {
   char buf[80];
   std::snprintf(buf, sizeof buf, "%" PRIu64 ":%" PRIu64 ":%" PRIu64, f.volume, f.fileId, f.size);
@@ -75,9 +82,7 @@ std::string encodeCommitRecord(const CommitRecord& record) {
   std::string body = std::string(kCommitWord) + "data " + encodeFile(record.newData) + " index " +
                      encodeFile(record.newIndex) + " earlier " +
                      (record.hadEarlierData ? encodeFile(record.earlierData) : "none");
-  char crc[16];
-  std::snprintf(crc, sizeof crc, "%08" PRIx32, crc32(body.data(), body.size()));
-  return body + kCrcWord + crc + "\n";
+  return body + kCrcWord + crcText(body) + "\n";
 }
 
 bool parseJournal(const std::string& bytes, JournalContents* contents) {
@@ -102,9 +107,8 @@ bool parseJournal(const std::string& bytes, JournalContents* contents) {
   const size_t crcAt = line.rfind(kCrcWord);
   if (crcAt == std::string::npos) return false;
   const std::string body = line.substr(0, crcAt);
-  char expected[16];
-  std::snprintf(expected, sizeof expected, "%08" PRIx32, crc32(body.data(), body.size()));
-  if (line.compare(crcAt + std::strlen(kCrcWord), std::string::npos, expected) != 0) return false;
+  if (line.compare(crcAt + std::strlen(kCrcWord), std::string::npos, crcText(body)) != 0)
+    return false;
   if (!parseCommitBody(body, &contents->record)) return false;
   contents->committed = true;
   return true;

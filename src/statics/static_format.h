@@ -4,7 +4,7 @@
 //   offset  int32   byte position of the block in the data file; -1 when the block is empty
 //   length  uint32  byte length of the block; 0xFFFFFFFF also marks an empty block
 //   spare   uint32  kept as it is
-// The data file ("statics0.mul") holds 7-byte records (a StaticRecord each), block after block:
+// The data file ("statics0.mul") holds 7-byte records, block after block:
 //   itemId  uint16  the item the record places
 //   rest    5 bytes kept as they are
 // Everything is little-endian.

@@ -12,4 +12,16 @@ const char* describeKind(FileKind kind) {
   return "a device or a pipe";
 }
 
+Status notWrittenByTool(const std::string& path, FileKind kind) {
+  if (kind == FileKind::kRegular)
+    return Status(Status::kForeign, path, "is not a file this tool wrote");
+  return Status(Status::kForeign, path,
+                std::string("is ") + describeKind(kind) + ", not a file this tool wrote");
+}
+
+Status checkLockFileTakeOver(const std::string& path, const FileInfo& info) {
+  if (info.kind != FileKind::kRegular || info.size != 0) return notWrittenByTool(path, info.kind);
+  return Status::OK();
+}
+
 }  // namespace statics_clean

@@ -72,6 +72,10 @@ enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
 // "a directory", "a symbolic link", ...: for messages.
 const char* describeKind(FileKind kind);
 
+// kForeign for path, which holds something of the given kind that is not the tool's own: "is a
+// directory, not a file this tool wrote", or "is not a file this tool wrote" for a regular file.
+Status notWrittenByTool(const std::string& path, FileKind kind);
+
 // What Env::fileInfo tells of a name, without following a link.
 struct FileInfo {
   FileKind kind = FileKind::kRegular;
@@ -92,6 +96,11 @@ struct FileInfo {
 inline bool sameFile(const FileInfo& a, const FileInfo& b) {
   return a.volume == b.volume && a.fileId == b.fileId && a.size == b.size;
 }
+
+// Whether what stands under the lock's name may be taken over as a lock file: only an empty
+// regular file, which is all a run ever leaves there (cut off before it could remove it). OK when
+// it may, else notWrittenByTool.
+Status checkLockFileTakeOver(const std::string& path, const FileInfo& info);
 
 // An exclusive lock taken with Env::lockFile.
 class FileLock {

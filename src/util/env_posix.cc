@@ -25,14 +25,13 @@ FileKind kindOf(mode_t mode) {
   return FileKind::kOther;
 }
 
-// Why the lock file's name does not hold a lock file of the tool's, or empty when it does: an
-// empty regular file, which is all a run ever leaves there.
-std::string notALockFile(const struct stat& st) {
-  if (!S_ISREG(st.st_mode)) {
-    return std::string("is ") + describeKind(kindOf(st.st_mode)) + ", not a file this tool wrote";
-  }
-  if (st.st_size != 0) return "is not a file this tool wrote";
-  return "";
+FileInfo infoOf(const struct stat& st) {
+  FileInfo info;
+  info.kind = kindOf(st.st_mode);
+  info.volume = static_cast<uint64_t>(st.st_dev);
+  info.fileId = static_cast<uint64_t>(st.st_ino);
+  info.size = static_cast<uint64_t>(st.st_size);
+  return info;  // never read-only or in use: nothing on POSIX stops a rename over a file
 }
 
 // Why a file that opened is not one the tool reads, or null when it is a regular file.
@@ -218,8 +217,8 @@ class PosixEnv : public Env {
       // FIFO can have effects of its own, and the file is removed at the end.
       struct stat before;
       if (::lstat(path.c_str(), &before) == 0) {
-        const std::string why = notALockFile(before);
-        if (!why.empty()) return Status(Status::kForeign, path, why);
+        Status s = checkLockFileTakeOver(path, infoOf(before));
+        if (!s.ok()) return s;
       } else if (errno != ENOENT) {
         return errnoStatus(path, errno);
       }
@@ -228,16 +227,14 @@ class PosixEnv : public Env {
       const int fd =
           openRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
       if (fd < 0) {
-        if (errno == ELOOP) {
-          return Status(Status::kForeign, path, "is a symbolic link, not a file this tool wrote");
-        }
+        if (errno == ELOOP) return notWrittenByTool(path, FileKind::kSymlink);
         return errnoStatus(path, errno);
       }
       l->adopt(fd);
       struct stat held;
       if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
-      const std::string why = notALockFile(held);
-      if (!why.empty()) return Status(Status::kForeign, path, why);
+      Status s = checkLockFileTakeOver(path, infoOf(held));
+      if (!s.ok()) return s;
       int r;
       do {
         r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -280,12 +277,7 @@ class PosixEnv : public Env {
   Status fileInfo(const std::string& path, FileInfo* info) override {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return errnoStatus(path, errno);
-    info->kind = kindOf(st.st_mode);
-    info->volume = static_cast<uint64_t>(st.st_dev);
-    info->fileId = static_cast<uint64_t>(st.st_ino);
-    info->size = static_cast<uint64_t>(st.st_size);
-    info->readOnly = false;
-    info->inUse = false;
+    *info = infoOf(st);
     return Status::OK();
   }
 

@@ -257,30 +257,12 @@ class WindowsEnv : public Env {
     WidePath wide(path);
     if (!wide.ok()) return tooLong(path);
     // A file under the name is looked at before the handle that deletes it on close is opened:
-    // only an empty regular file, as a run cut off by a power cut leaves, is taken over. Opened
-    // with no sharing, so that another run's lock shows as a sharing violation here too.
-    if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-      if (h == INVALID_HANDLE_VALUE) {
-        DWORD error = GetLastError();
-        if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-          return Status(Status::kLocked, path, "locked by another process");
-        }
-        if (error != ERROR_FILE_NOT_FOUND) return errorStatus(path, error);
-      } else {
-        FileInfo info;
-        Status s = describeHandle(h, path, &info);
-        CloseHandle(h);
-        if (!s.ok()) return s;
-        if (info.kind != FileKind::kRegular) {
-          return Status(
-              Status::kForeign, path,
-              std::string("is ") + describeKind(info.kind) + ", not a file this tool wrote");
-        }
-        if (info.size != 0) return Status(Status::kForeign, path, "is not a file this tool wrote");
-      }
-    }
+    // only an empty regular file, as a run cut off by a power cut leaves, is taken over. (Another
+    // run's lock is such a file; the open below tells it by its sharing violation.)
+    FileInfo info;
+    Status s = fileInfo(path, &info);
+    if (s.ok()) s = checkLockFileTakeOver(path, info);
+    if (!s.ok() && s.code() != Status::kNotFound) return s;
     HANDLE h = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

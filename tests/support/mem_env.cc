@@ -172,16 +172,11 @@ Status MemEnv::removeFile(const std::string& path) {
 
 Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
   if (locks_.count(path)) return Status(Status::kLocked, path, "locked by another process");
-  auto special = specials.find(path);
-  if (special != specials.end()) {
-    return Status(
-        Status::kForeign, path,
-        std::string("is ") + describeKind(special->second) + ", not a file this tool wrote");
-  }
+  FileInfo info;
+  Status s = MemEnv::fileInfo(path, &info);
+  if (s.ok()) s = checkLockFileTakeOver(path, info);
+  if (!s.ok() && s.code() != Status::kNotFound) return s;
   auto it = files_.find(path);
-  if (it != files_.end() && !it->second->bytes.empty()) {
-    return Status(Status::kForeign, path, "is not a file this tool wrote");
-  }
   if (it == files_.end()) {
     auto f = newFile();
     files_[path] = f;
