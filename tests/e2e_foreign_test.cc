@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/fixtures.h"
 #include "support/pair_builder.h"
 #include "support/process.h"
 
@@ -28,14 +29,17 @@ namespace fs = std::filesystem;
 
 const std::string kExe = STATICS_CLEAN_EXE;
 
-void putInputsAndEarlierPair(const TempDir& dir) {
+std::string inputData() {
   std::string data;
   for (uint16_t i = 0; i < 20; ++i) data += recordBytes(i % 4, i);
+  return data;
+}
+
+void putInputsAndEarlierPair(const TempDir& dir) {
   writeFile(dir.file("staidx0.mul"), indexBytes({{0, 70, 1}, {-1, 0, 2}, {70, 70, 3}}));
-  writeFile(dir.file("statics0.mul"), data);
+  writeFile(dir.file("statics0.mul"), inputData());
   writeFile(dir.file("todelete.txt"), "1\n");
-  writeFile(dir.file("staidx0_n.mul"), "earlier index");
-  writeFile(dir.file("statics0_n.mul"), "earlier data");
+  putEarlierPair(dir);
 }
 
 // Everything under dir, recursively: each entry's kind, and a file's bytes or a link's target.
@@ -88,9 +92,7 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
        refusal("staidx0_n.mul.tmp", "is not a file this tool wrote"),
        [](const TempDir& d) {
          removeAll(d, "staidx0_n.mul.tmp");
-         std::string data;
-         for (uint16_t i = 0; i < 20; ++i) data += recordBytes(i % 4, i);
-         writeFile(d.file("statics0.mul"), data);
+         writeFile(d.file("statics0.mul"), inputData());
        }},
       {"a directory holding a file under the new data file's name",
        [](const TempDir& d) {
@@ -167,8 +169,7 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
     EXPECT_NE(next.out.find("items deleted!\n"), std::string::npos);
     std::vector<std::string> names = dir.names();
     names.erase(std::remove(names.begin(), names.end(), "elsewhere"), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
-                                               "statics0_n.mul", "todelete.txt"}));
+    EXPECT_EQ(names, kCleanFolder);
   }
 }
 
@@ -194,8 +195,7 @@ TEST(ExecutableInAForeignFolder, AReadOnlyEarlierOutputIsRefusedBeforeAnythingIs
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
     run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
-                                                     "statics0_n.mul", "todelete.txt"}));
+    EXPECT_EQ(dir.names(), kCleanFolder);
   }
 }
 

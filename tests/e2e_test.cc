@@ -22,6 +22,7 @@
 #include <cstring>
 #endif
 
+#include "support/fixtures.h"
 #include "support/pair_builder.h"
 #include "support/process.h"
 
@@ -60,16 +61,6 @@ void putPair(const TempDir& dir, const SmallPair& pair) {
   writeFile(dir.file("statics0.mul"), pair.data);
 }
 
-void putEarlierPair(const TempDir& dir) {
-  writeFile(dir.file("staidx0_n.mul"), "earlier index");
-  writeFile(dir.file("statics0_n.mul"), "earlier data");
-}
-
-void expectEarlierPair(const TempDir& dir) {
-  EXPECT_EQ(readFile(dir.file("staidx0_n.mul")), "earlier index");
-  EXPECT_EQ(readFile(dir.file("statics0_n.mul")), "earlier data");
-}
-
 // A folder as the tool names it when it says where it looked: its full path, as the system
 // writes it.
 std::string fullPathOf(const std::string& folder) {
@@ -99,8 +90,7 @@ TEST(Executable, CleansThePairAndPrintsExactlyItsLines) {
   EXPECT_GT(expected.deleted, 0);
   EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
   EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
-  EXPECT_EQ(dir.names(), (Names{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
-                                "todelete.txt"}));
+  EXPECT_EQ(dir.names(), kCleanFolder);
   // The inputs are only read.
   EXPECT_TRUE(readFile(dir.file("staidx0.mul")) == pair.index);
   EXPECT_TRUE(readFile(dir.file("statics0.mul")) == pair.data);
@@ -242,7 +232,7 @@ TEST(Executable, InputsThatAreDirectoriesAreErrors) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": Is a directory\n");
     expectEarlierPair(dir);
-    EXPECT_EQ(dir.names().size(), 5u);
+    EXPECT_EQ(dir.names(), kCleanFolder);
   }
 }
 
@@ -354,8 +344,7 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
     EXPECT_EQ(run.err, std::string("statics-clean: ") + c.file + ": File too large\n");
     EXPECT_EQ(run.out, c.out);
     expectEarlierPair(dir);
-    EXPECT_EQ(dir.names(), (Names{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
-                                  "todelete.txt"}));
+    EXPECT_EQ(dir.names(), kCleanFolder);
   }
 }
 
@@ -438,7 +427,7 @@ TEST(Executable, AnInputThatIsANamedPipeOrADeviceIsRefusedAtOnce) {
       EXPECT_EQ(run.out, "");
       EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": " + kind.reason + "\n");
       expectEarlierPair(dir);
-      EXPECT_EQ(dir.names().size(), 5u);  // nothing written, the lock gone
+      EXPECT_EQ(dir.names(), kCleanFolder);  // nothing written, the lock gone
     }
   }
 }
@@ -504,9 +493,6 @@ void expectResult(const TempDir& dir, const std::set<uint16_t>& ids) {
   EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
   EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
 }
-
-const Names kCleanFolder{"staidx0.mul", "staidx0_n.mul", "statics0.mul", "statics0_n.mul",
-                         "todelete.txt"};
 
 // What a run stopped in its middle leaves: the earlier pair, no temporary, no lock.
 void expectStopped(RunResult run, const TempDir& dir) {

@@ -75,20 +75,25 @@ TEST(PairJournal, AnythingElseIsNotAJournalOfTheTools) {
   flipped[std::strlen("commit data 2049:12")] ^= 1;  // one digit of the new data file's index
   std::string badCrc = record;
   badCrc[badCrc.size() - 2] = badCrc[badCrc.size() - 2] == '0' ? '1' : '0';
-  const std::string cases[] = {
-      "somebody's notes\n",
-      "statics-clean journal 2\n",
-      "statics-clean journal 1",  // the right first line with its end missing is a torn one: ok
-      kJournalHeader + flipped,
-      kJournalHeader + badCrc,
-      kJournalHeader + record + record,
-      kJournalHeader + record + "x",
-      kJournalHeader + std::string("commit whatever crc=00000000\n"),
-      kJournalHeader + std::string(2000, 'c'),
+  struct Case {
+    std::string bytes;
+    bool isJournal;
   };
-  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+  const Case cases[] = {
+      {"somebody's notes\n", false},
+      {"statics-clean journal 2\n", false},
+      // The right first line with its end missing is a torn one.
+      {"statics-clean journal 1", true},
+      {kJournalHeader + flipped, false},
+      {kJournalHeader + badCrc, false},
+      {kJournalHeader + record + record, false},
+      {kJournalHeader + record + "x", false},
+      {kJournalHeader + std::string("commit whatever crc=00000000\n"), false},
+      {kJournalHeader + std::string(2000, 'c'), false},
+  };
+  for (const Case& c : cases) {
     JournalContents read;
-    EXPECT_EQ(parseJournal(cases[i], &read), i == 2) << i << ": " << cases[i];
+    EXPECT_EQ(parseJournal(c.bytes, &read), c.isJournal) << c.bytes;
   }
 }
 
@@ -96,17 +101,14 @@ TEST(PairJournal, AnythingElseIsNotAJournalOfTheTools) {
 
 const FileNames kNames(".");
 
-MemEnv inputs() {
+// A small folder of inputs, and an earlier pair if asked.
+MemEnv inputs(bool earlierPair = false) {
   MemEnv env;
   env.put("todelete.txt", "1\n");
   env.put("staidx0.mul", indexBytes({{0, 21, 7}, {-1, 0, 0}, {21, 7, 9}}));
   env.put("statics0.mul",
           recordBytes(1, 1) + recordBytes(2, 2) + recordBytes(1, 3) + recordBytes(3, 4));
-  return env;
-}
-
-MemEnv withEarlierPair(MemEnv env) {
-  putEarlierPair(&env);
+  if (earlierPair) putEarlierPair(&env);
   return env;
 }
 
@@ -118,22 +120,12 @@ PairState stateOf(MemEnv& env) {
   return reading.state;
 }
 
-// Everything a folder holds: names, bytes, and what is not a regular file.
-std::string snapshot(const MemEnv& env) {
-  std::string all;
-  for (const std::string& name : env.names()) all += name + "=" + env.get(name) + ";";
-  for (const auto& special : env.specials) {
-    all += special.first + ":" + describeKind(special.second) + ";";
-  }
-  return all;
-}
-
 TEST(FolderState, EveryOperationOfARunLeavesTheStateItsStepNames) {
   // The state is read before each file operation of a successful run: the sequence is the one
   // the commit's steps name.
   for (bool earlier : {true, false}) {
     SCOPED_TRACE(earlier ? "with an earlier pair" : "without");
-    MemEnv env = earlier ? withEarlierPair(inputs()) : inputs();
+    MemEnv env = inputs(earlier);
     FaultEnv watched(&env);
     std::vector<std::string> states;
     auto note = [&]() {
@@ -210,7 +202,7 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
                          "remove statics-clean.journal", "unlock statics-clean.lock"});
   for (const Case& c : {Case{true, withEarlier}, Case{false, withoutEarlier}}) {
     SCOPED_TRACE(c.earlier ? "with an earlier pair" : "without");
-    MemEnv env = c.earlier ? withEarlierPair(inputs()) : inputs();
+    MemEnv env = inputs(c.earlier);
     FaultEnv watched(&env);
     RunResult run = runToolIn(&watched);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -221,7 +213,7 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
 // Builds, with the operations a commit makes, the folder a run leaves at each state of a commit,
 // with its journal's record naming the files by their identity.
 struct CommitStates {
-  explicit CommitStates(bool earlier) : env(earlier ? withEarlierPair(inputs()) : inputs()) {
+  explicit CommitStates(bool earlier) : env(inputs(earlier)) {
     env.put("statics0_n.mul.tmp", "new data");
     env.put("staidx0_n.mul.tmp", "new index");
     CommitRecord record;
@@ -295,7 +287,7 @@ TEST(FolderState, TemporariesBesideAJournalWithoutItsRecordAreTheRunsAndGo) {
         Case{{"statics0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
         Case{{"staidx0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
         Case{{"statics0_n.mul.tmp", "staidx0_n.mul.tmp"}, tornRecord, PairState::kWriting}}) {
-    MemEnv env = withEarlierPair(inputs());
+    MemEnv env = inputs(true);
     env.put("statics-clean.journal", c.journal);
     for (const std::string& t : c.temporaries) env.put(t, "partial");
     SCOPED_TRACE(pairStateName(c.state) + (" " + std::to_string(c.temporaries.size())));
@@ -341,7 +333,7 @@ TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
       for (FileKind kind : {FileKind::kDirectory, FileKind::kSymlink, FileKind::kOther}) {
         SCOPED_TRACE(std::string(name) + " " + describeKind(kind) +
                      (earlier ? ", with an earlier pair" : ", without"));
-        MemEnv env = earlier ? withEarlierPair(inputs()) : inputs();
+        MemEnv env = inputs(earlier);
         if (env.has(name)) {
           ASSERT_TRUE(env.removeFile(name).ok());
         }
@@ -372,7 +364,7 @@ TEST(ForeignFiles, AStrayTemporaryOrBackupIsRefusedAlsoWithAnInputMissing) {
     for (bool earlier : {true, false}) {
       SCOPED_TRACE(c.strays.front() + " and " + std::to_string(c.strays.size() - 1) +
                    " more, missing " + c.missingInput + (earlier ? ", with an earlier pair" : ""));
-      MemEnv env = earlier ? withEarlierPair(inputs()) : inputs();
+      MemEnv env = inputs(earlier);
       for (const std::string& stray : c.strays) {
         env.put(stray, stray.find("staidx") == 0 ? "earlier index" : "earlier data");
       }
@@ -479,7 +471,7 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
              "is in use by another program; the earlier pair was kept (close that program and "
              "run again)"}}) {
     SCOPED_TRACE(std::string(c.name) + (c.readOnly ? " read-only" : " in use"));
-    MemEnv env = withEarlierPair(inputs());
+    MemEnv env = inputs(true);
     (c.readOnly ? env.readOnly : env.inUse).insert(c.name);
     const std::string before = snapshot(env);
     RunResult run = runToolIn(&env);
@@ -493,7 +485,7 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
     RunResult next = runToolIn(&env);
     EXPECT_EQ(next.exitStatus, 0) << next.err;
     EXPECT_EQ(stateOf(env), PairState::kClean);
-    EXPECT_EQ(env.names().size(), 5u);
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
   }
 }
 
@@ -506,7 +498,7 @@ TEST(UnreplaceableOutputs, AnOutputHeldDuringTheCommitIsNamedAndTheEarlierPairKe
   for (const Case& c : {Case{"rename statics0_n.mul statics0_n.mul.bak", "statics0_n.mul"},
                         Case{"rename staidx0_n.mul.tmp staidx0_n.mul", "staidx0_n.mul"}}) {
     SCOPED_TRACE(c.held);
-    MemEnv env = withEarlierPair(inputs());
+    MemEnv env = inputs(true);
     FaultEnv watched(&env);
     watched.watch([&](const std::string& op) {
       if (op == c.heldBefore) env.inUse.insert(c.held);

@@ -25,15 +25,8 @@ MemEnv folderWithAPair() {
   env.put("todelete.txt", "1\nnot an id\n");
   env.put("staidx0.mul", indexBytes({{0, 14, 0}, {-1, 0, 0}}));
   env.put("statics0.mul", recordBytes(1, 1) + recordBytes(2, 2));
-  env.put("staidx0_n.mul", "earlier index");
-  env.put("statics0_n.mul", "earlier data");
+  putEarlierPair(&env);
   return env;
-}
-
-std::string everything(const MemEnv& env) {
-  std::string all;
-  for (const std::string& name : env.names()) all += name + "=" + env.get(name) + ";";
-  return all;
 }
 
 TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
@@ -44,7 +37,7 @@ TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
   ASSERT_TRUE(env.lockFile("statics-clean.lock", &other).ok());
   env.put("statics0_n.mul.tmp", "another run's data");
   env.put("staidx0_n.mul.tmp", "another run's index");
-  const std::string before = everything(env);
+  const std::string before = snapshot(env);
 
   FaultEnv watched(&env);
   RunResult run = runToolIn(&watched);
@@ -52,7 +45,7 @@ TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, kLockMessage);  // one line: not even the list's warnings
   EXPECT_EQ(watched.log(), std::vector<std::string>{"lock statics-clean.lock"});
-  EXPECT_EQ(everything(env), before);
+  EXPECT_EQ(snapshot(env), before);
   EXPECT_TRUE(env.locked("statics-clean.lock"));
 
   // Once the other run is done, a run goes through.
@@ -83,9 +76,9 @@ TEST(RunLock, ASecondRunAtEveryOperationOfTheFirstTouchesNothing) {
     first.watch([&](const std::string&) {
       if (++seen != k) return;
       env.put("todelete.txt", "2\n");
-      before = everything(env);
+      before = snapshot(env);
       second = runToolIn(&env);
-      after = everything(env);
+      after = snapshot(env);
       env.put("todelete.txt", firstList);
     });
     RunResult run = runToolIn(&first);

@@ -19,6 +19,28 @@ void putEarlierPair(MemEnv* env) {
   env->put("statics0_n.mul", "earlier data");
 }
 
+std::string snapshot(const MemEnv& env) {
+  std::string all;
+  for (const std::string& name : env.names()) all += name + "=" + env.get(name) + ";";
+  for (const auto& special : env.specials) {
+    all += special.first + ":" + describeKind(special.second) + ";";
+  }
+  return all;
+}
+
+void putEarlierPair(const TempDir& dir) {
+  writeFile(dir.file("staidx0_n.mul"), "earlier index");
+  writeFile(dir.file("statics0_n.mul"), "earlier data");
+}
+
+void expectEarlierPair(const TempDir& dir) {
+  EXPECT_EQ(readFile(dir.file("staidx0_n.mul")), "earlier index");
+  EXPECT_EQ(readFile(dir.file("statics0_n.mul")), "earlier data");
+}
+
+const std::vector<std::string> kCleanFolder{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
+                                            "statics0_n.mul", "todelete.txt"};
+
 MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earlierPair) {
   std::vector<StaticIndexEntry> entries;
   std::string data;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/mem_env.h"
+#include "support/process.h"
 
 namespace statics_clean {
 
@@ -18,6 +19,17 @@ extern const std::set<std::string> kInputAndOutputNames;
 
 // Puts an earlier output pair, "earlier index" and "earlier data", which no run writes.
 void putEarlierPair(MemEnv* env);
+
+// Everything an in-memory folder holds, as one string to compare: names, bytes, and what is not
+// a regular file.
+std::string snapshot(const MemEnv& env);
+
+// The same on disk: the earlier pair put in dir, and the check that dir holds it.
+void putEarlierPair(const TempDir& dir);
+void expectEarlierPair(const TempDir& dir);
+// The names, sorted, of a real folder that holds the inputs and an output pair and nothing else:
+// no temporary, backup, journal or lock left behind.
+extern const std::vector<std::string> kCleanFolder;
 
 // A synthetic pair: `entries` entries, of which those whose number is emptyAt modulo emptyEvery
 // are empty and each other one, entry i, is a block of 1 + i % maxRecords records, the r-th of

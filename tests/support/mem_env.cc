@@ -126,16 +126,21 @@ Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableF
   return Status::OK();
 }
 
+Status MemEnv::checkUnlinkable(const std::string& path) const {
+  if (inUse.count(path)) return inUseStatus(path);
+  if (readOnly.count(path)) return permissionDenied(path);
+  auto special = specials.find(path);
+  if (special != specials.end() && special->second == FileKind::kDirectory) {
+    return Status(Status::kIoError, path, "Is a directory");
+  }
+  return Status::OK();
+}
+
 Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
   if (inUse.count(from)) return inUseStatus(from);
-  if (inUse.count(to)) return inUseStatus(to);
-  if (readOnly.count(to)) return permissionDenied(to);
-  auto target = specials.find(to);
-  if (target != specials.end()) {
-    if (target->second == FileKind::kDirectory)
-      return Status(Status::kIoError, to, "Is a directory");
-    specials.erase(target);  // a link or a FIFO is replaced, as POSIX does
-  }
+  Status s = checkUnlinkable(to);
+  if (!s.ok()) return s;
+  specials.erase(to);  // a link or a FIFO is replaced, as POSIX does
   auto moved = specials.find(from);
   if (moved != specials.end()) {
     const FileKind kind = moved->second;
@@ -154,15 +159,9 @@ Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
 }
 
 Status MemEnv::removeFile(const std::string& path) {
-  if (inUse.count(path)) return inUseStatus(path);
-  if (readOnly.count(path)) return permissionDenied(path);
-  auto special = specials.find(path);
-  if (special != specials.end()) {
-    if (special->second == FileKind::kDirectory)
-      return Status(Status::kIoError, path, "Is a directory");
-    specials.erase(special);
-    return Status::OK();
-  }
+  Status s = checkUnlinkable(path);
+  if (!s.ok()) return s;
+  if (specials.erase(path) > 0) return Status::OK();  // a link or a FIFO goes, as POSIX does
   auto it = files_.find(path);
   if (it == files_.end()) return notFound(path);
   unsynced_.push_back(FolderChange{FolderChange::kRemove, path, "", it->second});

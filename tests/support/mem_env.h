@@ -96,6 +96,9 @@ class MemEnv : public Env {
   friend class MemFileLock;
 
   std::shared_ptr<File> newFile();
+  // What stops the name path from being replaced by a rename or removed: held by another
+  // program, read-only, or a directory. OK otherwise.
+  Status checkUnlinkable(const std::string& path) const;
 
   Folder files_;    // the names the running process sees
   Folder durable_;  // the names as of the folder's last sync
