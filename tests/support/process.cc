@@ -499,10 +499,6 @@ TestConsole::TestConsole(const std::string& exe) {
   });
 
   // The first process: the tool, in a folder without map files, waiting for its key.
-  std::random_device rd;
-  firstDir_ = (fs::temp_directory_path() / ("statics-clean-console-" + std::to_string(rd())))
-                  .generic_string();
-  fs::create_directory(firstDir_);
   HANDLE stdinRead, nul;
   makePipe(&stdinRead, &firstStdin_, true);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -523,7 +519,7 @@ TestConsole::TestConsole(const std::string& exe) {
   startup.StartupInfo.hStdError = nul;
   startup.lpAttributeList = list;
   std::wstring commandLine = widen(quoted(windowsPath(exe)));
-  const std::wstring folder = widen(windowsPath(firstDir_));
+  const std::wstring folder = widen(windowsPath(firstDir_.path()));
   PROCESS_INFORMATION process{};
   const BOOL started =
       CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, EXTENDED_STARTUPINFO_PRESENT,
@@ -565,8 +561,6 @@ TestConsole::~TestConsole() {
   if (input_ != nullptr) CloseHandle(input_);
   if (reader_.joinable()) reader_.join();
   if (output_ != nullptr) CloseHandle(output_);
-  std::error_code ec;
-  fs::remove_all(firstDir_, ec);
 }
 
 std::wstring TestConsole::screenText() {

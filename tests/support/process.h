@@ -105,6 +105,20 @@ class RunningExe {
 #endif
 };
 
+// A new empty folder, removed with its contents at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // The names of the files in the folder, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::string path_;
+};
+
 #ifdef _WIN32
 // A path as the Win32 API takes it: UTF-16, and a Unix path given by the build (the tests run
 // under Wine) on drive Z:, Wine's root.
@@ -139,26 +153,12 @@ class TestConsole {
   void* first_ = nullptr;       // the first process's handle
   void* firstStdin_ = nullptr;  // the pipe it waits on
   void* screen_ = nullptr;
-  std::string firstDir_;
+  TempDir firstDir_;  // removed after the destructor has ended the first process
 };
 #endif
 
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
-
-// A new empty folder, removed with its contents at the end of the test.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  // The names of the files in the folder, sorted.
-  std::vector<std::string> names() const;
-
- private:
-  std::string path_;
-};
 
 }  // namespace statics_clean
 
