@@ -34,6 +34,12 @@ Loaded load(const std::string& fileBytes) {
   return out;
 }
 
+// The warning for a line of the list that is not an item ID, with its text as it is shown.
+std::string ignoredLine(uint64_t line, const std::string& shown) {
+  return "todelete.txt:" + std::to_string(line) + ": \"" + shown +
+         "\" is not an item ID (0 to FFFF); line ignored";
+}
+
 // ASCII text as a UTF-16 little-endian file, with its byte-order mark.
 std::string utf16le(const std::string& ascii) {
   std::string out = "\xFF\xFE";
@@ -159,8 +165,7 @@ TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
   Loaded bad = load(utf16le("1a2\n") + std::string("\xE9\x00!\x00\n\x00", 6));
   EXPECT_EQ(bad.ids, std::vector<uint16_t>{0x1A2});
   ASSERT_EQ(bad.warnings.size(), 1u);
-  EXPECT_EQ(bad.warnings[0],
-            "todelete.txt:2: \"\\u00E9!\" is not an item ID (0 to FFFF); line ignored");
+  EXPECT_EQ(bad.warnings[0], ignoredLine(2, "\\u00E9!"));
 }
 
 // Text as UTF-16 code units in the given order, without a byte-order mark.
@@ -215,42 +220,36 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
   struct Case {
     std::string bytes;
     std::vector<uint16_t> ids;
-    std::vector<std::string> warned;  // "line: shown text"
+    std::vector<std::string> warned;
   };
   const Case cases[] = {
-      {std::string("1\n2\0\n3\n", 7), {1, 3}, {"2: 2\\x00"}},
-      {std::string("0\0\n", 3), {}, {"1: 0\\x00"}},
+      {std::string("1\n2\0\n3\n", 7), {1, 3}, {ignoredLine(2, "2\\x00")}},
+      {std::string("0\0\n", 3), {}, {ignoredLine(1, "0\\x00")}},
       {std::string("0\0"
                    "1\n",
                    4),
        {},
-       {"1: 0\\x001"}},
+       {ignoredLine(1, "0\\x001")}},
       {std::string("0\0"
                    "12",
                    4),
        {},
-       {"1: 0\\x0012"}},
-      {std::string("7\n\0\0\n", 5), {7}, {"2: \\x00\\x00"}},
-      {std::string("\0\n", 2), {}, {"1: \\x00"}},
+       {ignoredLine(1, "0\\x0012")}},
+      {std::string("7\n\0\0\n", 5), {7}, {ignoredLine(2, "\\x00\\x00")}},
+      {std::string("\0\n", 2), {}, {ignoredLine(1, "\\x00")}},
       // In UTF-16, a NUL character.
-      {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {"1: 1\\x00"}},
+      {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {ignoredLine(1, "1\\x00")}},
       {std::string("\xFF\xFE"
                    "5\0\0\0\n\0",
                    8),
        {},
-       {"1: 5\\x00"}},
+       {ignoredLine(1, "5\\x00")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
     Loaded got = load(c.bytes);
     EXPECT_EQ(got.ids, c.ids);
-    std::vector<std::string> expected;
-    for (const std::string& w : c.warned) {
-      const size_t colon = w.find(": ");
-      expected.push_back("todelete.txt:" + w.substr(0, colon) + ": \"" + w.substr(colon + 2) +
-                         "\" is not an item ID (0 to FFFF); line ignored");
-    }
-    EXPECT_EQ(got.warnings, expected);
+    EXPECT_EQ(got.warnings, c.warned);
   }
 }
 
@@ -271,12 +270,11 @@ TEST(LoadDeletionList, CtrlZEndsTheText) {
 TEST(LoadDeletionList, IgnoredLinesAreReportedWithNumberAndShownText) {
   Loaded got = load("1a2\n\nnone\n-1\r\n\"q\"\\\x01\xC3\xA9\n" + std::string(60, 'z') + "\n7");
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 7}));
-  const std::string notAnId = "\" is not an item ID (0 to FFFF); line ignored";
   EXPECT_EQ(got.warnings, (std::vector<std::string>{
-                              "todelete.txt:3: \"none" + notAnId,
-                              "todelete.txt:4: \"-1" + notAnId,
-                              "todelete.txt:5: \"\\\"q\\\"\\\\\\x01\\xC3\\xA9" + notAnId,
-                              "todelete.txt:6: \"" + std::string(40, 'z') + "..." + notAnId,
+                              ignoredLine(3, "none"),
+                              ignoredLine(4, "-1"),
+                              ignoredLine(5, "\\\"q\\\"\\\\\\x01\\xC3\\xA9"),
+                              ignoredLine(6, std::string(40, 'z') + "..."),
                           }));
 }
 
@@ -287,8 +285,7 @@ TEST(LoadDeletionList, ManyIgnoredLinesAreCountedAfterTheFirstTen) {
   EXPECT_EQ(got.ids, std::vector<uint16_t>{0x12});
   ASSERT_EQ(got.warnings.size(), CappedWarnings::kShown + 1);
   for (size_t i = 0; i < CappedWarnings::kShown; ++i) {
-    EXPECT_EQ(got.warnings[i], "todelete.txt:" + std::to_string(i + 1) +
-                                   ": \"junk\" is not an item ID (0 to FFFF); line ignored");
+    EXPECT_EQ(got.warnings[i], ignoredLine(i + 1, "junk"));
   }
   EXPECT_EQ(got.warnings[10], "todelete.txt: 15 more lines that are not item IDs ignored");
 }

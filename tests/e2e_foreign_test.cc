@@ -59,11 +59,6 @@ std::string snapshot(const TempDir& dir) {
   return all;
 }
 
-std::string refusal(const std::string& name, const std::string& what) {
-  return "statics-clean: " + name + ": " + what +
-         "; nothing was done (move it away and run again)\n";
-}
-
 struct Case {
   const char* what;
   std::function<bool(const TempDir&)> put;  // false where the platform cannot make it
@@ -81,7 +76,7 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
   std::vector<Case> cases = {
       {"a directory under the temporary index's name, with an earlier pair",
        [](const TempDir& d) { return fs::create_directory(d.file("staidx0_n.mul.tmp")); },
-       refusal("staidx0_n.mul.tmp", "is a directory" + notAFile),
+       foreignRefusal("staidx0_n.mul.tmp", "is a directory" + notAFile),
        [](const TempDir& d) { removeAll(d, "staidx0_n.mul.tmp"); }},
       {"a copy of the earlier index as a stray temporary index, and no data file",
        [](const TempDir& d) {
@@ -89,7 +84,7 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
          fs::remove(d.file("statics0.mul"));
          return true;
        },
-       refusal("staidx0_n.mul.tmp", "is not a file this tool wrote"),
+       foreignRefusal("staidx0_n.mul.tmp", "is not a file this tool wrote"),
        [](const TempDir& d) {
          removeAll(d, "staidx0_n.mul.tmp");
          writeFile(d.file("statics0.mul"), inputData());
@@ -101,28 +96,28 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
          writeFile(d.file("statics0_n.mul/notes.txt"), "mine");
          return true;
        },
-       refusal("statics0_n.mul", "is a directory" + notAFile),
+       foreignRefusal("statics0_n.mul", "is a directory" + notAFile),
        [](const TempDir& d) { removeAll(d, "statics0_n.mul"); }},
       {"a stray backup",
        [](const TempDir& d) {
          writeFile(d.file("statics0_n.mul.bak"), "somebody's backup");
          return true;
        },
-       refusal("statics0_n.mul.bak", "is not a file this tool wrote"),
+       foreignRefusal("statics0_n.mul.bak", "is not a file this tool wrote"),
        [](const TempDir& d) { removeAll(d, "statics0_n.mul.bak"); }},
       {"a journal of somebody else's",
        [](const TempDir& d) {
          writeFile(d.file("statics-clean.journal"), "my own journal\n");
          return true;
        },
-       refusal("statics-clean.journal", "is not a file this tool wrote"),
+       foreignRefusal("statics-clean.journal", "is not a file this tool wrote"),
        [](const TempDir& d) { removeAll(d, "statics-clean.journal"); }},
       {"a lock file with something in it",
        [](const TempDir& d) {
          writeFile(d.file("statics-clean.lock"), "do not remove");
          return true;
        },
-       refusal("statics-clean.lock", "is not a file this tool wrote"),
+       foreignRefusal("statics-clean.lock", "is not a file this tool wrote"),
        [](const TempDir& d) { removeAll(d, "statics-clean.lock"); }},
 #ifndef _WIN32
       {"a symbolic link under the backup's name",
@@ -130,15 +125,15 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
          writeFile(d.file("elsewhere"), "somebody's file");
          return ::symlink("elsewhere", d.file("statics0_n.mul.bak").c_str()) == 0;
        },
-       refusal("statics0_n.mul.bak", "is a symbolic link" + notAFile),
+       foreignRefusal("statics0_n.mul.bak", "is a symbolic link" + notAFile),
        [](const TempDir& d) { removeAll(d, "statics0_n.mul.bak"); }},
       {"a FIFO under the temporary data file's name",
        [](const TempDir& d) { return ::mkfifo(d.file("statics0_n.mul.tmp").c_str(), 0600) == 0; },
-       refusal("statics0_n.mul.tmp", "is a device or a pipe" + notAFile),
+       foreignRefusal("statics0_n.mul.tmp", "is a device or a pipe" + notAFile),
        [](const TempDir& d) { removeAll(d, "statics0_n.mul.tmp"); }},
       {"a FIFO under the lock's name",
        [](const TempDir& d) { return ::mkfifo(d.file("statics-clean.lock").c_str(), 0600) == 0; },
-       refusal("statics-clean.lock", "is a device or a pipe" + notAFile),
+       foreignRefusal("statics-clean.lock", "is a device or a pipe" + notAFile),
        [](const TempDir& d) { removeAll(d, "statics-clean.lock"); }},
       {"a symbolic link under the new index's name",
        [](const TempDir& d) {
@@ -146,7 +141,7 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
          writeFile(d.file("elsewhere"), "somebody's index");
          return ::symlink("elsewhere", d.file("staidx0_n.mul").c_str()) == 0;
        },
-       refusal("staidx0_n.mul", "is a symbolic link" + notAFile),
+       foreignRefusal("staidx0_n.mul", "is a symbolic link" + notAFile),
        [](const TempDir& d) { removeAll(d, "staidx0_n.mul"); }},
 #endif
   };

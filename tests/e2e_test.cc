@@ -65,8 +65,7 @@ void putPair(const TempDir& dir, const SmallPair& pair) {
 // writes it.
 std::string fullPathOf(const std::string& folder) {
 #ifdef _WIN32
-  std::string path = folder;
-  if (path[0] == '/') path = "Z:" + path;  // a Unix path the build gave: Wine's root
+  std::string path = windowsPath(folder);
   for (char& c : path) {
     if (c == '/') c = '\\';
   }

@@ -301,11 +301,6 @@ TEST(FolderState, TemporariesBesideAJournalWithoutItsRecordAreTheRunsAndGo) {
 // ---- Files the tool did not write ----
 
 // A file under a name of the pair's that no run leaves there, as the error names it.
-std::string foreignMessage(const std::string& name, const std::string& what) {
-  return "statics-clean: " + name + ": " + what +
-         "; nothing was done (move it away and run again)\n";
-}
-
 // Runs the tool on env, which holds something the tool did not put there: the run must end
 // with exit 1 and the message, having changed nothing; once fix() has taken the thing away, the
 // next run must succeed.
@@ -339,7 +334,7 @@ TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
         }
         env.specials[name] = kind;
         expectRefusedThenFixed(env,
-                               foreignMessage(name, std::string("is ") + describeKind(kind) +
+                               foreignRefusal(name, std::string("is ") + describeKind(kind) +
                                                         ", not a file this tool wrote"),
                                [&](MemEnv& e) { e.specials.erase(name); });
       }
@@ -374,7 +369,7 @@ TEST(ForeignFiles, AStrayTemporaryOrBackupIsRefusedAlsoWithAnInputMissing) {
         inputBytes = env.get(missing);
         ASSERT_TRUE(env.removeFile(missing).ok());
       }
-      expectRefusedThenFixed(env, foreignMessage(c.strays.front(), "is not a file this tool wrote"),
+      expectRefusedThenFixed(env, foreignRefusal(c.strays.front(), "is not a file this tool wrote"),
                              [&](MemEnv& e) {
                                for (const std::string& stray : c.strays) e.removeFile(stray);
                                if (!missing.empty()) e.put(missing, inputBytes);
@@ -426,7 +421,7 @@ TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRe
     Status s = recoverOutputPair(&env, kNames);
     EXPECT_EQ(s.code(), Status::kForeign);
     EXPECT_EQ("statics-clean: " + s.ToString() + "\n",
-              foreignMessage(c.name, "is not a file this tool wrote"));
+              foreignRefusal(c.name, "is not a file this tool wrote"));
     EXPECT_EQ(snapshot(env), before);
   }
 }

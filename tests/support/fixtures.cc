@@ -19,6 +19,11 @@ void putEarlierPair(MemEnv* env) {
   env->put("statics0_n.mul", "earlier data");
 }
 
+std::string foreignRefusal(const std::string& name, const std::string& what) {
+  return "statics-clean: " + name + ": " + what +
+         "; nothing was done (move it away and run again)\n";
+}
+
 std::string snapshot(const MemEnv& env) {
   std::string all;
   for (const std::string& name : env.names()) all += name + "=" + env.get(name) + ";";

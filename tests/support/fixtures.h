@@ -20,6 +20,10 @@ extern const std::set<std::string> kInputAndOutputNames;
 // Puts an earlier output pair, "earlier index" and "earlier data", which no run writes.
 void putEarlierPair(MemEnv* env);
 
+// The one line a run ends with when it finds, under the name of one of its files, something that
+// is not its own (what says what it is).
+std::string foreignRefusal(const std::string& name, const std::string& what);
+
 // Everything an in-memory folder holds, as one string to compare: names, bytes, and what is not
 // a regular file.
 std::string snapshot(const MemEnv& env);

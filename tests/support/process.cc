@@ -273,6 +273,11 @@ RunResult RunningExe::finish() {
 
 #else  // _WIN32
 
+// A path the build gave in Unix form (the tests run under Wine) names drive Z:, Wine's root.
+std::string windowsPath(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? "Z:" + path : path;
+}
+
 namespace {
 
 std::wstring widen(const std::string& s) {
@@ -280,11 +285,6 @@ std::wstring widen(const std::string& s) {
   std::wstring w(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), &w[0], n);
   return w;
-}
-
-// A path the build gave in Unix form (the tests run under Wine) names drive Z:, Wine's root.
-std::string windowsPath(const std::string& path) {
-  return !path.empty() && path[0] == '/' ? "Z:" + path : path;
 }
 
 std::string quoted(const std::string& arg) {

@@ -123,6 +123,8 @@ class TempDir {
 // A path as the Win32 API takes it: UTF-16, and a Unix path given by the build (the tests run
 // under Wine) on drive Z:, Wine's root.
 std::wstring win32Path(const std::string& path);
+// The same in UTF-8, as the tool names a folder in its messages.
+std::string windowsPath(const std::string& path);
 
 // A console such as a window gives a program, for this process and the ones it starts while the
 // console exists: a pseudo console, whose screen this process can read and in which it can press
