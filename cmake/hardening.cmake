@@ -10,7 +10,9 @@
 #
 # Everywhere, for packages that come out the same from any checkout: the checkout's and the build
 # folder's paths are written as "." and "build" into the debug information, and so into the build
-# ID that stripping keeps, and a Windows executable carries no link time.
+# ID that stripping keeps. The Windows executable is linked with 0 as its header's time, so that
+# build-win/statics-clean.exe is the same on every build; the packaged one carries the time that
+# CPack's strip stamps there, from SOURCE_DATE_EPOCH.
 #
 # .ci/check-packages checks the result on the packaged binaries.
 

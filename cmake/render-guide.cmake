@@ -120,7 +120,6 @@ foreach(line IN LISTS lines)
   set(after_blank FALSE)
   string(APPEND text "${line}\n")
   string(REGEX REPLACE "^ +" "" words "${line}")
-  string(LENGTH "${line}" length)
   string(LENGTH "${words}" indent)
   math(EXPR indent "${length} - ${indent}")
 

@@ -1,21 +1,7 @@
-# Install rules and packages. The version is the project's, set once in CMakeLists.txt; each
-# version has its entry, with its date, in CHANGELOG.md.
-#
-#   cmake --install build --prefix DIR   what the .deb holds, under DIR:
-#                                          bin/statics-clean
-#                                          share/man/man1/statics-clean.1.gz
-#                                          share/doc/statics-clean/copyright, changelog.gz
-#   (cd build && cpack -B packages)      statics-clean_VERSION_ARCH.deb, the files above under /usr;
-#                                        statics-clean-VERSION-linux-ARCH.tar.gz, with the portable
-#                                        bin/statics-clean (linked statically), the manual page
-#                                        share/man/man1/statics-clean.1, and LICENSE and
-#                                        CHANGELOG.md in share/doc/statics-clean/
-#   (cd build-win && cpack -B packages)  statics-clean-VERSION-win64.zip: statics-clean.exe,
-#                                        README.txt and LICENSE.txt, with CR LF line ends
-#
-# Every package comes out the same, byte for byte, from any checkout of one commit: file times
-# are the commit's (or SOURCE_DATE_EPOCH's), entries sorted and owned by root, binaries stripped
-# (packaging/cpack-project-config.cmake, packaging/normalize-archive.py).
+# Install rules, and the packages CPack makes: the .deb and the tarball from a Linux build, the
+# ZIP from a Windows one. README.md tells users what each holds; .ci/check-packages lists their
+# files and checks them. The headers of packaging/cpack-project-config.cmake and
+# packaging/cpack-post-build.cmake say how a package comes out the same from any checkout.
 
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -88,8 +74,10 @@ if(WIN32)
   install(FILES ${PROJECT_BINARY_DIR}/doc/README.txt ${STATICS_CLEAN_PACKAGE_DIR}/LICENSE.txt
           DESTINATION . COMPONENT tool)
 else()
-  # The Debian changelog of a native package, from CHANGELOG.md, compressed as Debian wants it.
+  # For the changelog below, and the manual page (doc/CMakeLists.txt).
   find_program(STATICS_CLEAN_GZIP gzip REQUIRED)
+
+  # The Debian changelog of a native package, from CHANGELOG.md, compressed as Debian wants it.
   add_custom_command(
     OUTPUT ${STATICS_CLEAN_PACKAGE_DIR}/changelog.gz
     COMMAND ${CMAKE_COMMAND} -DCHANGELOG=${PROJECT_SOURCE_DIR}/CHANGELOG.md
