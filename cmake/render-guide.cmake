@@ -163,7 +163,8 @@ foreach(heading IN LISTS sections)
 endforeach()
 
 # choose(OUTPUT OUT): the numbers of OUTPUT's lines, in its order: its sections, a blank line (0)
-# between two, with the blocks and the marks for the other output left out.
+# between two, with the blocks and the marks for the other output left out (and the blank line
+# after such a block where it follows a heading, so that the heading's next block follows it).
 function(choose output out)
   set(chosen "")
   foreach(heading IN LISTS order_${output})
@@ -176,9 +177,13 @@ function(choose output out)
       if(line_${number} MATCHES "^@(text|man)$")
         if(NOT CMAKE_MATCH_1 STREQUAL output)
           set(skipping TRUE)
+          math(EXPR before "${number} - 1")
+          string(REGEX MATCH "^([^ #@]|  [^ ])" after_heading "${line_${before}}")
         endif()
       elseif(skipping AND NOT line_${number} STREQUAL "")
         # a line of the other output's block
+      elseif(skipping AND NOT after_heading STREQUAL "")
+        set(skipping FALSE)
       else()
         set(skipping FALSE)
         list(APPEND chosen ${number})
