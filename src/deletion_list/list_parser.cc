@@ -5,12 +5,9 @@
 namespace statics_clean {
 namespace {
 
-bool isBlank(uint32_t ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
+constexpr bool isBlank(uint32_t ch) { return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f'; }
 
-// What separates the words after an ID: blanks, and what lists and ranges are written with.
-bool isWordBreak(uint32_t ch) { return isBlank(ch) || ch == ',' || ch == ';' || ch == '-'; }
-
-int hexValue(uint32_t ch) {
+constexpr int hexValue(uint32_t ch) {
   if (ch >= '0' && ch <= '9') return static_cast<int>(ch - '0');
   if (ch >= 'a' && ch <= 'f') return static_cast<int>(ch - 'a' + 10);
   if (ch >= 'A' && ch <= 'F') return static_cast<int>(ch - 'A' + 10);
@@ -102,33 +99,61 @@ void ListParser::feed(uint32_t ch) {
         scanRest(ch);
       }
       break;
-    case kRest:
-      if (!moreIds_) scanRest(ch);
-      break;
+    case kRest: scanRest(ch); break;
     case kSlash: phase_ = ch == '/' ? kComment : kInvalid; break;
     case kInvalid:
     case kComment: break;
   }
 }
 
+namespace {
+
+// What a character is to the words after an ID: a break between words (a blank, or what lists
+// and ranges are written with: a comma, a semicolon, a dash), the digit 0, an x of "0x", another
+// hexadecimal digit, or anything else.
+enum CharClass : uint8_t { kBreakChar, kZeroChar, kXChar, kDigitChar, kOtherChar };
+
+struct CharClasses {
+  uint8_t of[128];
+};
+
+constexpr CharClasses makeCharClasses() {
+  CharClasses c{};
+  for (int ch = 0; ch < 128; ++ch) {
+    if (ch == '0') {
+      c.of[ch] = kZeroChar;
+    } else if (ch == 'x' || ch == 'X') {
+      c.of[ch] = kXChar;
+    } else if (hexValue(static_cast<uint32_t>(ch)) >= 0) {
+      c.of[ch] = kDigitChar;
+    } else if (isBlank(static_cast<uint32_t>(ch)) || ch == ',' || ch == ';' || ch == '-') {
+      c.of[ch] = kBreakChar;
+    } else {
+      c.of[ch] = kOtherChar;
+    }
+  }
+  return c;
+}
+
+constexpr CharClasses kCharClasses = makeCharClasses();
+
+}  // namespace
+
 // Follows the words after the ID, one character at a time, in fixed memory: a word is a number
-// when it is "0x" or "0X" and digits, or digits alone, and ends at a word break or the line's end.
+// when it is digits, or "0x" or "0X" and digits, and it ends at a break or at the line's end. A
+// table rather than branches: the notes after IDs are most of a long list's text.
 void ListParser::scanRest(uint32_t ch) {
-  if (isWordBreak(ch)) {
-    if (restWord_ == kZero || restWord_ == kNumber) moreIds_ = true;
-    restWord_ = kBetween;
-    return;
-  }
-  const bool digit = hexValue(ch) >= 0;
-  switch (restWord_) {
-    case kBetween: restWord_ = ch == '0' ? kZero : digit ? kNumber : kNotNumber; break;
-    case kZero:
-      restWord_ = (ch == 'x' || ch == 'X') ? kPrefix : digit ? kNumber : kNotNumber;
-      break;
-    case kPrefix:
-    case kNumber: restWord_ = digit ? kNumber : kNotNumber; break;
-    case kNotNumber: break;
-  }
+  // The next place, by the place so far (the rows) and the class of the character (the columns).
+  static constexpr RestWord kNext[6][5] = {
+      /* kBetween   */ {kBetween, kZero, kNotNumber, kNumber, kNotNumber},
+      /* kZero      */ {kFound, kNumber, kPrefix, kNumber, kNotNumber},
+      /* kPrefix    */ {kBetween, kNumber, kNotNumber, kNumber, kNotNumber},
+      /* kNumber    */ {kFound, kNumber, kNotNumber, kNumber, kNotNumber},
+      /* kNotNumber */ {kBetween, kNotNumber, kNotNumber, kNotNumber, kNotNumber},
+      /* kFound     */ {kFound, kFound, kFound, kFound, kFound},
+  };
+  const uint8_t charClass = ch < 128 ? kCharClasses.of[ch] : uint8_t{kOtherChar};
+  restWord_ = kNext[restWord_][charClass];
 }
 
 void ListParser::finish() {
@@ -142,7 +167,7 @@ void ListParser::endLine() {
     if (isId) {
       const uint16_t itemId = static_cast<uint16_t>(value_);
       onId_(itemId, lineNumber_);
-      if (phase_ == kRest && (moreIds_ || restWord_ == kZero || restWord_ == kNumber)) {
+      if (phase_ == kRest && (restWord_ == kFound || restWord_ == kZero || restWord_ == kNumber)) {
         onPartlyRead_(lineNumber_, itemId, shownText());
       }
     } else if (phase_ != kComment || lineHasNul_) {
@@ -155,7 +180,6 @@ void ListParser::endLine() {
   phase_ = kBlanks;
   value_ = 0;
   restWord_ = kBetween;
-  moreIds_ = false;
   lineChars_ = 0;
 }
 

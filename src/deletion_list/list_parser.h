@@ -72,9 +72,9 @@ class ListParser {
     kSlash,
     kComment
   };
-  // Where the rest of a line, after its ID, is: between words, or in a word that is so far a
-  // number ("0", "0x", digits) or is not one.
-  enum RestWord { kBetween, kZero, kPrefix, kNumber, kNotNumber };
+  // Where the rest of a line, after its ID, is: between words, in a word that is so far a number
+  // ("0", "0x", digits) or is not one, or past a word that was a number.
+  enum RestWord { kBetween, kZero, kPrefix, kNumber, kNotNumber, kFound };
 
   void scanRest(uint32_t ch);
   void endLine();
@@ -92,7 +92,6 @@ class ListParser {
   Phase phase_ = kBlanks;
   uint32_t value_ = 0;  // saturates just above 0xFFFF
   RestWord restWord_ = kBetween;
-  bool moreIds_ = false;  // the rest holds a word that is a number
   // The start of the line as read, escaped only if the line is reported. Each character is shown
   // in one column at least, so no more are ever shown.
   uint32_t start_[kShownColumnsMax + 1];
