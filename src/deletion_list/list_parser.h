@@ -6,7 +6,7 @@
 //  - A line ends at LF, at CR LF, or at a lone CR. Each line yields at most one ID.
 //  - A line yields an ID when, after optional blanks (space, tab, vertical tab, form feed), an
 //    optional "+" and an optional "0x" or "0X", it has one or more hexadecimal digits whose value
-//    is at most FFFF. Whatever follows the digits is not read: "1a2 tree" is 0x1A2.
+//    is at most FFFF. Whatever follows the digits gives no ID: "1a2 tree" is 0x1A2 alone.
 //  - A line that yields an ID is reported as read in part when what follows its digits reads as
 //    more IDs: cut into words at blanks, commas, semicolons and dashes, it has a word that is a
 //    hexadecimal number, with or without "0x" ("10 20", "0CCA-0CD8", "200,300", "1a2 bead").
