@@ -15,8 +15,10 @@ cmake_minimum_required(VERSION 3.25)
 set(unshown
   # The reason of a lock held by another run; the tool shows its own message instead.
   "locked by another process"
-  # The first line of the journal file.
-  "statics-clean journal 1"
+  # The journal file's first line, in its two versions, and the shapes of its second.
+  "statics-clean journal 1" "statics-clean journal 2"
+  "commit data #:#:# index #:#:# earlier #:#:# crc=%" "commit data #:#:# index #:#:# earlier none crc=%"
+  "commit data #:@:# index #:@:# earlier #:@:# crc=%" "commit data #:@:# index #:@:# earlier none crc=%"
   # The names of the folder's states, for the tests.
   "journal only" "commit ready" "earlier data aside" "new data in place" "pair in place"
   # What describeKind() calls a regular file, which is never refused as a foreign one.

@@ -21,7 +21,8 @@ FileNames::FileNames(const std::string& folder)
       newData(joinPath(folder, "statics0_n.mul")),
       tempIndex(newIndex + ".tmp"),
       tempData(newData + ".tmp"),
-      dataBackup(newData + ".bak"),
+      dataBackup(joinPath(folder, "statics0_n.bak")),
+      legacyDataBackup(newData + ".bak"),
       journal(joinPath(folder, "statics-clean.journal")),
       lock(joinPath(folder, "statics-clean.lock")) {}
 

@@ -8,10 +8,14 @@
 //   statics0_n.mul         the new data file                                    written
 //   staidx0_n.mul.tmp      the new index while it is written                    written
 //   statics0_n.mul.tmp     the new data file while it is written                written
-//   statics0_n.mul.bak     the earlier data file while the new pair replaces it moved
+//   statics0_n.bak         the earlier data file while the new pair replaces it moved
+//   statics0_n.mul.bak     the same, as version 1.1.0 named it                 moved
 //   statics-clean.journal  what a run under way has done to the pair            written
 //   statics-clean.lock     held while a run works in the folder                 written
-// Each new file bears its input's name with "_n" before the extension.
+// Each new file bears its input's name with "_n" before the extension. No rename the tool makes
+// gives a file a longer name than it had (the temporaries lose their ".tmp"; the earlier data
+// file and its backup name have one length): on FAT and exFAT such a rename can change the file
+// index by which the journal knows a file.
 
 #ifndef STATICS_CLEAN_FILE_NAMES_H_
 #define STATICS_CLEAN_FILE_NAMES_H_
@@ -37,9 +41,11 @@ struct FileNames {
   std::string newData;     // "statics0_n.mul"
   std::string tempIndex;   // "staidx0_n.mul.tmp"
   std::string tempData;    // "statics0_n.mul.tmp"
-  std::string dataBackup;  // "statics0_n.mul.bak"
-  std::string journal;     // "statics-clean.journal"
-  std::string lock;        // "statics-clean.lock"
+  std::string dataBackup;  // "statics0_n.bak"
+  // "statics0_n.mul.bak": where a journal of version 1.1.0 left the earlier data file.
+  std::string legacyDataBackup;
+  std::string journal;  // "statics-clean.journal"
+  std::string lock;     // "statics-clean.lock"
 };
 
 // Joins a folder and a file name, as FileNames does.

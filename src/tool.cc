@@ -19,6 +19,10 @@ const char kProgramName[] = "statics-clean";
 
 namespace {
 
+// Said in place of the warnings that memory ran out for once the new pair stands; built without
+// allocating, as what it replaces could not be.
+const char kWarningsLost[] = "not enough memory to show every warning; the new pair is in place";
+
 // Prints "statics-clean: FILE: what", or "statics-clean: what" when no one file is concerned.
 void printDiagnostic(Env* env, std::FILE* err, const std::string& file, const std::string& what) {
   std::string line = std::string(kProgramName) + ": ";
@@ -121,19 +125,24 @@ int runSteps(const ToolContext& context, const FileNames& names) {
     printDiagnostic(env, context.err, s.file(), passError(env, names, s));
     return 1;
   }
-  // Stopped once the new pair was in place: the run has succeeded, and says no more. (Its count
-  // may still wait in a pipe no one reads, where flushing it would wait too.)
+  // From here the new pair stands, and the run has succeeded whatever follows.
+  // Stopped once the new pair was in place: the run says no more. (Its count may still wait in a
+  // pipe no one reads, where flushing it would wait too.)
   if (context.interrupted != nullptr && *context.interrupted) return 0;
-  // The count is out before the warnings that follow it, also when both streams go to one file.
-  // A console that could not be written did not stop the run; its reader learns of the result
-  // from the exit status, and the user from this.
-  const int consoleError = console.flush();
-  if (consoleError != 0) {
-    printDiagnostic(env, context.err, "standard output",
-                    env->streamError(consoleError) +
-                        "; the new pair is in place, but its count could not be shown");
+  try {
+    // The count is out before the warnings that follow it, also when both streams go to one
+    // file. A console that could not be written did not stop the run; its reader learns of the
+    // result from the exit status, and the user from this.
+    const int consoleError = console.flush();
+    if (consoleError != 0) {
+      printDiagnostic(env, context.err, "standard output",
+                      env->streamError(consoleError) +
+                          "; the new pair is in place, but its count could not be shown");
+    }
+    warnOfItemsNotFound(list, summary.droppedItems, names.list, &reporter);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(context.err, "%s: %s\n", kProgramName, kWarningsLost);
   }
-  warnOfItemsNotFound(list, summary.droppedItems, names.list, &reporter);
   return 0;
 }
 
@@ -169,9 +178,13 @@ int runTool(const ToolContext& context) {
     }
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
-    // catches what is left, such as a message that could not be built.
-    std::fprintf(context.err, "%s: not enough memory\n", kProgramName);
-    status = 1;
+    // catches what is left, such as a message that could not be built. A run whose pair stands
+    // (status 0, set once the steps are done) has succeeded all the same.
+    if (status == 0) {
+      std::fprintf(context.err, "%s: %s\n", kProgramName, kWarningsLost);
+    } else {
+      std::fprintf(context.err, "%s: not enough memory\n", kProgramName);
+    }
   }
   if (lock != nullptr) {
     try {

@@ -86,7 +86,7 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
   ReferenceResult expected = referenceClean(index, data, {1, 2});
 
   auto prepare = [&](const TempDir& dir) {
-    writeFile(dir.file("todelete.txt"), "1\nnot an id\n2\n");
+    writeFile(dir.file("todelete.txt"), "1\nnot an id\n2\n9\n");  // no record of item 9
     writeFile(dir.file("staidx0.mul"), index);
     writeFile(dir.file("statics0.mul"), data);
     writeFile(dir.file("staidx0_n.mul"), "earlier index");
@@ -113,26 +113,36 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
   }
   ASSERT_GT(total, 10);
   int failed = 0;
+  int warningsLost = 0;  // runs that succeeded but could not show every warning
   for (long k = 1; k <= total; ++k) {
     SCOPED_TRACE("failed allocation " + std::to_string(k) + " of " + std::to_string(total));
     TempDir dir;
     prepare(dir);
     RunResult o = runArmed(dir.path(), k);
     EXPECT_EQ(dir.names(), allNames);
+    const std::string err = withFolderAs(o.err, dir.path(), "DIR");
+    // What was printed on stderr before the last line, as a run that succeeds prints it.
+    const size_t last = err.empty() ? 0 : err.rfind('\n', err.size() - 2) + 1;  // npos + 1 is 0
+    EXPECT_EQ(warnings.compare(0, last, err, 0, last), 0) << err;
     if (o.exitStatus == 0) {
+      // Once the new pair stands the run has succeeded, also when memory runs out while it warns
+      // of the items that had no record: it says that it could not show them all.
       EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
       EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
       EXPECT_NE(o.out.find(std::to_string(expected.deleted) + " items deleted!\n"),
                 std::string::npos);
+      if (err != warnings) {
+        ++warningsLost;
+        EXPECT_EQ(err.substr(last),
+                  "statics-clean: not enough memory to show every warning; the new pair is in "
+                  "place\n");
+      }
       continue;
     }
     ++failed;
     EXPECT_EQ(o.exitStatus, 1);
-    // The warnings the run had got to, as a run that succeeds prints them, and then one line
-    // that says memory ran out, in one of the forms the tool has for it.
-    const std::string err = withFolderAs(o.err, dir.path(), "DIR");
-    const size_t last = err.rfind('\n', err.size() - 2) + 1;  // npos + 1 is 0
-    EXPECT_EQ(warnings.compare(0, last, err, 0, last), 0) << err;
+    // The warnings the run had got to, and then one line that says memory ran out, in one of
+    // the forms the tool has for it.
     const std::string error = err.substr(last);
     EXPECT_TRUE(error == "statics-clean: not enough memory\n" ||
                 error == "statics-clean: DIR/todelete.txt: not enough memory to hold the list\n" ||
@@ -146,6 +156,8 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
   }
   // Nearly every allocation is needed: a walk in which few fail has not reached the pass.
   EXPECT_GT(failed, total / 2);
+  // The walk reached the warnings made after the new pair was in place.
+  EXPECT_GT(warningsLost, 0);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "deletion_list/deletion_list.h"
+#include "deletion_list/list_parser.h"
 #include "deletion_list/load_deletion_list.h"
 #include "support/collecting_reporter.h"
 #include "support/fault_env.h"
@@ -38,6 +40,12 @@ Loaded load(const std::string& fileBytes) {
 std::string ignoredLine(uint64_t line, const std::string& shown) {
   return "todelete.txt:" + std::to_string(line) + ": \"" + shown +
          "\" is not an item ID (0 to FFFF); line ignored";
+}
+
+// The warning for a line of which only the first ID is read, with its text as it is shown.
+std::string partlyRead(uint64_t line, const std::string& itemId, const std::string& shown) {
+  return "todelete.txt:" + std::to_string(line) + ": only " + itemId +
+         " is read from this line (\"" + shown + "\"); put each ID on a line of its own";
 }
 
 // ASCII text as a UTF-16 little-endian file, with its byte-order mark.
@@ -77,7 +85,6 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
       {"0", 0},
       {"0000ffff", 0xFFFF},
       {"FFFF", 0xFFFF},
-      {"10 20", 0x10},
       {"1a2 tree", 0x1A2},
       {"0 zero", 0},
       {"12;comment", 0x12},
@@ -95,8 +102,19 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
       {"\xA0"
        "12",
        kWarned},
+      {"/ rock", kWarned},
+      {"/1a2", kWarned},
+      {"+#", kWarned},
+      {std::string("#\0", 2), kWarned},
       {"", kSilent},
       {"   \t", kSilent},
+      // Comment lines.
+      {"# trees", kSilent},
+      {"#", kSilent},
+      {"  ; 1a2", kSilent},
+      {";", kSilent},
+      {"// rock", kSilent},
+      {"\t//0CCA-0CD8", kSilent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line \"" + c.line + "\"");
@@ -109,6 +127,106 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
       EXPECT_TRUE(got.ids.empty());
       EXPECT_EQ(got.warnings.size(), c.expected == kWarned ? 1u : 0u);
     }
+  }
+}
+
+TEST(LoadDeletionList, ALineThatReadsAsMoreIdsGivesItsFirstIdAndAWarning) {
+  // What follows the ID is cut into words at blanks, commas, semicolons and dashes; a word of
+  // hexadecimal digits, with or without 0x, reads as one more ID.
+  struct Case {
+    std::string line;
+    uint16_t id;
+    bool warned;
+  };
+  const Case cases[] = {
+      // Ranges, with or without blanks around the dash.
+      {"0CCA-0CD8", 0xCCA, true},
+      {"0CCA - 0CD8", 0xCCA, true},
+      {"0x0CCA-0x0CD8", 0xCCA, true},
+      {"0CCA -0XCD8", 0xCCA, true},
+      // Lists separated by commas or semicolons, blanks or not.
+      {"200,300, 0x400", 0x200, true},
+      {"200;300", 0x200, true},
+      {"200 ,300", 0x200, true},
+      {"0;1", 0, true},
+      {"200, 0", 0x200, true},
+      // Further words of hexadecimal digits after blanks.
+      {"200 300", 0x200, true},
+      {"10 20", 0x10, true},
+      {"   F0D    0F0E", 0xF0D, true},
+      {"1a2 10abc", 0x1A2, true},  // too large for an ID, but written as one
+      {"1a2g 3", 0x1A2, true},     // the letter glued to the ID is no number; the 3 is
+      // Notes that happen to be hexadecimal: a warning too many costs a glance.
+      {"1a2 bead", 0x1A2, true},
+      {"F0D trees 2", 0xF0D, true},
+      {"F0D tree - bed", 0xF0D, true},
+      // Notes that read as no ID, and separators with nothing after them.
+      {"1a2 tree", 0x1A2, false},
+      {"F0D trees by the river", 0xF0D, false},
+      {"F0D // rock", 0xF0D, false},
+      {"12;comment", 0x12, false},
+      {"0 zero", 0, false},
+      {"1a2 0x", 0x1A2, false},
+      {"1a2 x12", 0x1A2, false},
+      {"1a2 12x", 0x1A2, false},
+      {"1a2 (bed)", 0x1A2, false},
+      {"1a2 caf\xC3\xA9", 0x1A2, false},  // a letter beyond ASCII belongs to its word
+      {"1a2-", 0x1A2, false},
+      {"1a2, ", 0x1A2, false},
+      {"1a2 ;", 0x1A2, false},
+      {"1a2x3", 0x1A2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line \"" + c.line + "\"");
+    for (const char* end : {"\n", "\r\n", ""}) {  // the last word ends at the line end too
+      Loaded got = load(c.line + end);
+      ASSERT_TRUE(got.status.ok());
+      EXPECT_EQ(got.ids, std::vector<uint16_t>{c.id});
+      if (c.warned) {
+        char item[8];
+        std::snprintf(item, sizeof item, "0x%04X", c.id);
+        EXPECT_EQ(got.warnings, std::vector<std::string>{partlyRead(1, item, c.line)});
+      } else {
+        EXPECT_EQ(got.warnings, std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+TEST(LoadDeletionList, CommentLinesCountAsLinesAndLeaveTheOthersAsTheyWere) {
+  Loaded got = load("# trees by the river\n1a2\n// rocks\r\n0CCA-0CD8\n  ; 7\nnone\n7");
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 0xCCA, 7}));
+  EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 4, 7}));
+  EXPECT_EQ(got.warnings, (std::vector<std::string>{partlyRead(4, "0x0CCA", "0CCA-0CD8"),
+                                                    ignoredLine(6, "none")}));
+}
+
+TEST(LoadDeletionList, AQuotedLineIsEscapedAndCutToFortyColumns) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string shown;
+  };
+  const std::string many = "1 " + std::string(30, '2') + " " + std::string(30, '3');
+  std::string accents = "1 ";
+  for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";
+  const Case cases[] = {
+      {"printable ASCII", "F0D \"bush\" \\ 0F0E\n", "F0D \\\"bush\\\" \\\\ 0F0E"},
+      {"a tab and a letter beyond ASCII", "F0D\tcaf\xC3\xA9 2\n", "F0D\\x09caf\\xC3\\xA9 2"},
+      {"exactly forty characters", "1 " + std::string(38, '2') + "\n", "1 " + std::string(38, '2')},
+      {"a longer line", many + "\n", many.substr(0, 40) + "..."},
+      // Nine escapes fill 38 columns; the tenth would pass 40, and is left out whole.
+      {"escapes up to the limit", accents + " 2\n",
+       "1 \\xC3\\xA9\\xC3\\xA9\\xC3\\xA9\\xC3\\xA9\\xC3..."},
+      {"UTF-16", utf16le("1 ") + std::string("\xE9\x00", 2) + utf16le(" 2").substr(2),
+       "1 \\u00E9 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded got = load(c.bytes);
+    ASSERT_EQ(got.warnings.size(), 1u);
+    EXPECT_EQ(got.warnings[0], partlyRead(1, got.ids.at(0) == 1 ? "0x0001" : "0x0F0D", c.shown));
+    EXPECT_LE(c.shown.size(), ListParser::kShownColumnsMax + 3);
   }
 }
 
@@ -141,11 +259,13 @@ TEST(LoadDeletionList, EachIdKeepsTheNumberOfItsLine) {
 }
 
 TEST(LoadDeletionList, ALongLineGivesOneIdAndNothingFromItsTail) {
-  // 19 characters and more: a reader that takes fixed-size pieces would read "a2" as an ID.
+  // 19 characters and more: a reader that takes fixed-size pieces would read "a2" as an ID. Here
+  // it is a further word, warned of; the blanks before the 3 and the z's after the 4 are not.
   Loaded got = load("1                  a2\n" + std::string(5000, ' ') + "3\n" + "4" +
                     std::string(100, 'z') + "5\n");
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 3, 4}));
-  EXPECT_TRUE(got.warnings.empty());
+  EXPECT_EQ(got.warnings,
+            std::vector<std::string>{partlyRead(1, "0x0001", "1                  a2")});
 }
 
 TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
@@ -288,6 +408,24 @@ TEST(LoadDeletionList, ManyIgnoredLinesAreCountedAfterTheFirstTen) {
     EXPECT_EQ(got.warnings[i], ignoredLine(i + 1, "junk"));
   }
   EXPECT_EQ(got.warnings[10], "todelete.txt: 15 more lines that are not item IDs ignored");
+}
+
+TEST(LoadDeletionList, EachKindOfWarningIsCappedOnItsOwnInTheOrderOfTheLines) {
+  // Lines 1, 3, ... are not IDs; lines 2, 4, ... read as more than one.
+  std::string text;
+  std::vector<std::string> expected;
+  for (uint64_t line = 1; line <= 24; ++line) {
+    const bool junk = line % 2 == 1;
+    text += junk ? "junk\n" : "1 2\n";
+    if (line <= 2 * CappedWarnings::kShown) {
+      expected.push_back(junk ? ignoredLine(line, "junk") : partlyRead(line, "0x0001", "1 2"));
+    }
+  }
+  expected.push_back("todelete.txt: 2 more lines that are not item IDs ignored");
+  expected.push_back("todelete.txt: 2 more lines of which only the first ID is read");
+  Loaded got = load(text);
+  EXPECT_EQ(got.ids, std::vector<uint16_t>(12, 1));
+  EXPECT_EQ(got.warnings, expected);
 }
 
 TEST(LoadDeletionList, AFileLargerThanOneReadIsReadWhole) {

@@ -1,5 +1,6 @@
 // The executable in a folder as users leave it: things under the tool's names that it did not put
-// there, and on Windows earlier outputs that are read-only or held open by another program. In
+// there, and on Windows earlier outputs or leftovers that are read-only or held open by another
+// program. In
 // every case the run ends with exit status 1 and one line naming what it found, and the folder is
 // exactly as it was, down to the bytes; once the thing is taken away, the next run succeeds.
 
@@ -100,11 +101,11 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
        [](const TempDir& d) { removeAll(d, "statics0_n.mul"); }},
       {"a stray backup",
        [](const TempDir& d) {
-         writeFile(d.file("statics0_n.mul.bak"), "somebody's backup");
+         writeFile(d.file("statics0_n.bak"), "somebody's backup");
          return true;
        },
-       foreignRefusal("statics0_n.mul.bak", "is not a file this tool wrote"),
-       [](const TempDir& d) { removeAll(d, "statics0_n.mul.bak"); }},
+       foreignRefusal("statics0_n.bak", "is not a file this tool wrote"),
+       [](const TempDir& d) { removeAll(d, "statics0_n.bak"); }},
       {"a journal of somebody else's",
        [](const TempDir& d) {
          writeFile(d.file("statics-clean.journal"), "my own journal\n");
@@ -112,6 +113,24 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
        },
        foreignRefusal("statics-clean.journal", "is not a file this tool wrote"),
        [](const TempDir& d) { removeAll(d, "statics-clean.journal"); }},
+      // A run writes its journal's first line, and makes it durable, before it creates any
+      // temporary: a journal without it vouches for none, and the user's file stays.
+      {"an empty journal beside a temporary data file of somebody else's",
+       [](const TempDir& d) {
+         writeFile(d.file("statics-clean.journal"), "");
+         writeFile(d.file("statics0_n.mul.tmp"), "somebody's data");
+         return true;
+       },
+       foreignRefusal("statics0_n.mul.tmp", "is not a file this tool wrote"),
+       [](const TempDir& d) { removeAll(d, "statics0_n.mul.tmp"); }},
+      {"a journal of 12 zero bytes beside a temporary index of somebody else's",
+       [](const TempDir& d) {
+         writeFile(d.file("statics-clean.journal"), std::string(12, '\0'));
+         writeFile(d.file("staidx0_n.mul.tmp"), "somebody's index");
+         return true;
+       },
+       foreignRefusal("staidx0_n.mul.tmp", "is not a file this tool wrote"),
+       [](const TempDir& d) { removeAll(d, "staidx0_n.mul.tmp"); }},
       {"a lock file with something in it",
        [](const TempDir& d) {
          writeFile(d.file("statics-clean.lock"), "do not remove");
@@ -123,10 +142,10 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
       {"a symbolic link under the backup's name",
        [](const TempDir& d) {
          writeFile(d.file("elsewhere"), "somebody's file");
-         return ::symlink("elsewhere", d.file("statics0_n.mul.bak").c_str()) == 0;
+         return ::symlink("elsewhere", d.file("statics0_n.bak").c_str()) == 0;
        },
-       foreignRefusal("statics0_n.mul.bak", "is a symbolic link" + notAFile),
-       [](const TempDir& d) { removeAll(d, "statics0_n.mul.bak"); }},
+       foreignRefusal("statics0_n.bak", "is a symbolic link" + notAFile),
+       [](const TempDir& d) { removeAll(d, "statics0_n.bak"); }},
       {"a FIFO under the temporary data file's name",
        [](const TempDir& d) { return ::mkfifo(d.file("statics0_n.mul.tmp").c_str(), 0600) == 0; },
        foreignRefusal("statics0_n.mul.tmp", "is a device or a pipe" + notAFile),
@@ -187,6 +206,32 @@ TEST(ExecutableInAForeignFolder, AReadOnlyEarlierOutputIsRefusedBeforeAnythingIs
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(snapshot(dir), before);
     EXPECT_NE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
+    run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+}
+
+TEST(ExecutableInAForeignFolder, AReadOnlyLeftoverOfAKilledRunIsRefusedUntilItIsCleared) {
+  // A journal or lock file copied, read-only, from a disc or an archive: the run says what it is
+  // and what to do, and touches nothing until the attribute is cleared.
+  const char* const names[] = {"statics-clean.journal", "statics-clean.lock"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    putInputsAndEarlierPair(dir);
+    writeFile(dir.file(name), std::string(name) == "statics-clean.lock" ? "" : "statics-clean");
+    const std::wstring path = win32Path(dir.file(name));
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string before = snapshot(dir);
+    RunResult run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
+                           ": is read-only; nothing was done (clear its read-only attribute and "
+                           "run again)\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(snapshot(dir), before);
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
     run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.err;

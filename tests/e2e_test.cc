@@ -147,6 +147,39 @@ TEST(Executable, WarnsOfAMissingListOrBadLinesAndStillRuns) {
   EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
 }
 
+TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult) {
+  TempDir dir;
+  SmallPair pair = smallPair();
+  putPair(dir, pair);
+  writeFile(dir.file("todelete.txt"),
+            "# the items to remove\r\n"
+            "3-5\r\n"
+            "1,2, 0x9\r\n"
+            "   6 8\r\n"
+            "7 bead\r\n"
+            "4 tree\r\n"
+            "  ; 8\r\n"
+            "// 0\r\n");
+  RunResult run = runExe(kExe, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt:2: only 0x0003 is read from this line (\"3-5\"); put "
+            "each ID on a line of its own\n"
+            "statics-clean: todelete.txt:3: only 0x0001 is read from this line (\"1,2, 0x9\"); "
+            "put each ID on a line of its own\n"
+            "statics-clean: todelete.txt:4: only 0x0006 is read from this line (\"   6 8\"); put "
+            "each ID on a line of its own\n"
+            "statics-clean: todelete.txt:5: only 0x0007 is read from this line (\"7 bead\"); put "
+            "each ID on a line of its own\n");
+  // The first ID of each line, as before: the same count and the same pair.
+  ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 1, 6, 7, 4});
+  EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +
+                         " items deleted!\n");
+  EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
+  EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
 TEST(Executable, NamesTheListedItemsThatDeletedNothingAfterTheCount) {
   TempDir dir;
   SmallPair pair = smallPair();

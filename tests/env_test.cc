@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -141,6 +143,39 @@ TEST(PlatformEnv, FileInfoTellsKindAndAnIdentityThatARenameKeeps) {
 }
 
 #ifdef _WIN32
+TEST(PlatformEnv, TheIdentityIsThe128BitFileIdWhereTheFileSystemGivesOne) {
+  // ReFS's 64-bit file index need not be unique; its 128-bit ID is. Where the 128-bit ID is the
+  // 64-bit index zero-extended (NTFS), the identity reads as version 1.1.0 recorded it.
+  TempDir dir;
+  writeFile(dir.file("a"), "12345");
+  FileInfo info;
+  ASSERT_TRUE(Env::Default()->fileInfo(dir.file("a"), &info).ok());
+  HANDLE h = CreateFileW(win32Path(dir.file("a")).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  BY_HANDLE_FILE_INFORMATION bi;
+  ASSERT_TRUE(GetFileInformationByHandle(h, &bi));
+  const uint64_t index = (uint64_t{bi.nFileIndexHigh} << 32) | bi.nFileIndexLow;
+  FILE_ID_INFO id;
+  const bool has128 = GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id);
+  CloseHandle(h);
+  EXPECT_EQ(info.volume, bi.dwVolumeSerialNumber);
+  if (has128) {
+    uint64_t low = 0, high = 0;
+    std::memcpy(&low, id.FileId.Identifier, 8);  // little-endian, as Windows runs
+    std::memcpy(&high, id.FileId.Identifier + 8, 8);
+    EXPECT_EQ(info.fileId, low);
+    EXPECT_EQ(info.fileIdHigh, high);
+    if (high == 0) {
+      EXPECT_EQ(low, index);
+    }
+  } else {
+    EXPECT_EQ(info.fileIdHigh, 0u);
+    EXPECT_EQ(info.fileId, index);
+  }
+}
+
 TEST(PlatformEnv, FileInfoTellsOfTheReadOnlyAttributeAndOfAFileHeldByAnotherProgram) {
   TempDir dir;
   Env* env = Env::Default();

@@ -74,7 +74,7 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
     }
     // The earlier data file's backup is removed once the new pair is in place.
     const auto& log = counting.log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "remove statics0_n.mul.bak"), GetParam() ? 1 : 0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "remove statics0_n.bak"), GetParam() ? 1 : 0);
     if (::testing::Test::HasFailure()) {
       for (const std::string& op : counting.log()) std::printf("  %s\n", op.c_str());
     }
@@ -94,7 +94,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
     const std::string failed = faulty.log().at(static_cast<size_t>(k) - 1);
     const std::string before = k > 1 ? faulty.log().at(static_cast<size_t>(k) - 2) : "";
     SCOPED_TRACE("failed operation " + std::to_string(k) + ": " + failed);
-    if (failed == "remove statics0_n.mul.bak" || failed == "remove statics-clean.journal" ||
+    if (failed == "remove statics0_n.bak" || failed == "remove statics-clean.journal" ||
         failed == "unlock statics-clean.lock") {
       // The pair is in place; only the backup of the earlier data file (with the journal that
       // vouches for it), the journal, or the lock's file remains, and is reported. The next run
@@ -110,7 +110,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       expectNewPair(env, expected.pair);
       continue;
     }
-    if (failed == "syncdir ." && before == "remove statics0_n.mul.bak") {
+    if (failed == "syncdir ." && before == "remove statics0_n.bak") {
       // The pair is on disk to stay; the backup's removal may not be, so the journal stays too.
       EXPECT_EQ(run.exitStatus, 0);
       EXPECT_EQ(run.out, expected.out);
@@ -132,7 +132,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
                 "pair is in place, but a power cut may undo it\n");
       EXPECT_TRUE(env.get("staidx0_n.mul") == expected.pair.index);
       EXPECT_TRUE(env.get("statics0_n.mul") == expected.pair.data);
-      EXPECT_EQ(env.has("statics0_n.mul.bak"), earlier);  // for the next recovery to read
+      EXPECT_EQ(env.has("statics0_n.bak"), earlier);  // for the next recovery to read
       EXPECT_TRUE(env.has("statics-clean.journal"));      // which vouches for it
       EXPECT_FALSE(env.has(kLock));
       expectRecoversToEarlierOrNew(env, expected.pair, earlier);

@@ -28,6 +28,7 @@ namespace {
 CommitRecord sampleRecord(bool hadEarlierData) {
   CommitRecord r;
   r.newData.volume = 2049;
+  r.newData.fileIdHigh = 0x8000000000000001u;  // a 128-bit file ID, as ReFS gives
   r.newData.fileId = 1234567;
   r.newData.size = 700;
   r.newIndex.volume = 2049;
@@ -36,60 +37,121 @@ CommitRecord sampleRecord(bool hadEarlierData) {
   r.hadEarlierData = hadEarlierData;
   if (hadEarlierData) {
     r.earlierData.volume = 2049;
-    r.earlierData.fileId = 18446744073709551615u;  // every bit of a file index can be set
+    r.earlierData.fileIdHigh = 0xFFFFFFFFFFFFFFFFu;  // every bit of a file ID can be set
+    r.earlierData.fileId = 0xFFFFFFFFFFFFFFFFu;
     r.earlierData.size = 0;
   }
   return r;
 }
 
-TEST(PairJournal, ACommitRecordReadsBackAndEveryTornEndReadsAsWhatCameBeforeIt) {
+void expectSameRecord(const CommitRecord& read, const CommitRecord& written) {
+  EXPECT_TRUE(sameFile(read.newData, written.newData));
+  EXPECT_TRUE(sameFile(read.newIndex, written.newIndex));
+  EXPECT_EQ(read.hadEarlierData, written.hadEarlierData);
+  if (written.hadEarlierData) {
+    EXPECT_TRUE(sameFile(read.earlierData, written.earlierData));
+  }
+}
+
+const char* stageName(JournalStage stage) {
+  switch (stage) {
+    case JournalStage::kStarting: return "starting";
+    case JournalStage::kBegun: return "begun";
+    case JournalStage::kCommitted: return "committed";
+  }
+  return "?";
+}
+
+TEST(PairJournal, ACommitRecordReadsBackAndEveryTornEndVouchesOnlyForWhatCameBeforeIt) {
+  const size_t headerSize = std::strlen(kJournalHeader);
   for (bool hadEarlierData : {true, false}) {
     SCOPED_TRACE(hadEarlierData ? "with an earlier data file" : "without");
     const CommitRecord record = sampleRecord(hadEarlierData);
     const std::string whole = kJournalHeader + encodeCommitRecord(record);
     JournalContents read;
     ASSERT_TRUE(parseJournal(whole, &read));
-    ASSERT_TRUE(read.committed);
-    EXPECT_TRUE(sameFile(read.record.newData, record.newData));
-    EXPECT_TRUE(sameFile(read.record.newIndex, record.newIndex));
-    EXPECT_EQ(read.record.hadEarlierData, hadEarlierData);
-    if (hadEarlierData) {
-      EXPECT_TRUE(sameFile(read.record.earlierData, record.earlierData));
-    }
-    // A power cut keeps any prefix of what was not synced: the record counts only whole.
+    ASSERT_EQ(read.stage, JournalStage::kCommitted);
+    EXPECT_EQ(read.version, 2);
+    expectSameRecord(read.record, record);
+    // A power cut keeps any prefix of what was not synced, and zeros may stand where the rest of
+    // the line being written had not reached the disk. Before the first line is whole, no
+    // temporary existed: the journal vouches for none; after it, for temporaries but no rename;
+    // the record counts only whole.
     for (size_t n = 0; n < whole.size(); ++n) {
-      JournalContents torn;
-      EXPECT_TRUE(parseJournal(whole.substr(0, n), &torn)) << n;
-      EXPECT_FALSE(torn.committed) << n;
+      const size_t lineEnd = n < headerSize ? headerSize : whole.size();
+      for (size_t zeros : {size_t{0}, lineEnd - n}) {
+        const std::string torn = whole.substr(0, n) + std::string(zeros, '\0');
+        JournalContents t;
+        SCOPED_TRACE(std::to_string(n) + " bytes and " + std::to_string(zeros) + " zeros");
+        ASSERT_TRUE(parseJournal(torn, &t));
+        EXPECT_STREQ(stageName(t.stage),
+                     stageName(n < headerSize ? JournalStage::kStarting : JournalStage::kBegun));
+      }
     }
   }
-  // Zeros where the first line's bytes had not reached the disk.
-  JournalContents zeros;
-  EXPECT_TRUE(parseJournal(std::string(std::strlen(kJournalHeader), '\0'), &zeros));
-  EXPECT_FALSE(zeros.committed);
+}
+
+TEST(PairJournal, AJournalOfVersionOneIsStillRead) {
+  // Written by version 1.1.0, which named a file by its 64-bit file index in decimal.
+  const std::string v1 = std::string(kJournalHeaderV1) +
+                         "commit data 2049:1234567:700 index 2049:1234568:1200 earlier "
+                         "2049:18446744073709551615:0 crc=b3e0af34\n";
+  JournalContents read;
+  ASSERT_TRUE(parseJournal(v1, &read));
+  EXPECT_EQ(read.stage, JournalStage::kCommitted);
+  EXPECT_EQ(read.version, 1);
+  CommitRecord expected = sampleRecord(true);
+  expected.newData.fileIdHigh = 0;
+  expected.earlierData.fileIdHigh = 0;
+  expectSameRecord(read.record, expected);
+  // Its torn ends vouch as this version's do.
+  const size_t headerSize = std::strlen(kJournalHeaderV1);
+  for (size_t n = 0; n < v1.size(); ++n) {
+    JournalContents t;
+    ASSERT_TRUE(parseJournal(v1.substr(0, n), &t)) << n;
+    EXPECT_EQ(t.stage, n < headerSize ? JournalStage::kStarting : JournalStage::kBegun) << n;
+  }
 }
 
 TEST(PairJournal, AnythingElseIsNotAJournalOfTheTools) {
   const std::string record = encodeCommitRecord(sampleRecord(true));
   std::string flipped = record;
-  flipped[std::strlen("commit data 2049:12")] ^= 1;  // one digit of the new data file's index
+  flipped[std::strlen("commit data 2049:00")] ^= 1;  // one digit of the new data file's ID
   std::string badCrc = record;
   badCrc[badCrc.size() - 2] = badCrc[badCrc.size() - 2] == '0' ? '1' : '0';
+  const std::string v1Record =
+      "commit data 2049:1234567:700 index 2049:1234568:1200 earlier none crc=1dfee102\n";
+  const std::string header = kJournalHeader;
   struct Case {
     std::string bytes;
     bool isJournal;
   };
   const Case cases[] = {
       {"somebody's notes\n", false},
-      {"statics-clean journal 2\n", false},
+      {"statics-clean journal 3\n", false},
       // The right first line with its end missing is a torn one.
-      {"statics-clean journal 1", true},
-      {kJournalHeader + flipped, false},
-      {kJournalHeader + badCrc, false},
-      {kJournalHeader + record + record, false},
-      {kJournalHeader + record + "x", false},
-      {kJournalHeader + std::string("commit whatever crc=00000000\n"), false},
-      {kJournalHeader + std::string(2000, 'c'), false},
+      {"statics-clean journal 2", true},
+      {"statics-clean", true},
+      {header + flipped, false},
+      {header + badCrc, false},
+      {header + record + record, false},
+      {header + record + "x", false},
+      {header + "commit whatever crc=00000000\n", false},
+      {header + std::string(2000, 'c'), false},
+      // A torn end must be the beginning of a record, and nothing but zeros after it.
+      {header + "hello", false},
+      {header + "commit data 2049:zz", false},
+      {header + record.substr(0, 20) + std::string(3, '\0') + "1", false},
+      {header + record.substr(0, 20) + std::string(30, '\0'), true},
+      {header + "commit data 2049:1234567:700 index", false},  // a version 1 file ID
+      {kJournalHeaderV1 + record, false},
+      {header + v1Record, false},
+      {kJournalHeaderV1 + v1Record, true},
+      // Zeros alone stand only where the first line was: it is synced before anything follows.
+      {std::string(header.size(), '\0'), true},
+      {std::string(header.size() + 1, '\0'), false},
+      {"statics-clean jour" + std::string(6, '\0'), true},
+      {"statics-clean jour" + std::string(7, '\0'), false},
   };
   for (const Case& c : cases) {
     JournalContents read;
@@ -102,8 +164,9 @@ TEST(PairJournal, AnythingElseIsNotAJournalOfTheTools) {
 const FileNames kNames(".");
 
 // A small folder of inputs, and an earlier pair if asked.
-MemEnv inputs(bool earlierPair = false) {
+MemEnv inputs(bool earlierPair = false, MemEnv::FileIds fileIds = MemEnv::FileIds::kStable) {
   MemEnv env;
+  env.fileIds = fileIds;
   env.put("todelete.txt", "1\n");
   env.put("staidx0.mul", indexBytes({{0, 21, 7}, {-1, 0, 0}, {21, 7, 9}}));
   env.put("statics0.mul",
@@ -158,7 +221,7 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
                                           "stat staidx0_n.mul",
                                           "stat statics0_n.mul.tmp",
                                           "stat staidx0_n.mul.tmp",
-                                          "stat statics0_n.mul.bak",
+                                          "stat statics0_n.bak",
                                           "open todelete.txt",
                                           "read todelete.txt",
                                           "open staidx0.mul",
@@ -191,10 +254,10 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
   std::vector<std::string> withEarlier = start;
   withEarlier.insert(
       withEarlier.end(),
-      {"rename statics0_n.mul statics0_n.mul.bak", "syncdir .",
+      {"rename statics0_n.mul statics0_n.bak", "syncdir .",
        "rename statics0_n.mul.tmp statics0_n.mul", "syncdir .",
-       "rename staidx0_n.mul.tmp staidx0_n.mul", "syncdir .", "remove statics0_n.mul.bak",
-       "syncdir .", "remove statics-clean.journal", "unlock statics-clean.lock"});
+       "rename staidx0_n.mul.tmp staidx0_n.mul", "syncdir .", "remove statics0_n.bak", "syncdir .",
+       "remove statics-clean.journal", "unlock statics-clean.lock"});
   std::vector<std::string> withoutEarlier = start;
   withoutEarlier.insert(withoutEarlier.end(),
                         {"rename statics0_n.mul.tmp statics0_n.mul", "syncdir .",
@@ -213,7 +276,8 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
 // Builds, with the operations a commit makes, the folder a run leaves at each state of a commit,
 // with its journal's record naming the files by their identity.
 struct CommitStates {
-  explicit CommitStates(bool earlier) : env(inputs(earlier)) {
+  explicit CommitStates(bool earlier, MemEnv::FileIds fileIds = MemEnv::FileIds::kStable)
+      : env(inputs(earlier, fileIds)) {
     env.put("statics0_n.mul.tmp", "new data");
     env.put("staidx0_n.mul.tmp", "new index");
     CommitRecord record;
@@ -240,14 +304,14 @@ TEST(FolderState, EachStateOfTheTableIsReadAsItAndRecoveredToTheEarlierPairOrThe
     std::vector<Step> steps = {{"", "", "", PairState::kCommitReady, false}};
     if (earlier) {
       steps.push_back(
-          {"rename", "statics0_n.mul", "statics0_n.mul.bak", PairState::kEarlierAside, false});
+          {"rename", "statics0_n.mul", "statics0_n.bak", PairState::kEarlierAside, false});
     }
     steps.push_back(
         {"rename", "statics0_n.mul.tmp", "statics0_n.mul", PairState::kNewDataInPlace, false});
     steps.push_back({"rename", "staidx0_n.mul.tmp", "staidx0_n.mul",
                      earlier ? PairState::kPairInPlace : PairState::kJournalOnly, true});
     if (earlier) {
-      steps.push_back({"remove", "statics0_n.mul.bak", "", PairState::kJournalOnly, true});
+      steps.push_back({"remove", "statics0_n.bak", "", PairState::kJournalOnly, true});
     }
     for (const Step& step : steps) {
       if (std::string(step.op) == "rename") {
@@ -273,32 +337,73 @@ TEST(FolderState, EachStateOfTheTableIsReadAsItAndRecoveredToTheEarlierPairOrThe
   }
 }
 
-TEST(FolderState, TemporariesBesideAJournalWithoutItsRecordAreTheRunsAndGo) {
-  struct Case {
-    std::vector<std::string> temporaries;
-    std::string journal;
-    PairState state;
+// A commit record as version 1.1.0 wrote it: file IDs of 64 bits, in decimal, and its own CRC-32
+// (computed here bit by bit, apart from the tool's).
+std::string versionOneRecord(const CommitRecord& r) {
+  auto file = [](const FileInfo& f) {
+    return std::to_string(f.volume) + ":" + std::to_string(f.fileId) + ":" + std::to_string(f.size);
   };
-  const std::string torn = std::string(kJournalHeader).substr(0, 9);
-  const std::string tornRecord =
-      kJournalHeader + encodeCommitRecord(sampleRecord(true)).substr(0, 30);
-  for (const Case& c :
-       {Case{{}, "", PairState::kJournalOnly}, Case{{}, torn, PairState::kJournalOnly},
-        Case{{"statics0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
-        Case{{"staidx0_n.mul.tmp"}, kJournalHeader, PairState::kWriting},
-        Case{{"statics0_n.mul.tmp", "staidx0_n.mul.tmp"}, tornRecord, PairState::kWriting}}) {
-    MemEnv env = inputs(true);
-    env.put("statics-clean.journal", c.journal);
-    for (const std::string& t : c.temporaries) env.put(t, "partial");
-    SCOPED_TRACE(pairStateName(c.state) + (" " + std::to_string(c.temporaries.size())));
-    EXPECT_EQ(stateOf(env), c.state);
-    ASSERT_TRUE(recoverOutputPair(&env, kNames).ok());
-    EXPECT_EQ(env.names(), kInputAndOutputNames);
-    EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+  const std::string body = "commit data " + file(r.newData) + " index " + file(r.newIndex) +
+                           " earlier " + (r.hadEarlierData ? file(r.earlierData) : "none");
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : body) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ ((crc & 1u) ? 0xEDB88320u : 0u);
   }
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", ~crc);
+  return body + " crc=" + hex + "\n";
 }
 
-// ---- Files the tool did not write ----
+TEST(FolderState, ARunOfVersionOneCutOffInItsCommitIsFinished) {
+  // The helper writes what 1.1.0 wrote.
+  CommitRecord sample = sampleRecord(true);
+  sample.newData.fileIdHigh = sample.earlierData.fileIdHigh = 0;
+  ASSERT_EQ(versionOneRecord(sample),
+            "commit data 2049:1234567:700 index 2049:1234568:1200 earlier "
+            "2049:18446744073709551615:0 crc=b3e0af34\n");
+  // 1.1.0 moved the earlier data file to "statics0_n.mul.bak"; each state its commit left is
+  // recovered to the earlier pair or the new one.
+  struct Step {
+    const char* op;
+    const char* from;
+    const char* to;
+    bool recoversToNew;
+  };
+  const Step steps[] = {
+      {"", "", "", false},
+      {"rename", "statics0_n.mul", "statics0_n.mul.bak", false},
+      {"rename", "statics0_n.mul.tmp", "statics0_n.mul", false},
+      {"rename", "staidx0_n.mul.tmp", "staidx0_n.mul", true},
+      {"remove", "statics0_n.mul.bak", "", true},
+  };
+  MemEnv env = inputs(true);
+  env.put("statics0_n.mul.tmp", "new data");
+  env.put("staidx0_n.mul.tmp", "new index");
+  CommitRecord record;
+  env.fileInfo("statics0_n.mul.tmp", &record.newData);
+  env.fileInfo("staidx0_n.mul.tmp", &record.newIndex);
+  record.hadEarlierData = env.fileInfo("statics0_n.mul", &record.earlierData).ok();
+  env.put("statics-clean.journal", kJournalHeaderV1 + versionOneRecord(record));
+  for (const Step& step : steps) {
+    if (std::string(step.op) == "rename") {
+      ASSERT_TRUE(env.renameReplacing(step.from, step.to).ok());
+    } else if (std::string(step.op) == "remove") {
+      ASSERT_TRUE(env.removeFile(step.from).ok());
+    }
+    SCOPED_TRACE(std::string(step.op) + " " + step.from);
+    EXPECT_NE(stateOf(env), PairState::kForeign);
+    MemEnv recovered = env;
+    ASSERT_TRUE(recoverOutputPair(&recovered, kNames).ok());
+    EXPECT_EQ(recovered.names(), kInputAndOutputNames);
+    EXPECT_EQ(recovered.get("statics0_n.mul"), step.recoversToNew ? "new data" : "earlier data");
+    EXPECT_EQ(recovered.get("staidx0_n.mul"), step.recoversToNew ? "new index" : "earlier index");
+    // This version's backup name is no name of 1.1.0's: a file there is someone else's.
+    MemEnv withStray = env;
+    withStray.put("statics0_n.bak", "somebody's");
+    EXPECT_EQ(stateOf(withStray), PairState::kForeign);
+  }
+}
 
 // A file under a name of the pair's that no run leaves there, as the error names it.
 // Runs the tool on env, which holds something the tool did not put there: the run must end
@@ -319,9 +424,55 @@ void expectRefusedThenFixed(MemEnv& env, const std::string& message, Fix fix) {
   EXPECT_EQ(stateOf(env), PairState::kClean);
 }
 
+TEST(FolderState, AJournalWithoutItsRecordVouchesForTemporariesOnlyOnceItsFirstLineIsWhole) {
+  // What each torn journal can stand beside: before its first line is whole the run had created
+  // nothing, so a temporary beside it is someone else's, and is kept; after it, the temporaries
+  // are the run's and go.
+  const std::string header = kJournalHeader;
+  const std::string tornRecord = header + encodeCommitRecord(sampleRecord(true)).substr(0, 30);
+  const std::vector<std::string> starting = {"", std::string(12, '\0'), header.substr(0, 9),
+                                             header.substr(0, header.size() - 1),
+                                             std::string(header.size(), '\0')};
+  const std::vector<std::string> begun = {header, tornRecord, header + std::string(40, '\0')};
+  const std::vector<std::vector<std::string>> temporaries = {
+      {},
+      {"statics0_n.mul.tmp"},
+      {"staidx0_n.mul.tmp"},
+      {"statics0_n.mul.tmp", "staidx0_n.mul.tmp"}};
+  for (bool isBegun : {false, true}) {
+    for (const std::string& journal : isBegun ? begun : starting) {
+      for (const std::vector<std::string>& temps : temporaries) {
+        MemEnv env = inputs(true);
+        env.put("statics-clean.journal", journal);
+        for (const std::string& t : temps) env.put(t, "partial");
+        SCOPED_TRACE(std::to_string(journal.size()) + "-byte journal, " +
+                     (isBegun ? "begun" : "starting") + ", " + std::to_string(temps.size()) +
+                     " temporaries");
+        if (temps.empty()) {
+          EXPECT_EQ(stateOf(env), PairState::kJournalOnly);
+        } else if (isBegun) {
+          EXPECT_EQ(stateOf(env), PairState::kWriting);
+        } else {
+          EXPECT_EQ(stateOf(env), PairState::kForeign);
+          expectRefusedThenFixed(
+              env, foreignRefusal(temps.front(), "is not a file this tool wrote"), [&](MemEnv& e) {
+                for (const std::string& t : temps) e.removeFile(t);
+              });
+          continue;
+        }
+        ASSERT_TRUE(recoverOutputPair(&env, kNames).ok());
+        EXPECT_EQ(env.names(), kInputAndOutputNames);
+        EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+      }
+    }
+  }
+}
+
+// ---- Files the tool did not write ----
+
 TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
-  const char* const names[] = {"statics0_n.mul",    "staidx0_n.mul",      "statics0_n.mul.tmp",
-                               "staidx0_n.mul.tmp", "statics0_n.mul.bak", "statics-clean.journal",
+  const char* const names[] = {"statics0_n.mul",    "staidx0_n.mul",  "statics0_n.mul.tmp",
+                               "staidx0_n.mul.tmp", "statics0_n.bak", "statics-clean.journal",
                                "statics-clean.lock"};
   for (bool earlier : {true, false}) {
     for (const char* name : names) {
@@ -355,7 +506,7 @@ TEST(ForeignFiles, AStrayTemporaryOrBackupIsRefusedAlsoWithAnInputMissing) {
         Case{{"statics0_n.mul.tmp"}, ""}, Case{{"statics0_n.mul.tmp"}, "staidx0.mul"},
         Case{{"statics0_n.mul.tmp", "staidx0_n.mul.tmp"}, ""},
         Case{{"statics0_n.mul.tmp", "staidx0_n.mul.tmp"}, "statics0.mul"},
-        Case{{"statics0_n.mul.bak"}, ""}, Case{{"statics0_n.mul.bak"}, "todelete.txt"}}) {
+        Case{{"statics0_n.bak"}, ""}, Case{{"statics0_n.bak"}, "todelete.txt"}}) {
     for (bool earlier : {true, false}) {
       SCOPED_TRACE(c.strays.front() + " and " + std::to_string(c.strays.size() - 1) +
                    " more, missing " + c.missingInput + (earlier ? ", with an earlier pair" : ""));
@@ -403,26 +554,31 @@ TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRe
        [](MemEnv* env) { replaceWithACopy(env, "staidx0_n.mul.tmp"); }, "staidx0_n.mul.tmp"},
       {"a copy of the earlier data file, moved aside", true,
        [](MemEnv* env) {
-         ASSERT_TRUE(env->renameReplacing("statics0_n.mul", "statics0_n.mul.bak").ok());
-         replaceWithACopy(env, "statics0_n.mul.bak");
+         ASSERT_TRUE(env->renameReplacing("statics0_n.mul", "statics0_n.bak").ok());
+         replaceWithACopy(env, "statics0_n.bak");
        },
-       "statics0_n.mul.bak"},
+       "statics0_n.bak"},
       {"a backup with no earlier data file recorded", false,
-       [](MemEnv* env) { env->put("statics0_n.mul.bak", "earlier data"); }, "statics0_n.mul.bak"},
+       [](MemEnv* env) { env->put("statics0_n.bak", "earlier data"); }, "statics0_n.bak"},
   };
+  // Also where every file has the same 64-bit file index, as ReFS may give: only the 128-bit ID
+  // tells a copy from the file it copies.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    CommitStates states(c.earlierDataRecorded);
-    MemEnv& env = states.env;
-    c.put(&env);
-    ASSERT_FALSE(::testing::Test::HasFatalFailure());
-    EXPECT_EQ(stateOf(env), PairState::kForeign);
-    const std::string before = snapshot(env);
-    Status s = recoverOutputPair(&env, kNames);
-    EXPECT_EQ(s.code(), Status::kForeign);
-    EXPECT_EQ("statics-clean: " + s.ToString() + "\n",
-              foreignRefusal(c.name, "is not a file this tool wrote"));
-    EXPECT_EQ(snapshot(env), before);
+    for (MemEnv::FileIds ids : {MemEnv::FileIds::kStable, MemEnv::FileIds::kSharedLow64}) {
+      SCOPED_TRACE(std::string(c.what) +
+                   (ids == MemEnv::FileIds::kSharedLow64 ? ", file indexes shared" : ""));
+      CommitStates states(c.earlierDataRecorded, ids);
+      MemEnv& env = states.env;
+      c.put(&env);
+      ASSERT_FALSE(::testing::Test::HasFatalFailure());
+      EXPECT_EQ(stateOf(env), PairState::kForeign);
+      const std::string before = snapshot(env);
+      Status s = recoverOutputPair(&env, kNames);
+      EXPECT_EQ(s.code(), Status::kForeign);
+      EXPECT_EQ("statics-clean: " + s.ToString() + "\n",
+                foreignRefusal(c.name, "is not a file this tool wrote"));
+      EXPECT_EQ(snapshot(env), before);
+    }
   }
 }
 
@@ -431,7 +587,7 @@ TEST(ForeignFiles, FilesThatDoNotMatchTheirJournalAsAWholeAreRefused) {
   // both in place and aside.
   CommitStates states(true);
   MemEnv& env = states.env;
-  ASSERT_TRUE(env.renameReplacing("statics0_n.mul", "statics0_n.mul.bak").ok());
+  ASSERT_TRUE(env.renameReplacing("statics0_n.mul", "statics0_n.bak").ok());
   env.put("statics0_n.mul", "put back by hand");
   EXPECT_EQ(stateOf(env), PairState::kForeign);
   const std::string before = snapshot(env);
@@ -484,13 +640,77 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
   }
 }
 
+TEST(UnreplaceableOutputs, ALeftoverThatCannotBeRemovedIsRefusedBeforeAnythingIsTouched) {
+  // A killed run's leftovers with the read-only attribute (the folder copied from a disc or an
+  // archive), or held by another program: the recovery would stop half way at each run, so none
+  // begins; the message says what to do, and once it is done the next run goes through.
+  const std::string readOnly =
+      "is read-only; nothing was done (clear its read-only attribute and "
+      "run again)";
+  const std::string held =
+      "is in use by another program; nothing was done (close that program and run again)";
+  struct Case {
+    const char* what;
+    std::function<MemEnv()> leave;  // the folder as the killed run left it
+    const char* name;
+    bool isReadOnly;
+  };
+  auto journalOnly = [] {
+    MemEnv env = inputs(true);
+    env.put("statics-clean.journal", kJournalHeader);
+    return env;
+  };
+  auto lockFile = [] {
+    MemEnv env = inputs(true);
+    env.put("statics-clean.lock", "");
+    return env;
+  };
+  auto writing = [journalOnly] {
+    MemEnv env = journalOnly();
+    env.put("statics0_n.mul.tmp", "partial");
+    return env;
+  };
+  auto earlierAside = [] {
+    CommitStates c(true);
+    EXPECT_TRUE(c.env.renameReplacing("statics0_n.mul", "statics0_n.bak").ok());
+    return MemEnv(c.env);
+  };
+  auto newDataInPlace = [earlierAside] {
+    MemEnv env = earlierAside();
+    EXPECT_TRUE(env.renameReplacing("statics0_n.mul.tmp", "statics0_n.mul").ok());
+    return env;
+  };
+  const Case cases[] = {
+      {"a journal", journalOnly, "statics-clean.journal", true},
+      {"a lock file", lockFile, "statics-clean.lock", true},
+      {"a temporary", writing, "statics0_n.mul.tmp", true},
+      {"a temporary", writing, "statics0_n.mul.tmp", false},
+      {"the earlier data file, aside", earlierAside, "statics0_n.bak", true},
+      {"the new data file, in place", newDataInPlace, "statics0_n.mul", true},
+      {"the new data file, in place", newDataInPlace, "statics0_n.mul", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + (c.isReadOnly ? ", read-only" : ", held"));
+    MemEnv env = c.leave();
+    (c.isReadOnly ? env.readOnly : env.inUse).insert(c.name);
+    expectRefusedThenFixed(
+        env,
+        "statics-clean: " + std::string(c.name) + ": " + (c.isReadOnly ? readOnly : held) + "\n",
+        [](MemEnv& e) {
+          e.readOnly.clear();
+          e.inUse.clear();
+        });
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
+  }
+}
+
 TEST(UnreplaceableOutputs, AnOutputHeldDuringTheCommitIsNamedAndTheEarlierPairKept) {
   // Another program opens an earlier output after the check, just before the commit moves it.
   struct Case {
     const char* heldBefore;  // the operation before which the output is opened
     const char* held;
   };
-  for (const Case& c : {Case{"rename statics0_n.mul statics0_n.mul.bak", "statics0_n.mul"},
+  for (const Case& c : {Case{"rename statics0_n.mul statics0_n.bak", "statics0_n.mul"},
                         Case{"rename staidx0_n.mul.tmp staidx0_n.mul", "staidx0_n.mul"}}) {
     SCOPED_TRACE(c.held);
     MemEnv env = inputs(true);

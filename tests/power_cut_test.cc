@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/fault_env.h"
@@ -25,9 +26,23 @@
 namespace statics_clean {
 namespace {
 
+// The walks run with and without an earlier pair, on a file system whose file IDs are kept as
+// POSIX keeps them, and on ones that keep them less well (FAT and exFAT: a rename to a longer
+// name changes one; ReFS: two files may share the low 64 bits).
+using WalkParam = std::tuple<bool, MemEnv::FileIds>;
+
+const char* fileIdsName(MemEnv::FileIds ids) {
+  switch (ids) {
+    case MemEnv::FileIds::kStable: return "StableIds";
+    case MemEnv::FileIds::kChangedByLongerRename: return "IdsChangedByLongerRenames";
+    case MemEnv::FileIds::kSharedLow64: return "IdsSharingTheirLow64Bits";
+  }
+  return "?";
+}
+
 // A small pair: what matters here is the order of the file operations, not the amount of data.
-MemEnv makeInputs(bool earlierPair) {
-  return folderWithPair({40, 9, 4, 5, 5, false}, "1\n3\n", earlierPair);
+MemEnv makeInputs(const WalkParam& param) {
+  return folderWithPair({40, 9, 4, 5, 5, false}, "1\n3\n", std::get<0>(param), std::get<1>(param));
 }
 
 // Everything a state holds: its names and their bytes.
@@ -40,8 +55,9 @@ std::string stateKey(const MemEnv& env) {
   return key;
 }
 
-class PowerCutWalk : public ::testing::TestWithParam<bool> {
+class PowerCutWalk : public ::testing::TestWithParam<WalkParam> {
  protected:
+  bool earlier() const { return std::get<0>(GetParam()); }
   void SetUp() override {
     MemEnv env = makeInputs(GetParam());
     RunResult run = runToolIn(&env);
@@ -127,14 +143,14 @@ TEST_P(PowerCutWalk, EveryCutLeavesTheEarlierPairOrTheNewOneAndTheNextRunSucceed
   std::set<std::string> runAgain;
   int nestedStates = 0;
   cutEverywhere(makeInputs(GetParam()), [&](const MemEnv& state, bool printed) {
-    expectRecoversToEarlierOrNew(state, newPair_, GetParam(), printed);
+    expectRecoversToEarlierOrNew(state, newPair_, earlier(), printed);
     const std::string key = stateKey(state);
     if (runAgain.insert(key).second) expectNextRunSucceeds(state);
     if (!cutAgain.insert(key).second) return;
     SCOPED_TRACE("and then the next run");
     cutEverywhere(state, [&](const MemEnv& again, bool printedAgain) {
       ++nestedStates;
-      expectRecoversToEarlierOrNew(again, newPair_, GetParam(), printed || printedAgain);
+      expectRecoversToEarlierOrNew(again, newPair_, earlier(), printed || printedAgain);
       if (runAgain.insert(stateKey(again)).second) expectNextRunSucceeds(again);
     });
   });
@@ -142,7 +158,7 @@ TEST_P(PowerCutWalk, EveryCutLeavesTheEarlierPairOrTheNewOneAndTheNextRunSucceed
       "%s earlier pair: %zu distinct states after the first cut, each run again and cut "
       "again; %d power cuts in all (at most %zu unsynced folder changes), %d states left "
       "(%d after a second cut), %d distinct states run to the end\n",
-      GetParam() ? "with an" : "without an", cutAgain.size(), cutPoints_, maxUnsynced_, states_,
+      earlier() ? "with an" : "without an", cutAgain.size(), cutPoints_, maxUnsynced_, states_,
       nestedStates, finalRuns_);
   EXPECT_GT(cutAgain.size(), 5u);
 }
@@ -158,7 +174,7 @@ TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne)
     cutEverywhere(
         makeInputs(GetParam()),
         [&](const MemEnv& state, bool printed) {
-          expectRecoversToEarlierOrNew(state, newPair_, GetParam(), printed);
+          expectRecoversToEarlierOrNew(state, newPair_, earlier(), printed);
           if (runAgain.insert(stateKey(state)).second) expectNextRunSucceeds(state);
         },
         k);
@@ -167,7 +183,7 @@ TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne)
   std::printf(
       "%s earlier pair: each of %d operations failed, then %d power cuts after it (%d "
       "states left, %d distinct)\n",
-      GetParam() ? "with an" : "without an", operations, cutPoints_, states_, finalRuns_);
+      earlier() ? "with an" : "without an", operations, cutPoints_, states_, finalRuns_);
 }
 
 TEST(PowerCut, LosesUnsyncedBytesAndAnySubsetOfUnsyncedFolderChanges) {
@@ -203,10 +219,45 @@ TEST(PowerCut, LosesUnsyncedBytesAndAnySubsetOfUnsyncedFolderChanges) {
   EXPECT_EQ(env.get("c"), "synced and not");  // the running process still sees everything
 }
 
-INSTANTIATE_TEST_SUITE_P(EarlierPair, PowerCutWalk, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Present" : "Absent";
-                         });
+TEST(PowerCut, FileIdsBehaveAsOnTheFileSystemsThatKeepThemLessWell) {
+  // The models the walks above run on besides the stable one.
+  MemEnv fat;
+  fat.fileIds = MemEnv::FileIds::kChangedByLongerRename;
+  fat.put("statics0_n.mul", "earlier data");
+  FileInfo before, after, back;
+  ASSERT_TRUE(fat.fileInfo("statics0_n.mul", &before).ok());
+  ASSERT_TRUE(fat.renameReplacing("statics0_n.mul", "statics0_n.mul.bak").ok());
+  ASSERT_TRUE(fat.fileInfo("statics0_n.mul.bak", &after).ok());
+  EXPECT_FALSE(sameFile(before, after));  // a longer name: a new ID
+  ASSERT_TRUE(fat.renameReplacing("statics0_n.mul.bak", "statics0_n.bak").ok());
+  ASSERT_TRUE(fat.fileInfo("statics0_n.bak", &back).ok());
+  EXPECT_TRUE(sameFile(after, back));  // a shorter one keeps it
+  MemEnv lost = fat.afterPowerCut(0);  // the disk kept neither rename
+  FileInfo onDisk;
+  ASSERT_TRUE(lost.fileInfo("statics0_n.mul", &onDisk).ok());
+  EXPECT_TRUE(sameFile(before, onDisk));
+
+  MemEnv refs;
+  refs.fileIds = MemEnv::FileIds::kSharedLow64;
+  refs.put("a", "same bytes");
+  refs.put("b", "same bytes");
+  FileInfo a, b;
+  ASSERT_TRUE(refs.fileInfo("a", &a).ok());
+  ASSERT_TRUE(refs.fileInfo("b", &b).ok());
+  EXPECT_EQ(a.fileId, b.fileId);
+  EXPECT_FALSE(sameFile(a, b));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EarlierPair, PowerCutWalk,
+    ::testing::Combine(::testing::Values(true, false),
+                       ::testing::Values(MemEnv::FileIds::kStable,
+                                         MemEnv::FileIds::kChangedByLongerRename,
+                                         MemEnv::FileIds::kSharedLow64)),
+    [](const ::testing::TestParamInfo<WalkParam>& info) {
+      return std::string(std::get<0>(info.param) ? "Present" : "Absent") +
+             fileIdsName(std::get<1>(info.param));
+    });
 
 }  // namespace
 }  // namespace statics_clean

@@ -1,6 +1,7 @@
 #include "deletion_list/load_deletion_list.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -97,9 +98,19 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
     encoding = unmarkedEncoding(p, got, got < chunk.size());
   }
 
+  // Each kind of warning is capped on its own, and each names its line, in the order of the lines.
   CappedWarnings ignored(reporter);
+  CappedWarnings partlyRead(reporter);
   ListParser parser(
       encoding != Encoding::kBytes, [list](uint16_t id, uint64_t line) { list->append(id, line); },
+      [&](uint64_t line, uint16_t id, const std::string& text) {
+        if (!partlyRead.next()) return;
+        char item[8];
+        std::snprintf(item, sizeof item, "0x%04X", id);
+        reporter->warning(path + ":" + std::to_string(line),
+                          std::string("only ") + item + " is read from this line (\"" + text +
+                              "\"); put each ID on a line of its own");
+      },
       [&](uint64_t line, const std::string& text) {
         if (!ignored.next()) return;
         reporter->warning(path + ":" + std::to_string(line),
@@ -116,6 +127,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   parser.finish();
 
   ignored.reportRest(path, "more lines that are not item IDs ignored");
+  partlyRead.reportRest(path, "more lines of which only the first ID is read");
   return Status::OK();
 }
 

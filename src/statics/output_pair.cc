@@ -15,6 +15,13 @@ Status foreignFile(const std::string& path, FileKind kind = FileKind::kRegular) 
   return notWrittenByTool(path, kind).adding(kMoveItAway);
 }
 
+// An output or a leftover that Windows will not let the tool replace or remove.
+Status readOnlyRefusal(const std::string& path) {
+  return Status(Status::kIoError, path,
+                "is read-only; nothing was done (clear its read-only attribute, or move it away, "
+                "and run again)");
+}
+
 // Removes path; a file that is not there is what was wanted.
 Status removeIfPresent(Env* env, const std::string& path) {
   Status s = env->removeFile(path);
@@ -77,6 +84,7 @@ const char* pairStateName(PairState state) {
 Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   reading->state = PairState::kForeign;
   reading->journal = JournalContents();
+  reading->backup = names.dataBackup;
   reading->foreign = Status::OK();
   Look journal(names.journal), data(names.newData), index(names.newIndex), tempData(names.tempData),
       tempIndex(names.tempIndex), backup(names.dataBackup);
@@ -96,7 +104,6 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   }
 
   // 2. Without a journal, no run is under way: a temporary or a backup is someone else's.
-  const bool anyTemporary = tempData.present || tempIndex.present;
   if (!journal.present) {
     for (const Look* l : {&tempData, &tempIndex, &backup}) {
       if (l->present) {
@@ -115,15 +122,36 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
     reading->foreign = foreignFile(names.journal);
     return Status::OK();
   }
-
-  // 3. A journal without its commit record: the run had moved nothing, and its temporaries are
-  //    the files it was writing.
-  if (!reading->journal.committed) {
+  if (reading->journal.version == 1) {
+    // Version 1.1.0 moved the earlier data file to a name of its own, and never to this
+    // version's backup name.
     if (backup.present) {
       reading->foreign = foreignFile(names.dataBackup);
-    } else {
-      reading->state = anyTemporary ? PairState::kWriting : PairState::kJournalOnly;
+      return Status::OK();
     }
+    reading->backup = names.legacyDataBackup;
+    backup = Look(names.legacyDataBackup);
+    s = look(env, &backup);
+    if (!s.ok()) return s;
+    if (backup.present && backup.info.kind != FileKind::kRegular) {
+      reading->foreign = foreignFile(names.legacyDataBackup, backup.info.kind);
+      return Status::OK();
+    }
+  }
+
+  // 3. A journal without its commit record: the run had moved nothing. Once its first line is
+  //    whole, its temporaries are the files it was writing; before that it had created none, and
+  //    a temporary beside it is someone else's.
+  const bool anyTemporary = tempData.present || tempIndex.present;
+  if (reading->journal.stage != JournalStage::kCommitted) {
+    const bool begun = reading->journal.stage == JournalStage::kBegun;
+    for (const Look* l : {&tempData, &tempIndex, &backup}) {
+      if (l->present && (l == &backup || !begun)) {
+        reading->foreign = foreignFile(*l->path);
+        return Status::OK();
+      }
+    }
+    reading->state = anyTemporary ? PairState::kWriting : PairState::kJournalOnly;
     return Status::OK();
   }
 
@@ -138,7 +166,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
     return Status::OK();
   }
   if (backup.present && !(record.hadEarlierData && sameFile(backup.info, record.earlierData))) {
-    reading->foreign = foreignFile(names.dataBackup);
+    reading->foreign = foreignFile(reading->backup);
     return Status::OK();
   }
   const bool dataIsNew = data.present && sameFile(data.info, record.newData);
@@ -168,26 +196,60 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   return Status::OK();
 }
 
+namespace {
+
+// Refuses, before recovery moves or removes anything, a file it would have to move or remove and
+// cannot: on Windows one with the read-only attribute (copied from a disc or an archive, say) or
+// one another program holds. A recovery that went ahead would stop half way, and every run after
+// it at the same file.
+Status checkRecoverable(Env* env, const FileNames& names, const FolderReading& reading) {
+  const std::string* touched[] = {&names.journal, &names.tempData, &names.tempIndex,
+                                  &reading.backup, &names.newData};
+  for (const std::string* path : touched) {
+    if (path == &names.newData && reading.state != PairState::kNewDataInPlace) continue;
+    FileInfo info;
+    Status s = env->fileInfo(*path, &info);
+    if (s.code() == Status::kNotFound) continue;
+    if (!s.ok()) return s;
+    if (info.readOnly) return readOnlyLeftover(*path);
+    if (info.inUse) {
+      return Status(Status::kIoError, *path,
+                    "is in use by another program; nothing was done (close that program and run "
+                    "again)");
+    }
+  }
+  return Status::OK();
+}
+
+}  // namespace
+
 Status recoverOutputPair(Env* env, const FileNames& names) {
   FolderReading reading;
   Status s = readFolder(env, names, &reading);
   if (!s.ok()) return s;
   if (reading.state == PairState::kForeign) return reading.foreign;
+  if (reading.state == PairState::kClean) return Status::OK();
+  s = checkRecoverable(env, names, reading);
+  if (!s.ok()) return s;
   const bool hadEarlierData = reading.journal.record.hadEarlierData;
+  const std::string& backup = reading.backup;
   // Each step takes the folder to the state it names, and is on disk before the next begins, so
-  // that a recovery stopped by a kill or a power cut leaves a state the next one reads.
+  // that a recovery stopped by a kill or a power cut leaves a state the next one reads. No step
+  // renames a file to a longer name, which on FAT and exFAT could change its identity.
   PairState state = reading.state;
   while (state != PairState::kClean) {
     switch (state) {
       case PairState::kNewDataInPlace:
-        // The new data file goes back under its temporary name.
-        s = env->renameReplacing(names.newData, names.tempData);
+        // The earlier data file goes back over the new one, or the new one goes where there was
+        // none.
+        s = hadEarlierData ? env->renameReplacing(backup, names.newData)
+                           : env->removeFile(names.newData);
         if (s.ok()) s = syncFolder(env, names);
-        state = hadEarlierData ? PairState::kEarlierAside : PairState::kCommitReady;
+        state = PairState::kCommitReady;
         break;
       case PairState::kEarlierAside:
         // The earlier data file goes back in place.
-        s = env->renameReplacing(names.dataBackup, names.newData);
+        s = env->renameReplacing(backup, names.newData);
         if (s.ok()) s = syncFolder(env, names);
         state = PairState::kCommitReady;
         break;
@@ -201,7 +263,7 @@ Status recoverOutputPair(Env* env, const FileNames& names) {
         break;
       case PairState::kPairInPlace:
         // The commit was done but for removing the earlier data file, and the journal.
-        s = env->removeFile(names.dataBackup);
+        s = env->removeFile(backup);
         if (s.ok()) s = syncFolder(env, names);
         state = PairState::kJournalOnly;
         break;
@@ -237,11 +299,7 @@ Status OutputPair::begin() {
     if (info.kind != FileKind::kRegular) {
       return foreignFile(*path, info.kind);
     }
-    if (info.readOnly) {
-      return Status(Status::kIoError, *path,
-                    "is read-only; nothing was done (clear its read-only attribute, or move it "
-                    "away, and run again)");
-    }
+    if (info.readOnly) return readOnlyRefusal(*path);
     if (info.inUse) {
       return Status(Status::kIoError, *path,
                     "is in use by another program; the earlier pair was kept (close that "

@@ -23,9 +23,21 @@
 // it undoes the steps in reverse from the state it finds, each undo leaving a state of the table
 // again, so that a recovery that is itself cut short is read the same way by the next. Before it
 // moves or removes anything it establishes the state: every name of the pair's holds a regular
-// file or nothing; a temporary or a backup stands only beside a journal; once the journal holds a
-// commit record, every file it would move or remove is the one the record names, by identity and
-// size. Anything else is kForeign: nothing is touched, and the run ends naming what it found.
+// file or nothing; a temporary stands only beside a journal whose first line is whole, and a
+// backup only beside a commit record; once the journal holds a commit record, every file it
+// would move or remove is the one the record names, by identity and size. Anything else is
+// kForeign: nothing is touched, and the run ends naming what it found. A file that recovery would
+// have to move or remove and cannot (read-only, or held by another program, on Windows) ends the
+// run the same way, before anything is touched.
+//
+// Two states stay as they are by design. A kill or power cut between the renames of steps 4 to 6
+// leaves a mixed pair under the output names until the next run puts the earlier pair back (no
+// rename can replace two files at once). And a temporary beside a journal whose first line is
+// whole is taken for that run's, whatever it holds: the run may have been cut off at any byte of
+// writing it, so its contents prove nothing, and it is removed.
+//
+// No rename here gives a file a longer name than it had: on FAT and exFAT such a rename can
+// change the file index that the commit record names it by.
 //
 // Only the holder of the run lock (FileNames::lock) may call these: another run's files look
 // exactly like a killed run's.
@@ -49,22 +61,26 @@ extern const char kMoveItAway[];
 
 // The states the folder can be in between two runs, by what stands under the pair's names. A name
 // marked "as recorded" holds the file the commit record names; "or none" means it may be missing.
+// The journal's column is what it holds (JournalStage): a torn first line, the first line whole
+// ("begun"), or the whole commit record.
 //
 //   state            journal        temporaries        statics0_n.mul  backup       recovery
 //   kClean           none           none               any             none         -
 //   kJournalOnly     any            none               any             none         remove journal
-//   kWriting         no record      one or both        any             none         remove them
+//   kWriting         begun          one or both        any             none         remove them
 //   kCommitReady     record         as recorded,       not the new     none         remove them
 //                                   one or both        data file
 //   kEarlierAside    record         data as recorded,  none            the earlier  rename it back
 //                                   index or none                      data file
-//   kNewDataInPlace  record         index only,        the new data    the earlier  rename it to
-//                                   as recorded        file            data file,   the temporary
-//                                                                      if recorded  data name
+//   kNewDataInPlace  record         index only,        the new data    the earlier  rename it back
+//                                   as recorded        file            data file,   over the new
+//                                                                      if recorded  one, or remove
+//                                                                                   the new one
 //   kPairInPlace     record         none               the new data    the earlier  remove it
 //                                                      file (and the   data file
 //                                                      new index)
-//   kForeign         anything else: something under a name of the pair's that no run leaves
+//   kForeign         anything else: something under a name of the pair's that no run leaves, such
+//                    as a temporary beside a journal whose first line is torn
 enum class PairState {
   kClean,
   kJournalOnly,
@@ -82,6 +98,7 @@ const char* pairStateName(PairState state);
 struct FolderReading {
   PairState state = PairState::kClean;
   JournalContents journal;  // when there is a journal
+  std::string backup;       // the backup's name, as the journal's version names it
   // kForeign: the name at fault and what is wrong, as the error the run ends with.
   Status foreign;
 };
@@ -91,7 +108,8 @@ struct FolderReading {
 Status readFolder(Env* env, const FileNames& names, FolderReading* reading);
 
 // Reads the folder and undoes what a failed, killed or powerless run left, down to kClean. In
-// kForeign, touches nothing and returns the error that names what was found (code kForeign).
+// kForeign, touches nothing and returns the error that names what was found (code kForeign); so
+// too, with code kIoError, when a file it would move or remove is read-only or in use.
 // Any other error means a step could not be made; what is left is still a state of the table.
 Status recoverOutputPair(Env* env, const FileNames& names);
 

@@ -6,12 +6,59 @@
 
 namespace statics_clean {
 
-const char kJournalHeader[] = "statics-clean journal 1\n";
+const char kJournalHeader[] = "statics-clean journal 2\n";
+const char kJournalHeaderV1[] = "statics-clean journal 1\n";
 
 namespace {
 
 const char kCommitWord[] = "commit ";
 const char kCrcWord[] = " crc=";
+
+// The shapes of a whole commit line without its line end, one for each version and each form of
+// "earlier": '#' stands for a decimal number of 1 to 20 digits, '@' for a file ID (32 hexadecimal
+// digits in version 2, a decimal number in version 1) and '%' for the 8 hexadecimal digits of the
+// CRC. What a power cut leaves of a record must be the beginning of one of them.
+const char* const kRecordShapes[2][2] = {
+    {"commit data #:#:# index #:#:# earlier #:#:# crc=%",
+     "commit data #:#:# index #:#:# earlier none crc=%"},
+    {"commit data #:@:# index #:@:# earlier #:@:# crc=%",
+     "commit data #:@:# index #:@:# earlier none crc=%"},
+};
+
+bool isDecimal(char c) { return c >= '0' && c <= '9'; }
+bool isLowerHex(char c) { return isDecimal(c) || (c >= 'a' && c <= 'f'); }
+
+// True when text is the beginning (or the whole) of a line of the given shape.
+bool beginsShape(const char* shape, const std::string& text) {
+  size_t i = 0;
+  for (const char* p = shape; *p != '\0'; ++p) {
+    if (i == text.size()) return true;
+    size_t min = 1, max = 20;
+    bool (*fits)(char) = isDecimal;
+    if (*p == '@') {
+      min = max = 32;
+      fits = isLowerHex;
+    } else if (*p == '%') {
+      min = max = 8;
+      fits = isLowerHex;
+    } else if (*p != '#') {
+      if (text[i++] != *p) return false;
+      continue;
+    }
+    size_t n = 0;
+    while (i < text.size() && n < max && fits(text[i])) ++i, ++n;
+    if (i == text.size()) return true;
+    if (n < min) return false;
+  }
+  return i == text.size();
+}
+
+// text without the zeros at its end: where a file's last bytes had not reached the disk, a power
+// cut can leave zeros in their place.
+std::string withoutTrailingZeros(const std::string& text) {
+  const size_t end = text.find_last_not_of('\0');
+  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+}
 
 // CRC-32 (the polynomial of zlib and PNG), bit by bit: the journal is a few dozen bytes.
 uint32_t crc32(const char* p, size_t n) {
@@ -31,26 +78,47 @@ std::string crcText(const std::string& body) {
 }
 
 std::string encodeFile(const FileInfo& f) {
-  char buf[80];
-  std::snprintf(buf, sizeof buf, "%" PRIu64 ":%" PRIu64 ":%" PRIu64, f.volume, f.fileId, f.size);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "%" PRIu64 ":%016" PRIx64 "%016" PRIx64 ":%" PRIu64, f.volume,
+                f.fileIdHigh, f.fileId, f.size);
   return buf;
 }
 
-// Parses "V:I:S" at *p, then advances *p past it.
-bool parseFile(const char** p, FileInfo* f) {
-  uint64_t* fields[3] = {&f->volume, &f->fileId, &f->size};
-  for (int i = 0; i < 3; ++i) {
-    if (i > 0 && *(*p)++ != ':') return false;
-    if (**p < '0' || **p > '9') return false;
-    uint64_t v = 0;
-    for (; **p >= '0' && **p <= '9'; ++*p) {
-      const uint64_t digit = static_cast<uint64_t>(**p - '0');
-      if (v > (UINT64_MAX - digit) / 10) return false;
-      v = v * 10 + digit;
-    }
-    *fields[i] = v;
+// Parses a decimal number of up to 64 bits at *p, and advances *p past it.
+bool parseDecimal(const char** p, uint64_t* value) {
+  if (!isDecimal(**p)) return false;
+  uint64_t v = 0;
+  for (; isDecimal(**p); ++*p) {
+    const uint64_t digit = static_cast<uint64_t>(**p - '0');
+    if (v > (UINT64_MAX - digit) / 10) return false;
+    v = v * 10 + digit;
   }
+  *value = v;
   return true;
+}
+
+// Parses n lowercase hexadecimal digits at *p into *value, and advances *p past them.
+bool parseHex(const char** p, int n, uint64_t* value) {
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i, ++*p) {
+    const char c = **p;
+    if (!isLowerHex(c)) return false;
+    v = v << 4 | static_cast<uint64_t>(isDecimal(c) ? c - '0' : c - 'a' + 10);
+  }
+  *value = v;
+  return true;
+}
+
+// Parses "V:I:S" at *p as the given version writes it, then advances *p past it.
+bool parseFile(const char** p, int version, FileInfo* f) {
+  if (!parseDecimal(p, &f->volume) || *(*p)++ != ':') return false;
+  if (version == 1) {
+    f->fileIdHigh = 0;
+    if (!parseDecimal(p, &f->fileId)) return false;
+  } else if (!parseHex(p, 16, &f->fileIdHigh) || !parseHex(p, 16, &f->fileId)) {
+    return false;
+  }
+  return *(*p)++ == ':' && parseDecimal(p, &f->size);
 }
 
 bool skipWord(const char** p, const char* word) {
@@ -61,16 +129,17 @@ bool skipWord(const char** p, const char* word) {
 }
 
 // Parses the body of a commit line: everything before " crc=".
-bool parseCommitBody(const std::string& body, CommitRecord* record) {
+bool parseCommitBody(const std::string& body, int version, CommitRecord* record) {
   const char* p = body.c_str();
-  if (!skipWord(&p, kCommitWord) || !skipWord(&p, "data ") || !parseFile(&p, &record->newData) ||
-      !skipWord(&p, " index ") || !parseFile(&p, &record->newIndex) || !skipWord(&p, " earlier ")) {
+  if (!skipWord(&p, kCommitWord) || !skipWord(&p, "data ") ||
+      !parseFile(&p, version, &record->newData) || !skipWord(&p, " index ") ||
+      !parseFile(&p, version, &record->newIndex) || !skipWord(&p, " earlier ")) {
     return false;
   }
   if (skipWord(&p, "none")) {
     record->hadEarlierData = false;
   } else {
-    if (!parseFile(&p, &record->earlierData)) return false;
+    if (!parseFile(&p, version, &record->earlierData)) return false;
     record->hadEarlierData = true;
   }
   return *p == '\0';
@@ -86,21 +155,33 @@ std::string encodeCommitRecord(const CommitRecord& record) {
 }
 
 bool parseJournal(const std::string& bytes, JournalContents* contents) {
-  contents->committed = false;
-  const size_t headerSize = std::strlen(kJournalHeader);
+  *contents = JournalContents();
   if (bytes.size() > kJournalMaxBytes) return false;
-  if (bytes.size() <= headerSize) {
-    // The first line, or what a power cut left of it: a part of it, or on some file systems
-    // zeros where its bytes had not reached the disk.
-    return bytes.compare(0, bytes.size(), kJournalHeader, bytes.size()) == 0 ||
-           bytes.find_first_not_of('\0') == std::string::npos;
+  const size_t headerSize = std::strlen(kJournalHeader);
+  if (bytes.compare(0, headerSize, kJournalHeader) == 0) {
+    contents->version = 2;
+  } else if (bytes.compare(0, headerSize, kJournalHeaderV1) == 0) {
+    contents->version = 1;
+  } else {
+    // The first line torn: a part of it, or zeros where its bytes had not reached the disk.
+    // The two versions' first lines differ only in their last two characters.
+    const std::string kept = withoutTrailingZeros(bytes);
+    if (bytes.size() > headerSize) return false;
+    contents->stage = JournalStage::kStarting;
+    return kept.compare(0, std::string::npos, kJournalHeader, kept.size()) == 0 ||
+           kept.compare(0, std::string::npos, kJournalHeaderV1, kept.size()) == 0;
   }
-  if (bytes.compare(0, headerSize, kJournalHeader) != 0) return false;
+  contents->stage = JournalStage::kBegun;
   const std::string rest = bytes.substr(headerSize);
   const size_t end = rest.find('\n');
   if (end == std::string::npos) {
-    // A commit record cut short: it was not synced, so no rename was made after it.
-    return true;
+    // A commit record cut short, or not begun: it was not durable, so no rename was made after
+    // it. What is there must be what a run writes.
+    const std::string kept = withoutTrailingZeros(rest);
+    for (const char* shape : kRecordShapes[contents->version - 1]) {
+      if (beginsShape(shape, kept)) return true;
+    }
+    return false;
   }
   if (end + 1 != rest.size()) return false;
   const std::string line = rest.substr(0, end);
@@ -109,8 +190,8 @@ bool parseJournal(const std::string& bytes, JournalContents* contents) {
   const std::string body = line.substr(0, crcAt);
   if (line.compare(crcAt + std::strlen(kCrcWord), std::string::npos, crcText(body)) != 0)
     return false;
-  if (!parseCommitBody(body, &contents->record)) return false;
-  contents->committed = true;
+  if (!parseCommitBody(body, contents->version, &contents->record)) return false;
+  contents->stage = JournalStage::kCommitted;
   return true;
 }
 

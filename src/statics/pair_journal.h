@@ -9,14 +9,22 @@
 // under any name.
 //
 // The text, one line each, so that a user who looks at the file can read it:
-//   statics-clean journal 1
+//   statics-clean journal 2
 //   commit data V:I:S index V:I:S earlier V:I:S crc=XXXXXXXX
-// where V:I:S is a file's volume, file index and size in decimal ("earlier none" when there was
-// no earlier data file), and XXXXXXXX the CRC-32 of the line up to the space before "crc=".
+// where V:I:S is a file's volume serial number in decimal, its file ID in 32 hexadecimal digits
+// (128 bits) and its size in decimal ("earlier none" when there was no earlier data file), and
+// XXXXXXXX the CRC-32 of the line up to the space before "crc=". Version 1.1.0 wrote "statics-clean
+// journal 1", with the file ID as a 64-bit decimal number; such a journal is still read, so that a
+// run of this version finishes what a run of that one was cut off in.
 //
-// A power cut can cut off either line where it had not been synced yet; the commit record is
-// synced before the first rename, so a torn record means no rename was made. parseJournal reads a
-// torn end as what was there before it.
+// What a power cut can leave of it, and what each part vouches for (JournalStage):
+//   nothing, a part of the first line, or zeros where its bytes had not reached the disk: the
+//     first line was not durable yet, so the run had created no temporary: it vouches for none;
+//   the first line whole, and a part of the record or nothing after it (zeros where bytes had not
+//     reached the disk): the record was not durable yet, so the run had made no rename; it
+//     vouches for temporaries, whatever they hold;
+//   the whole record: it vouches for exactly the files it names.
+// Anything else is not a journal this tool wrote.
 
 #ifndef STATICS_CLEAN_STATICS_PAIR_JOURNAL_H_
 #define STATICS_CLEAN_STATICS_PAIR_JOURNAL_H_
@@ -28,8 +36,10 @@
 
 namespace statics_clean {
 
-// The journal's first line, with its line end.
+// The journal's first line as this version writes it, with its line end.
 extern const char kJournalHeader[];
+// The first line of version 1.1.0's journal.
+extern const char kJournalHeaderV1[];
 
 // A journal longer than this is not one of the tool's.
 constexpr uint64_t kJournalMaxBytes = 1024;
@@ -41,12 +51,20 @@ struct CommitRecord {
   FileInfo earlierData;  // when hadEarlierData
 };
 
-struct JournalContents {
-  bool committed = false;  // the commit record is there, whole
-  CommitRecord record;     // when committed
+// How far the run that wrote a journal had got, as far as the journal can show.
+enum class JournalStage {
+  kStarting,   // the first line torn or missing: no temporary had been created
+  kBegun,      // the first line whole, the record missing or torn: no rename had been made
+  kCommitted,  // the record whole
 };
 
-// The commit record's line, with its line end.
+struct JournalContents {
+  JournalStage stage = JournalStage::kStarting;
+  int version = 2;      // 1 for a journal of version 1.1.0
+  CommitRecord record;  // when kCommitted
+};
+
+// The commit record's line, with its line end, as this version writes it.
 std::string encodeCommitRecord(const CommitRecord& record);
 
 // Reads the bytes of a journal. False when they are not a journal this tool wrote; a journal cut

@@ -19,8 +19,14 @@ Status notWrittenByTool(const std::string& path, FileKind kind) {
                 std::string("is ") + describeKind(kind) + ", not a file this tool wrote");
 }
 
+Status readOnlyLeftover(const std::string& path) {
+  return Status(Status::kIoError, path,
+                "is read-only; nothing was done (clear its read-only attribute and run again)");
+}
+
 Status checkLockFileTakeOver(const std::string& path, const FileInfo& info) {
   if (info.kind != FileKind::kRegular || info.size != 0) return notWrittenByTool(path, info.kind);
+  if (info.readOnly) return readOnlyLeftover(path);
   return Status::OK();
 }
 

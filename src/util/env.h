@@ -79,9 +79,13 @@ Status notWrittenByTool(const std::string& path, FileKind kind);
 // What Env::fileInfo tells of a name, without following a link.
 struct FileInfo {
   FileKind kind = FileKind::kRegular;
-  // The file's identity, which a rename keeps and no other file has at the same time: device and
-  // inode on POSIX, volume serial number and file index on Windows.
+  // The file's identity, which the tool's renames keep and no other file has at the same time:
+  // device and inode on POSIX; on Windows the volume serial number and the file ID, 128 bits
+  // where the file system has them (ReFS, whose 64-bit index need not be unique), else the
+  // 64-bit file index. A FAT or exFAT file keeps its index through a rename only when the new
+  // name is not longer than the old one, which the names of the tool's files see to.
   uint64_t volume = 0;
+  uint64_t fileIdHigh = 0;  // the high 64 bits of a 128-bit file ID; 0 where there are only 64
   uint64_t fileId = 0;
   uint64_t size = 0;
   // The platform would refuse to replace or remove it: the read-only attribute on Windows.
@@ -94,12 +98,18 @@ struct FileInfo {
 
 // True when a and b are the same file: the same identity and size.
 inline bool sameFile(const FileInfo& a, const FileInfo& b) {
-  return a.volume == b.volume && a.fileId == b.fileId && a.size == b.size;
+  return a.volume == b.volume && a.fileIdHigh == b.fileIdHigh && a.fileId == b.fileId &&
+         a.size == b.size;
 }
+
+// A file the tool left, and must remove, that carries the read-only attribute (Windows; copied
+// from a disc or an archive, say): "is read-only; nothing was done (clear its read-only
+// attribute and run again)".
+Status readOnlyLeftover(const std::string& path);
 
 // Whether what stands under the lock's name may be taken over as a lock file: only an empty
 // regular file, which is all a run ever leaves there (cut off before it could remove it). OK when
-// it may, else notWrittenByTool.
+// it may, else notWrittenByTool, or readOnlyLeftover for one that cannot be removed.
 Status checkLockFileTakeOver(const std::string& path, const FileInfo& info);
 
 // An exclusive lock taken with Env::lockFile.

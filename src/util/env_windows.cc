@@ -6,8 +6,9 @@
 //  - a rename onto an existing file must ask to replace it (MoveFileExW), and asks to be written
 //    through to the disk before it returns, since a folder cannot be synced as on POSIX;
 //  - the run lock is a file opened with no sharing that the system deletes when it is closed;
-//  - a file's identity is its volume serial number and file index, and a name is looked at
-//    without following a reparse point (a symbolic link or a junction);
+//  - a file's identity is its volume serial number and file ID (128 bits where the file system
+//    has them), and a name is looked at without following a reparse point (a symbolic link or a
+//    junction);
 //  - the read-only attribute, and a file held open by another program without sharing delete
 //    access, stop a rename over the file or its removal: fileInfo tells of both;
 //  - "is a terminal" means a console, not any character device (NUL is one too);
@@ -100,7 +101,20 @@ Status describeHandle(HANDLE h, const std::string& path, FileInfo* info) {
     info->kind = FileKind::kRegular;
   }
   info->volume = bi.dwVolumeSerialNumber;
+  info->fileIdHigh = 0;
   info->fileId = (uint64_t{bi.nFileIndexHigh} << 32) | bi.nFileIndexLow;
+  // The 128-bit file ID, where the file system gives one: on ReFS the 64-bit index above need
+  // not be unique. On NTFS it is that index, zero-extended, so that an identity recorded from
+  // the 64-bit index reads the same. (The volume stays the 32-bit serial number above, for the
+  // same reason.)
+  FILE_ID_INFO id;
+  if (GetFileInformationByHandleEx(h, FileIdInfo, &id, sizeof id)) {
+    uint64_t low = 0, high = 0;
+    for (int i = 7; i >= 0; --i) low = low << 8 | id.FileId.Identifier[i];
+    for (int i = 15; i >= 8; --i) high = high << 8 | id.FileId.Identifier[i];
+    info->fileIdHigh = high;
+    info->fileId = low;
+  }
   info->size = (uint64_t{bi.nFileSizeHigh} << 32) | bi.nFileSizeLow;
   info->readOnly = (bi.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   info->inUse = false;

@@ -46,7 +46,8 @@ void expectEarlierPair(const TempDir& dir) {
 const std::vector<std::string> kCleanFolder{"staidx0.mul", "staidx0_n.mul", "statics0.mul",
                                             "statics0_n.mul", "todelete.txt"};
 
-MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earlierPair) {
+MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earlierPair,
+                      MemEnv::FileIds fileIds) {
   std::vector<StaticIndexEntry> entries;
   std::string data;
   for (uint32_t i = 0; i < shape.entries; ++i) {
@@ -62,6 +63,7 @@ MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earl
   }
   if (shape.repeatFirst) entries.push_back(entries[0]);
   MemEnv env;
+  env.fileIds = fileIds;
   env.put("todelete.txt", list);
   env.put("staidx0.mul", indexBytes(entries));
   env.put("statics0.mul", data);

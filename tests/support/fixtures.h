@@ -48,8 +48,10 @@ struct PairShape {
   bool repeatFirst;
 };
 
-// A folder with the pair of shape, "todelete.txt" holding list, and an earlier pair if asked.
-MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earlierPair);
+// A folder with the pair of shape, "todelete.txt" holding list, and an earlier pair if asked, on
+// a file system whose file IDs behave as fileIds says.
+MemEnv folderWithPair(const PairShape& shape, const std::string& list, bool earlierPair,
+                      MemEnv::FileIds fileIds = MemEnv::FileIds::kStable);
 
 // The new pair a successful run writes.
 struct NewPair {

@@ -77,6 +77,7 @@ Status permissionDenied(const std::string& path) {
 
 MemEnv::MemEnv(const MemEnv& other)
     : Env(),
+      fileIds(other.fileIds),
       specials(other.specials),
       readOnly(other.readOnly),
       inUse(other.inUse),
@@ -99,7 +100,12 @@ MemEnv::MemEnv(const MemEnv& other)
 
 std::shared_ptr<MemFile> MemEnv::newFile() {
   auto f = std::make_shared<File>();
-  f->id = nextId_++;
+  if (fileIds == FileIds::kSharedLow64) {
+    f->idHigh = nextId_++;
+    f->id = 0x5eed;
+  } else {
+    f->id = nextId_++;
+  }
   return f;
 }
 
@@ -151,6 +157,12 @@ Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
   auto it = files_.find(from);
   if (it == files_.end()) return notFound(from);
   auto f = it->second;
+  if (fileIds == FileIds::kChangedByLongerRename && to.size() > from.size()) {
+    // The same file under a new ID; the name it had keeps the old one, should the disk lose the
+    // rename.
+    f = std::make_shared<File>(*f);
+    f->id = nextId_++;
+  }
   files_.erase(it);
   files_[to] = f;
   unsynced_.push_back(FolderChange{FolderChange::kRename, from, to, f});
@@ -209,6 +221,7 @@ Status MemEnv::fileInfo(const std::string& path, FileInfo* info) {
   if (it == files_.end()) return notFound(path);
   info->kind = FileKind::kRegular;
   info->volume = 1;
+  info->fileIdHigh = it->second->idHigh;
   info->fileId = it->second->id;
   info->size = it->second->bytes.size();
   info->readOnly = readOnly.count(path) > 0;

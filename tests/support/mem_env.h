@@ -11,7 +11,8 @@
 // a test, which behave as they do on POSIX: a rename or removal of a link or a FIFO takes it
 // away, so that a test sees any such thing the tool moves. Files can be made read-only or in use,
 // which behave as on Windows: neither can be replaced or removed, and a file in use cannot be
-// renamed either.
+// renamed either. File IDs can be made to behave as on the file systems that keep them less well
+// than POSIX does (FileIds).
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
@@ -29,10 +30,12 @@
 
 namespace statics_clean {
 
-// One file: its bytes, its bytes as of its last sync, and its identity, which a rename keeps.
+// One file: its bytes, its bytes as of its last sync, and its identity (128 bits), which a rename
+// keeps, except as MemEnv::fileIds says.
 struct MemFile {
   std::string bytes;
   std::string synced;
+  uint64_t idHigh = 0;
   uint64_t id = 0;
 };
 
@@ -78,6 +81,18 @@ class MemEnv : public Env {
   // (change i is bit i) applied in their order. No lock is held.
   // REQUIRES: unsyncedChanges().size() < 64.
   MemEnv afterPowerCut(uint64_t kept) const;
+
+  // How the file IDs that fileInfo gives behave.
+  enum class FileIds {
+    kStable,  // unique, and kept through every rename
+    // As on FAT and exFAT, where the ID comes from the position of the file's directory entry: a
+    // rename to a longer name gives the file a new one (a rename the disk loses gives it back).
+    kChangedByLongerRename,
+    // As ReFS may: every file has the same low 64 bits, and only the high 64 bits of its 128-bit
+    // ID tell it from another.
+    kSharedLow64,
+  };
+  FileIds fileIds = FileIds::kStable;  // set before the files are made
 
   std::map<std::string, FileKind> specials;  // what is not a regular file, by path
   std::set<std::string> readOnly;            // files that cannot be replaced or removed
