@@ -26,7 +26,8 @@ set(unshown
 )
 
 file(READ "${GUIDE}" guide)
-string(REGEX REPLACE "(^|\n)#[^\n]*" "\\1" guide "${guide}")
+# Its comments and its "@" lines, which say what goes where, are in neither output.
+string(REGEX REPLACE "(^|\n)[#@][^\n]*" "\\1" guide "${guide}")
 string(REGEX REPLACE "[ \n]+" " " guide "${guide}")
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false "${SOURCES}/*.cc" "${SOURCES}/*.h")

@@ -4,9 +4,10 @@
 # every function with an array or an address taken, checked variants of the C library's string and
 # I/O functions (_FORTIFY_SOURCE, which needs optimisation, so not in a Debug build), stack clash
 # probes and control-flow protection where the compiler has them, and the relocations read-only
-# after start-up with every symbol bound at once (full RELRO). Not with the sanitizers or the
-# fuzzer, which bring their own instrumentation. The Windows executable keeps what the MinGW-w64
-# linker gives it: ASLR with high entropy (relocations kept) and DEP.
+# after start-up with every symbol bound at once (full RELRO). Not in an instrumented build (the
+# sanitizers or the fuzzer, see CMakeLists.txt), which brings its own instrumentation. The Windows
+# executable keeps what the MinGW-w64 linker gives it: ASLR with high entropy (relocations kept)
+# and DEP.
 #
 # Everywhere, for packages that come out the same from any checkout: the checkout's and the build
 # folder's paths are written as "." and "build" into the debug information, and so into the build
@@ -27,7 +28,7 @@ if(MINGW)
   add_link_options(-Wl,--dynamicbase -Wl,--high-entropy-va -Wl,--nxcompat
                    -Wl,--no-insert-timestamp)
 elseif(NOT WIN32 AND NOT APPLE AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang"
-       AND NOT STATICS_CLEAN_SANITIZE AND NOT STATICS_CLEAN_FUZZ)
+       AND NOT STATICS_CLEAN_INSTRUMENTED)
   check_pie_supported(LANGUAGES CXX)
   if(NOT CMAKE_CXX_LINK_PIE_SUPPORTED)
     message(FATAL_ERROR "The linker cannot make position-independent executables")

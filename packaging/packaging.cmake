@@ -98,10 +98,17 @@ else()
   # The tarball, for any Linux: the tool linked statically, so that it needs nothing of the system
   # it runs on (no C library of a given version, no C++ library), position-independent all the
   # same. A linker warning fails the link: the C library warns of the functions whose static
-  # versions would load parts of it at run time after all. Not with the sanitizers, whose
-  # run-time libraries are shared; no package is made from such a build.
-  if(NOT STATICS_CLEAN_SANITIZE AND NOT STATICS_CLEAN_FUZZ AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    add_executable(statics-clean-portable src/main.cc)
+  # versions would load parts of it at run time after all. Only the tarball needs it, so a plain
+  # build leaves it out: it is built when the tarball is made (cpack, or an install of the
+  # component portable), or on its own with --target statics-clean-portable.
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND STATICS_CLEAN_INSTRUMENTED)
+    # The sanitizers' run-time libraries are shared: no static binary, and no tarball.
+    install(CODE "message(FATAL_ERROR \"The tarball's binary is linked statically, which an \"
+                                      \"instrumented build cannot do: make the packages from a \"
+                                      \"build without -fsanitize= and STATICS_CLEAN_SANITIZE.\")"
+            COMPONENT portable EXCLUDE_FROM_ALL)
+  elseif(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    add_executable(statics-clean-portable EXCLUDE_FROM_ALL src/main.cc)
     target_link_libraries(statics-clean-portable PRIVATE statics_clean_core)
     target_compile_options(statics-clean-portable PRIVATE ${STATICS_CLEAN_WARNINGS})
     set_target_properties(statics-clean-portable PROPERTIES
@@ -116,6 +123,12 @@ else()
       target_link_options(statics-clean-portable PRIVATE -static)
     endif()
     target_link_options(statics-clean-portable PRIVATE -Wl,--fatal-warnings)
+    # Built (or brought up to date) before it is installed, as the first step of the component.
+    install(CODE "execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${PROJECT_BINARY_DIR}\"
+                                          --target statics-clean-portable
+                                          --config \"\${CMAKE_INSTALL_CONFIG_NAME}\"
+                                  COMMAND_ERROR_IS_FATAL ANY)"
+            COMPONENT portable EXCLUDE_FROM_ALL)
     statics_clean_install_binary(statics-clean-portable ${CMAKE_INSTALL_BINDIR} portable
                                  EXCLUDE_FROM_ALL)
     install(FILES ${PROJECT_BINARY_DIR}/doc/statics-clean.1
