@@ -208,7 +208,8 @@ inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsign
     drops[n] = static_cast<uint32_t>(record - base);
     n += listed;
   };
-  for (; end - p >= 4 * kRecordSize; p += 4 * kRecordSize) {
+  const unsigned char* const groupsEnd = p + (end - p) / (4 * kRecordSize) * (4 * kRecordSize);
+  for (; p != groupsEnd; p += 4 * kRecordSize) {
     if ((list.mark(recordItemId(p)) | list.mark(recordItemId(p + 7)) |
          list.mark(recordItemId(p + 14)) | list.mark(recordItemId(p + 21))) == 0) {
       std::memcpy(out, p, 4 * kRecordSize);
