@@ -16,6 +16,8 @@
 //
 // The methods are defined here, in the header, so that the pass's loop over the entries compiles
 // with them: a filter that is a local of that loop is known to the compiler to alias nothing.
+// compact(), the scan, is kept out of line: it is called once for up to 64 KiB of records, and a
+// profile then shows the inner loop as a function of its own.
 
 #ifndef STATICS_CLEAN_STATICS_RECORD_FILTER_H_
 #define STATICS_CLEAN_STATICS_RECORD_FILTER_H_
@@ -37,10 +39,11 @@
 namespace statics_clean {
 
 // The entries from a given one up to `end` (exclusive) whose blocks follow one another from the
-// reader's cursor, `bytes` bytes in all.
+// reader's cursor, `bytes` bytes in all; `used` of them are not empty.
 struct Stream {
   uint64_t end;
   size_t bytes;
+  size_t used;
 };
 
 class RecordFilter {
@@ -48,9 +51,15 @@ class RecordFilter {
   // The most bytes one scan takes: it bounds the list of left-out records, which is written for
   // every record of a group that holds a listed item.
   static constexpr size_t kMaxScanBytes = 64 * 1024;
+  // The most entries one stream takes: empty ones take no bytes.
+  static constexpr size_t kMaxStreamEntries = 8192;
 
   RecordFilter(const DeletionList& list, BlockReader* reader, OutputBuffer* out)
-      : list_(list), reader_(reader), out_(out), drops_(kMaxScanBytes / kRecordSize + 1) {}
+      : list_(list),
+        reader_(reader),
+        out_(out),
+        drops_(kMaxScanBytes / kRecordSize + 1),
+        used_(kMaxStreamEntries) {}
 
   // Where the next kept byte will stand in the new data file.
   uint64_t position() const { return out_->position(); }
@@ -58,9 +67,9 @@ class RecordFilter {
   // The stream that starts at entry first: each entry from there on that is empty or has a block
   // of length 0 (which reads nothing, wherever it points), or whose block starts where the one
   // before it ended (at the reader's cursor, for the first), lies whole in the buffer, within
-  // kMaxScanBytes of the cursor, and is a whole number of records long. No I/O; its end is first
-  // when entry first is none of these.
-  Stream findStream(const IndexImage& index, uint64_t first) const;
+  // kMaxScanBytes of the cursor, and is a whole number of records long; at most kMaxStreamEntries
+  // of them. No I/O; its end is first when entry first is none of these.
+  Stream findStream(const IndexImage& index, uint64_t first);
 
   // Copies the kept records of the stream's blocks, gives each of its entries its new offset and
   // length, and returns in *dropped the number of records left out, marking their items in
@@ -87,27 +96,36 @@ class RecordFilter {
   BlockReader* reader_;
   OutputBuffer* out_;
   std::vector<uint32_t> drops_;  // the list compact() writes, and room for one more
+  std::vector<uint32_t> used_;   // the stream's entries that are not empty, from its first
 };
 
 // ---- Implementation ----
 
-inline Stream RecordFilter::findStream(const IndexImage& index, uint64_t first) const {
+inline Stream RecordFilter::findStream(const IndexImage& index, uint64_t first) {
   const uint64_t start = reader_->position();
   const uint64_t limit = start + std::min<uint64_t>(reader_->available(), kMaxScanBytes);
-  const uint64_t count = index.count();
+  const uint64_t end = first + std::min<uint64_t>(index.count() - first, kMaxStreamEntries);
+  uint32_t* const used = used_.data();
+  size_t usedCount = 0;
   uint64_t pos = start;
   uint64_t i = first;
-  for (; i < count; ++i) {
+  for (; i < end; ++i) {
+    // Without a branch on whether the entry is empty, which a map's random mix of empty and other
+    // entries would make costly to foresee: an empty entry reads nothing, as a block of length 0
+    // does, and follows on wherever it points. (Any other entry has offset >= 0: checkEntries.)
+    // The entries that are not empty are listed, so that copyStream meets no empty one.
     const StaticIndexEntry e = index.get(i);
-    if (isEmptyEntry(e) || e.length == 0) continue;
-    // An entry that is not empty has offset >= 0 (checkEntries).
-    if (static_cast<uint64_t>(e.offset) != pos || e.length > limit - pos ||
-        e.length % kRecordSize != 0) {
-      break;
-    }
-    pos += e.length;
+    const bool empty = isEmptyEntry(e);
+    const uint32_t length = e.length & (static_cast<uint32_t>(empty) - 1);  // 0 when empty
+    // Non-zero when the block starts elsewhere than at pos and is not of length 0.
+    const uint64_t elsewhere =
+        (static_cast<uint64_t>(e.offset) ^ pos) & (0 - static_cast<uint64_t>(length != 0));
+    if (elsewhere != 0 || length > limit - pos || length % kRecordSize != 0) break;
+    used[usedCount] = static_cast<uint32_t>(i - first);
+    usedCount += !empty;
+    pos += length;
   }
-  return Stream{i, static_cast<size_t>(pos - start)};
+  return Stream{i, static_cast<size_t>(pos - start), usedCount};
 }
 
 inline Status RecordFilter::copyStream(IndexImage* index, uint64_t first, const Stream& stream,
@@ -126,23 +144,28 @@ inline Status RecordFilter::copyStream(IndexImage* index, uint64_t first, const 
   // Each block's output begins where its first byte would have gone had nothing been left out,
   // less 7 bytes for each record of the stream before it that was.
   const uint64_t outBase = out_->position();
+  const uint32_t* const used = used_.data();
   uint64_t at = 0;       // the block's offset in the stream
   size_t dropsDone = 0;  // the left-out records before the block
-  for (uint64_t i = first; i < stream.end; ++i) {
+  for (size_t k = 0; k < stream.used; ++k) {
+    const uint64_t i = first + used[k];
     StaticIndexEntry e = index->get(i);
-    if (isEmptyEntry(e)) continue;
     const uint64_t blockEnd = at + e.length;
+    // The dropped records of the block: up to two are counted without a branch, which covers
+    // nearly every block; the loop is for the rest.
     const size_t dropsBefore = dropsDone;
-    for (; drops[dropsDone] < blockEnd; ++dropsDone) {
-      droppedItems->set(recordItemId(in + drops[dropsDone]));
-    }
+    dropsDone += drops[dropsDone] < blockEnd;
+    dropsDone += drops[dropsDone] < blockEnd;
+    while (drops[dropsDone] < blockEnd) ++dropsDone;
     const uint32_t gone = static_cast<uint32_t>(dropsDone - dropsBefore);
-    const uint64_t newOffset = outBase + at - dropsBefore * kRecordSize;
     e.length -= gone * kRecordSize;
-    e.offset = (gone > 0 && e.length == 0) ? kNoBlock : static_cast<int32_t>(newOffset);
+    // A block that lost every record: one test, as whether a block lost any is as good as random.
+    const bool allGone = (e.length | static_cast<uint32_t>(gone == 0)) == 0;
+    e.offset = allGone ? kNoBlock : static_cast<int32_t>(outBase + at - dropsBefore * kRecordSize);
     index->set(i, e);
     at = blockEnd;
   }
+  for (size_t k = 0; k < dropCount; ++k) droppedItems->set(recordItemId(in + drops[k]));
   out_->advance(static_cast<size_t>(outEnd - outStart));
   reader_->consume(stream.bytes);
   *dropped = dropCount;
@@ -190,8 +213,10 @@ inline Status RecordFilter::copyBlock(const StaticIndexEntry& e, uint32_t* dropp
   return Status::OK();
 }
 
-inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsigned char* const end,
-                                            unsigned char* out, size_t* dropCount) {
+[[gnu::noinline]] inline unsigned char* RecordFilter::compact(const unsigned char* p,
+                                                              const unsigned char* const end,
+                                                              unsigned char* out,
+                                                              size_t* dropCount) {
   // Locals, not members: the stores of records through unsigned char may alias anything, and
   // would have members read again after each.
   const DeletionList& list = list_;
