@@ -16,8 +16,6 @@
 //
 // The methods are defined here, in the header, so that the pass's loop over the entries compiles
 // with them: a filter that is a local of that loop is known to the compiler to alias nothing.
-// compact(), the scan, is kept out of line: it is called once for up to 64 KiB of records, and a
-// profile then shows the inner loop as a function of its own.
 
 #ifndef STATICS_CLEAN_STATICS_RECORD_FILTER_H_
 #define STATICS_CLEAN_STATICS_RECORD_FILTER_H_
@@ -213,10 +211,8 @@ inline Status RecordFilter::copyBlock(const StaticIndexEntry& e, uint32_t* dropp
   return Status::OK();
 }
 
-[[gnu::noinline]] inline unsigned char* RecordFilter::compact(const unsigned char* p,
-                                                              const unsigned char* const end,
-                                                              unsigned char* out,
-                                                              size_t* dropCount) {
+inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsigned char* const end,
+                                            unsigned char* out, size_t* dropCount) {
   // Locals, not members: the stores of records through unsigned char may alias anything, and
   // would have members read again after each.
   const DeletionList& list = list_;
