@@ -56,7 +56,8 @@ struct CleanOptions {
   const DeletionList* list = nullptr;
   Reporter* reporter = nullptr;
   PassProgress* progress = nullptr;
-  // Polled between entries; non-zero stops the run as a failure (kInterrupted). May be null.
+  // Polled between entries, at least once for each 64 KiB of records; non-zero stops the run as
+  // a failure (kInterrupted). May be null.
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // Sizes of the read and write buffers; tests make them small to reach their edges.
   size_t readBufferSize = 1 << 20;
