@@ -17,8 +17,9 @@
 //  - How far it has got is told to options.progress: each non-empty entry whose number is a
 //    multiple of 100, the end of the entries, and the count of deleted records once the new pair
 //    is in place and durable.
-//  - Memory: the index entries, one read buffer, one write buffer and the list of where the
-//    dropped records of one scan stood (37 KiB), whatever the block sizes.
+//  - Memory: the index entries, one read buffer, one write buffer, and two lists for one scan:
+//    its entries that are not empty and where its dropped records stood (69 KiB), whatever the
+//    block sizes.
 
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 #define STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
