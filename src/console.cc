@@ -5,14 +5,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace statics_clean {
 
 namespace {
 
+// Writes hundredths / 100 with two decimals, digit by digit: a map's pass prints thousands of
+// progress lines, and the C library's formatting took most of their cost.
 void printHundredths(uint64_t hundredths, char (&buf)[kPercentTextSize]) {
-  std::snprintf(buf, sizeof buf, "%llu.%02u", static_cast<unsigned long long>(hundredths / 100),
-                static_cast<unsigned>(hundredths % 100));
+  char digits[kPercentTextSize];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + hundredths % 10);
+    hundredths /= 10;
+  } while (hundredths > 0 || n < 3);  // at least "0.0N"
+  char* out = buf;
+  while (n > 2) *out++ = digits[--n];
+  *out++ = '.';
+  *out++ = digits[1];
+  *out++ = digits[0];
+  *out = '\0';
 }
 
 }  // namespace
@@ -61,7 +74,9 @@ void Console::atEntry(uint64_t entry, uint64_t entryCount) {
   if (error_ != 0) return;
   char percent[kPercentTextSize];
   formatPercent(static_cast<double>(entry) / static_cast<double>(entryCount) * 100.0, percent);
-  check(std::fprintf(out_, "\r%s %%", percent) >= 0 && flushIfTerminal());
+  char line[kPercentTextSize + 3] = "\r";  // "\r", the percentage, " %"
+  std::strcat(std::strcat(line, percent), " %");
+  check(std::fputs(line, out_) >= 0 && flushIfTerminal());
   lineOpen_ = true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "console.h"
 #include "statics/clean_statics.h"
+#include "statics/record_filter.h"
 #include "support/collecting_reporter.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
@@ -412,6 +414,204 @@ TEST(CleanStatics, FastPathMatchesThePlainModelAtEveryBufferSize) {
         ASSERT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
                   std::to_string(expected.deleted) + " items deleted!\n");
       }
+    }
+  }
+}
+
+// A pair shaped like a map's, whose blocks follow one another in entry order, as the fast path
+// takes them in one go, with what breaks such a run of blocks mixed in at the given rate (in
+// 1/1000 per entry and kind): a block out of order, one named again, a gap before a block, a
+// length that is not a multiple of 7, and a block of length 0 that points anywhere. Half of the
+// records are of 8 common items, of which the list names a few, so that records are dropped at
+// the starts and ends of blocks and whole blocks go.
+RandomPair mapShapedPair(uint32_t seed, uint32_t entryCount, uint32_t breaks) {
+  std::mt19937 rng(seed);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  auto chance = [&](uint32_t perThousand) { return pick(1000) < perThousand; };
+  RandomPair pair;
+  std::vector<StaticIndexEntry> entries;
+  for (uint32_t i = 0; i < entryCount; ++i) {
+    if (pick(100) < 15) {
+      entries.push_back({-1, pick(2) == 0 ? 0u : 0xFFFFFFFF, i});
+      continue;
+    }
+    if (chance(breaks) && !entries.empty()) {  // a block named again, or out of order
+      StaticIndexEntry e = entries[pick(static_cast<uint32_t>(entries.size()))];
+      if (!isEmptyEntry(e)) {
+        entries.push_back({e.offset, e.length, i});
+        continue;
+      }
+    }
+    if (chance(breaks)) {  // length 0, pointing anywhere in the file
+      entries.push_back(
+          {static_cast<int32_t>(pick(static_cast<uint32_t>(pair.data.size()) + 1)), 0, i});
+      continue;
+    }
+    if (chance(breaks)) pair.data += std::string(1 + pick(20), 'g');
+    StaticIndexEntry e{static_cast<int32_t>(pair.data.size()), 0, i};
+    const uint32_t records = pick(57);
+    for (uint32_t r = 0; r < records; ++r) {
+      uint16_t id = static_cast<uint16_t>(pick(2) == 0 ? pick(8) : 8 + pick(0x4000));
+      pair.data += recordBytes(id, static_cast<uint32_t>(rng()));
+    }
+    const uint32_t tail = chance(breaks) ? 1 + pick(6) : 0;
+    pair.data += std::string(tail, 't');
+    e.length = records * kRecordSize + tail;
+    entries.push_back(e);
+  }
+  if (chance(500) && entries.size() > 2) {  // a stretch of entries moved elsewhere in the index
+    auto from = entries.begin() + pick(static_cast<uint32_t>(entries.size()) / 2);
+    std::rotate(from, from + 1 + pick(20), entries.end());
+  }
+  pair.index = indexBytes(entries);
+  for (uint32_t n = 1 + pick(3); n > 0; --n) pair.ids.insert(static_cast<uint16_t>(pick(8)));
+  return pair;
+}
+
+void expectAsThePlainModel(const RandomPair& pair, size_t readBuffer, size_t writeBuffer,
+                           const std::string& what) {
+  SCOPED_TRACE(what + ", read buffer " + std::to_string(readBuffer) + ", write buffer " +
+               std::to_string(writeBuffer));
+  const ReferenceResult expected = referenceClean(pair.index, pair.data, pair.ids);
+  MemEnv env;
+  env.put("staidx0.mul", pair.index);
+  env.put("statics0.mul", pair.data);
+  PassRun run = pass(&env, pair.ids, readBuffer, writeBuffer);
+  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(env.get("statics0_n.mul") == expected.data);
+  ASSERT_EQ(decodeIndex(env.get("staidx0_n.mul")), decodeIndex(expected.index));
+  ASSERT_EQ(run.summary.deleted, expected.deleted);
+  ASSERT_EQ(run.summary.droppedItems, expected.droppedItems);
+}
+
+TEST(CleanStatics, BlocksInEntryOrderComeOutAsThePlainModelWhateverBreaksTheirRun) {
+  // About 200 KiB of data: several of the fast path's 64 KiB scans, and several buffers of the
+  // smaller sizes, whose ends fall inside blocks and records. The first pair has nothing that
+  // breaks the run of blocks; the others more and more.
+  const uint32_t rates[] = {0, 5, 30, 200};
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    const uint32_t breaks = rates[(seed - 1) % 4];
+    const RandomPair pair = mapShapedPair(seed, 7000, breaks);
+    ASSERT_GT(pair.data.size(), 3 * RecordFilter::kMaxScanBytes);
+    for (size_t readBuffer : {size_t{16}, size_t{23}, size_t{4096}, RecordFilter::kMaxScanBytes - 3,
+                              RecordFilter::kMaxScanBytes + 5, size_t{1} << 20}) {
+      for (size_t writeBuffer : {size_t{1}, size_t{1} << 20}) {
+        expectAsThePlainModel(
+            pair, readBuffer, writeBuffer,
+            "seed " + std::to_string(seed) + ", breaks " + std::to_string(breaks) + "/1000");
+      }
+    }
+  }
+}
+
+TEST(CleanStatics, WhatStopsARunOfFollowingBlocksComesOutAsThePlainModel) {
+  // Blocks a, b, c, d lie one after another; each case puts one thing among their entries that
+  // the fast path must not take as following on, at each place in the run, and at buffer sizes
+  // whose ends fall before, inside and after it.
+  auto block = [](uint32_t records, uint32_t tag) {
+    std::string b;
+    for (uint32_t r = 0; r < records; ++r) {
+      b += recordBytes(static_cast<uint16_t>((r + tag) % 3), tag * 100 + r);  // 0 and 1 listed
+    }
+    return b;
+  };
+  const std::string a = block(5, 1), b = block(9, 2), c = block(1, 3), d = block(12, 4);
+  const std::string data = a + b + c + "gap" + d + block(4, 5) + "xy";
+  const int32_t atA = 0, atB = 35, atC = 98, atD = 108, atLast = 192;
+  const std::vector<StaticIndexEntry> run{{atA, 35, 0}, {atB, 63, 1}, {atC, 7, 2}};
+  struct Case {
+    const char* what;
+    StaticIndexEntry entry;
+  };
+  const Case cases[] = {
+      {"the block after a gap", {atD, 84, 9}},
+      {"a block before the cursor, named again", {atB, 63, 9}},
+      {"a block ahead of the cursor", {atLast, 28, 9}},
+      {"a block out of order that starts inside another", {atB + 7, 14, 9}},
+      {"a length that is not a multiple of 7", {atLast, 30, 9}},
+      {"a length that is not a multiple of 7, following on", {atD, 85, 9}},
+      {"a length of 0 that points elsewhere", {atLast, 0, 9}},
+      {"a length of 0 at offset 0", {0, 0, 9}},
+      {"an empty entry", {-1, 63, 9}},
+      {"an entry whose records are all listed", {atC, 7, 9}},
+      {"a block to the end of the file, with trailing bytes", {atLast, 30, 9}},
+  };
+  const std::set<uint16_t> ids{0, 1};
+  for (const Case& c : cases) {
+    for (size_t at = 0; at <= run.size(); ++at) {
+      std::vector<StaticIndexEntry> entries = run;
+      entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), c.entry);
+      entries.push_back({atD, 84, 10});  // after a gap
+      const RandomPair pair{indexBytes(entries), data, ids};
+      for (size_t readBuffer : {16, 17, 40, 100, 130, 1 << 20}) {
+        expectAsThePlainModel(pair, readBuffer, 1 << 20,
+                              std::string(c.what) + " at " + std::to_string(at));
+      }
+    }
+  }
+}
+
+// An Env whose data file ends at byte `cut` while its size still says more: another program cut
+// it short after the pass looked at its size.
+class CutShortEnv : public MemEnv {
+ public:
+  explicit CutShortEnv(uint64_t cut) : cut_(cut) {}
+  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
+    Status s = MemEnv::openReadable(path, file);
+    if (s.ok() && path == "statics0.mul") file->reset(new CutShortFile(std::move(*file), cut_));
+    return s;
+  }
+
+ private:
+  class CutShortFile : public ReadableFile {
+   public:
+    CutShortFile(std::unique_ptr<ReadableFile> file, uint64_t cut)
+        : file_(std::move(file)), cut_(cut) {}
+    Status read(char* buf, size_t n, size_t* got) override {
+      n = static_cast<size_t>(std::min<uint64_t>(n, pos_ < cut_ ? cut_ - pos_ : 0));
+      Status s = file_->read(buf, n, got);
+      pos_ += *got;
+      return s;
+    }
+    Status seek(uint64_t pos) override {
+      pos_ = pos;
+      return file_->seek(pos);
+    }
+    Status size(uint64_t* bytes) override { return file_->size(bytes); }
+
+   private:
+    std::unique_ptr<ReadableFile> file_;
+    uint64_t cut_;
+    uint64_t pos_ = 0;
+  };
+  uint64_t cut_;
+};
+
+TEST(CleanStatics, ADataFileCutShortDuringTheRunFailsItAndKeepsTheEarlierPair) {
+  const RandomPair pair = mapShapedPair(3, 3000, 0);
+  const std::vector<StaticIndexEntry> entries = decodeIndex(pair.index);
+  for (uint64_t cut : {uint64_t{0}, uint64_t{1000}, uint64_t{70000}, pair.data.size() - 1}) {
+    // The first entry whose block the file no longer holds whole.
+    size_t first = 0;
+    while (isEmptyEntry(entries[first]) ||
+           entries[first].offset + uint64_t{entries[first].length} <= cut) {
+      ++first;
+    }
+    for (size_t readBuffer : {size_t{16}, size_t{4096}, size_t{1} << 20}) {
+      SCOPED_TRACE("cut at " + std::to_string(cut) + ", read buffer " + std::to_string(readBuffer));
+      CutShortEnv env(cut);
+      env.put("staidx0.mul", pair.index);
+      env.put("statics0.mul", pair.data);
+      env.put("statics0_n.mul", "earlier data");
+      env.put("staidx0_n.mul", "earlier index");
+      PassRun run = pass(&env, pair.ids, readBuffer);
+      EXPECT_EQ(run.status.code(), Status::kCorrupt);
+      EXPECT_EQ(run.status.ToString(), "statics0.mul: entry " + std::to_string(first) +
+                                           ": the file ends at byte " + std::to_string(cut) +
+                                           ", before the end of a block its index names");
+      EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+      EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
+      EXPECT_EQ(env.names(), kInputsAndOutputs);
     }
   }
 }

@@ -41,6 +41,8 @@ class BlockReader {
   size_t available() const { return end_ - begin_; }
   // REQUIRES: n <= available().
   void consume(size_t n) { begin_ += n; }
+  // The file position of the cursor.
+  uint64_t position() const { return bufPos_ + begin_; }
 
  private:
   ReadableFile* file_;

@@ -25,6 +25,11 @@ Status finishFile(OutputBuffer* out, WritableFile* file) {
   return s;
 }
 
+// A failure while at entry i, which the message names.
+Status withEntry(const Status& s, uint64_t i) {
+  return Status(s.code(), s.file(), "entry " + std::to_string(i) + ": " + s.reason());
+}
+
 Status interruptedStatus() {
   return Status(Status::kInterrupted, "", "interrupted; no output written");
 }
@@ -67,29 +72,42 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
     OutputBuffer out(newData.get(), std::max(options.writeBufferSize, options.readBufferSize));
     RecordFilter filter(*options.list, &reader, &out);
     const uint64_t entryCount = index.count();
-    for (uint64_t i = 0; i < entryCount; ++i) {
+    for (uint64_t i = 0; i < entryCount;) {
       if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();
-      StaticIndexEntry e = index.get(i);
-      if (isEmptyEntry(e)) continue;
-      if (i % 100 == 0) progress->atEntry(i, entryCount);
-      const uint64_t newOffset = filter.position();
-      uint32_t dropped = 0;
-      s = filter.copyBlock(e, &dropped, &summary->droppedItems);
-      if (!s.ok())
-        return Status(s.code(), s.file(), "entry " + std::to_string(i) + ": " + s.reason());
+      const Stream stream = filter.findStream(index, i);
+      if (stream.end > i) {
+        // Entries whose blocks follow on from the reader's cursor, in its buffer: one go. Their
+        // progress is told first, as it is for an entry before its block is read.
+        for (uint64_t k = (i + 99) / 100 * 100; k < stream.end; k += 100) {
+          if (!isEmptyEntry(index.get(k))) progress->atEntry(k, entryCount);
+        }
+        uint64_t dropped = 0;
+        s = filter.copyStream(&index, i, stream, &dropped, &summary->droppedItems);
+        if (!s.ok()) return withEntry(s, i);
+        summary->deleted += static_cast<int64_t>(dropped);
+        i = stream.end;
+      } else {
+        // Entry i, which is not empty (a stream takes those), on its own.
+        StaticIndexEntry e = index.get(i);
+        if (i % 100 == 0) progress->atEntry(i, entryCount);
+        const uint64_t newOffset = filter.position();
+        uint32_t dropped = 0;
+        s = filter.copyBlock(e, &dropped, &summary->droppedItems);
+        if (!s.ok()) return withEntry(s, i);
+        e.length -= dropped * kRecordSize;
+        e.offset = (dropped > 0 && e.length == 0) ? kNoBlock : static_cast<int32_t>(newOffset);
+        index.set(i, e);
+        summary->deleted += dropped;
+        ++i;
+      }
       if (filter.position() > kMaxDataFileSize) {
         return Status(Status::kTooLarge, names.newData,
                       "the new data file would pass 2 GiB - 1 bytes, more than an index offset "
                       "can address");
       }
-      e.length -= dropped * kRecordSize;
-      e.offset = (dropped > 0 && e.length == 0) ? kNoBlock : static_cast<int32_t>(newOffset);
-      index.set(i, e);
-      summary->deleted += dropped;
     }
     progress->entriesDone();
-    s = filter.flushRun();
-    if (s.ok()) s = finishFile(&out, newData.get());
+    s = finishFile(&out, newData.get());
     if (!s.ok()) return s;
   }
   dataFile.reset();

@@ -17,7 +17,9 @@
 //  - How far it has got is told to options.progress: each non-empty entry whose number is a
 //    multiple of 100, the end of the entries, and the count of deleted records once the new pair
 //    is in place and durable.
-//  - Memory: the index entries, one read buffer and one write buffer, whatever the block sizes.
+//  - Memory: the index entries, one read buffer, one write buffer, and two lists for one scan:
+//    its entries that are not empty and where its dropped records stood (69 KiB), whatever the
+//    block sizes.
 
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 #define STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
@@ -55,7 +57,8 @@ struct CleanOptions {
   const DeletionList* list = nullptr;
   Reporter* reporter = nullptr;
   PassProgress* progress = nullptr;
-  // Polled between entries; non-zero stops the run as a failure (kInterrupted). May be null.
+  // Polled between entries, at least once for each 64 KiB of records; non-zero stops the run as
+  // a failure (kInterrupted). May be null.
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // Sizes of the read and write buffers; tests make them small to reach their edges.
   size_t readBufferSize = 1 << 20;

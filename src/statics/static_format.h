@@ -30,8 +30,9 @@ struct StaticIndexEntry {
 };
 
 // An entry that names no block: its block is never read and the entry is copied unchanged.
+// (Both tests are made, with |: a branch between them would be taken at random in a map.)
 inline bool isEmptyEntry(const StaticIndexEntry& e) {
-  return e.offset == kNoBlock || e.length == kNoLength;
+  return (e.offset == kNoBlock) | (e.length == kNoLength);
 }
 
 // REQUIRES: p points at kIndexEntrySize readable bytes.
