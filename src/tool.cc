@@ -118,6 +118,8 @@ int runSteps(const ToolContext& context, const FileNames& names) {
   Console console(context.out, env->isTerminal(context.out));
   options.progress = &console;
   options.interrupted = context.interrupted;
+  options.readBufferSize = context.readBufferSize;
+  options.writeBufferSize = context.writeBufferSize;
   CleanSummary summary;
   s = cleanStatics(options, &summary);
   if (!s.ok()) {

@@ -13,6 +13,7 @@
 #define STATICS_CLEAN_TOOL_H_
 
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -28,6 +29,10 @@ struct ToolContext {
   std::FILE* out = nullptr;  // the tool's own lines
   std::FILE* err = nullptr;  // warnings and errors
   const volatile std::sig_atomic_t* interrupted = nullptr;
+  // The pass's read and write buffers; tests make them small, so that a small pair reaches
+  // their edges.
+  size_t readBufferSize = 1 << 20;
+  size_t writeBufferSize = 1 << 20;
 };
 
 // REQUIRES: env, out and err are not null.
