@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "statics/output_pair.h"
-#include "statics/pair_journal.h"
+#include "statics/commit/output_pair.h"
+#include "statics/commit/pair_journal.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
@@ -133,7 +133,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_TRUE(env.get("staidx0_n.mul") == expected.pair.index);
       EXPECT_TRUE(env.get("statics0_n.mul") == expected.pair.data);
       EXPECT_EQ(env.has("statics0_n.bak"), earlier);  // for the next recovery to read
-      EXPECT_TRUE(env.has("statics-clean.journal"));      // which vouches for it
+      EXPECT_TRUE(env.has("statics-clean.journal"));  // which vouches for it
       EXPECT_FALSE(env.has(kLock));
       expectRecoversToEarlierOrNew(env, expected.pair, earlier);
       continue;

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "statics/output_pair.h"
-#include "statics/pair_journal.h"
+#include "diagnostics.h"
+#include "statics/commit/folder_state.h"
+#include "statics/commit/output_pair.h"
+#include "statics/commit/pair_journal.h"
+#include "statics/commit/refusals.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
@@ -178,7 +181,7 @@ MemEnv inputs(bool earlierPair = false, MemEnv::FileIds fileIds = MemEnv::FileId
 PairState stateOf(MemEnv& env) {
   FolderReading reading;
   Status s = readFolder(&env, kNames, &reading);
-  EXPECT_TRUE(s.ok()) << s.ToString();
+  EXPECT_TRUE(s.ok()) << diagnosticLine(s);
   EXPECT_EQ(reading.state == PairState::kForeign, !reading.foreign.ok());
   return reading.state;
 }
@@ -575,8 +578,7 @@ TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRe
       const std::string before = snapshot(env);
       Status s = recoverOutputPair(&env, kNames);
       EXPECT_EQ(s.code(), Status::kForeign);
-      EXPECT_EQ("statics-clean: " + s.ToString() + "\n",
-                foreignRefusal(c.name, "is not a file this tool wrote"));
+      EXPECT_EQ(diagnosticLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
       EXPECT_EQ(snapshot(env), before);
     }
   }

@@ -4,8 +4,10 @@
 
 #include <vector>
 
+#include "diagnostics.h"
 #include "file_names.h"
-#include "statics/output_pair.h"
+#include "statics/commit/folder_state.h"
+#include "statics/commit/refusals.h"
 #include "support/pair_builder.h"
 
 namespace statics_clean {
@@ -20,8 +22,7 @@ void putEarlierPair(MemEnv* env) {
 }
 
 std::string foreignRefusal(const std::string& name, const std::string& what) {
-  return "statics-clean: " + name + ": " + what +
-         "; nothing was done (move it away and run again)\n";
+  return diagnosticLine(name, what + "; nothing was done (move it away and run again)");
 }
 
 std::string snapshot(const MemEnv& env) {
@@ -94,7 +95,7 @@ void expectRecoversToEarlierOrNew(const MemEnv& env, const NewPair& pair, bool e
                                   bool newPromised) {
   MemEnv recovered = env;
   Status s = recoverOutputPair(&recovered, FileNames("."));
-  ASSERT_TRUE(s.ok()) << s.ToString();
+  ASSERT_TRUE(s.ok()) << diagnosticLine(s);
   if (recovered.has("statics-clean.lock")) recovered.removeFile("statics-clean.lock");
   const bool isNew = recovered.has("staidx0_n.mul") && recovered.get("staidx0_n.mul") == pair.index;
   if (isNew || newPromised) {
