@@ -186,6 +186,29 @@ PairState stateOf(MemEnv& env) {
   return reading.state;
 }
 
+TEST(FolderState, NoFolderIsInTwoRowsOfTheTable) {
+  // Every combination of what the names can hold: the rows of the table never overlap, so that
+  // reading a folder leaves no doubt about its state.
+  const PairState states[] = {PairState::kClean,        PairState::kJournalOnly,
+                              PairState::kWriting,      PairState::kCommitReady,
+                              PairState::kEarlierAside, PairState::kNewDataInPlace,
+                              PairState::kPairInPlace};
+  int inARow = 0;
+  for (unsigned bits = 0; bits < (1u << 9); ++bits) {
+    FolderSight s;
+    bool* const fields[] = {&s.journal, &s.committed, &s.hadEarlierData, &s.tempData,  &s.tempIndex,
+                            &s.backup,  &s.data,      &s.dataIsNew,      &s.indexIsNew};
+    for (unsigned i = 0; i < 9; ++i) *fields[i] = (bits >> i & 1) != 0;
+    std::vector<std::string> rows;
+    for (PairState state : states) {
+      if (stateHolds(state, s)) rows.push_back(pairStateName(state));
+    }
+    EXPECT_LE(rows.size(), 1u) << bits << ": " << ::testing::PrintToString(rows);
+    inARow += !rows.empty();
+  }
+  EXPECT_GT(inARow, 0);
+}
+
 TEST(FolderState, EveryOperationOfARunLeavesTheStateItsStepNames) {
   // The state is read before each file operation of a successful run: the sequence is the one
   // the commit's steps name.
