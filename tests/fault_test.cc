@@ -27,10 +27,15 @@ namespace {
 
 const char kLock[] = "statics-clean.lock";
 
-// A pair large enough that each file takes several reads and writes: 10,001 entries (two index
-// reads) and about 2 MiB of data (several data reads and writes), one block named twice.
+// The pass's buffers, small, so that a small pair reaches their edges.
+constexpr size_t kBufferSize = 4096;
+const RunOptions kSmallBuffers{".", kBufferSize, kBufferSize};
+
+// A pair whose data file takes several reads and writes through those buffers (about 16 KiB),
+// with one block named twice (a seek), and whose first read holds more than 100 entries, so that
+// progress is shown before the second.
 MemEnv makeInputs(bool earlierPair) {
-  return folderWithPair({10000, 7, 3, 70, 9, true}, "1\n5\n", earlierPair);
+  return folderWithPair({600, 7, 3, 8, 9, true}, "1\n5\n", earlierPair);
 }
 
 // What a successful run writes and prints.
@@ -45,7 +50,7 @@ struct Expected {
 int operationsBefore(const MemEnv& env, const std::string& first) {
   MemEnv copy = env;
   FaultEnv counting(&copy);
-  runToolIn(&counting);
+  runToolIn(&counting, kSmallBuffers);
   const auto& log = counting.log();
   return static_cast<int>(std::find(log.begin(), log.end(), first) - log.begin());
 }
@@ -56,7 +61,7 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
   int learn(Expected* expected) {
     MemEnv env = makeInputs(GetParam());
     FaultEnv counting(&env);
-    RunResult run = runToolIn(&counting);
+    RunResult run = runToolIn(&counting, kSmallBuffers);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     expected->pair = {env.get("staidx0_n.mul"), env.get("statics0_n.mul")};
     expected->out = run.out;
@@ -72,8 +77,12 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
                              "sync", "close", "syncdir", "rename", "remove", "unlock"}) {
       EXPECT_NE(kinds.find(std::string(kind) + " "), std::string::npos) << kind;
     }
-    // The earlier data file's backup is removed once the new pair is in place.
+    // The index is read whole; the data file takes several reads and writes.
     const auto& log = counting.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "read staidx0.mul"), 1);
+    EXPECT_GE(std::count(log.begin(), log.end(), "read statics0.mul"), 3);
+    EXPECT_GE(std::count(log.begin(), log.end(), "append statics0_n.mul.tmp"), 3);
+    // The earlier data file's backup is removed once the new pair is in place.
     EXPECT_EQ(std::count(log.begin(), log.end(), "remove statics0_n.bak"), GetParam() ? 1 : 0);
     if (::testing::Test::HasFailure()) {
       for (const std::string& op : counting.log()) std::printf("  %s\n", op.c_str());
@@ -90,7 +99,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
     MemEnv env = makeInputs(earlier);
     FaultEnv faulty(&env);
     faulty.inject(FaultEnv::Mode::kFailOne, k);
-    RunResult run = runToolIn(&faulty);
+    RunResult run = runToolIn(&faulty, kSmallBuffers);
     const std::string failed = faulty.log().at(static_cast<size_t>(k) - 1);
     const std::string before = k > 1 ? faulty.log().at(static_cast<size_t>(k) - 2) : "";
     SCOPED_TRACE("failed operation " + std::to_string(k) + ": " + failed);
@@ -105,7 +114,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_EQ(run.err,
                 "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
       EXPECT_TRUE(env.has(left));
-      RunResult next = runToolIn(&env);
+      RunResult next = runToolIn(&env, kSmallBuffers);
       EXPECT_EQ(next.exitStatus, 0) << next.err;
       expectNewPair(env, expected.pair);
       continue;
@@ -118,7 +127,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
                 "statics-clean: .: cannot sync the folder: Input/output error (injected); the next "
                 "run tidies up\n");
       EXPECT_TRUE(env.has("statics-clean.journal"));
-      RunResult next = runToolIn(&env);
+      RunResult next = runToolIn(&env, kSmallBuffers);
       EXPECT_EQ(next.exitStatus, 0) << next.err;
       expectNewPair(env, expected.pair);
       continue;
@@ -133,7 +142,7 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_TRUE(env.get("staidx0_n.mul") == expected.pair.index);
       EXPECT_TRUE(env.get("statics0_n.mul") == expected.pair.data);
       EXPECT_EQ(env.has("statics0_n.bak"), earlier);  // for the next recovery to read
-      EXPECT_TRUE(env.has("statics-clean.journal"));      // which vouches for it
+      EXPECT_TRUE(env.has("statics-clean.journal"));  // which vouches for it
       EXPECT_FALSE(env.has(kLock));
       expectRecoversToEarlierOrNew(env, expected.pair, earlier);
       continue;
@@ -153,11 +162,12 @@ TEST_P(FaultWalk, AShortReadAnywhereIsCaughtOrHarmless) {
   Expected expected;
   const int operations = learn(&expected);
   int indexReads = 0;
+  int dataReads = 0;
   for (int k = 1; k <= operations; ++k) {
     MemEnv env = makeInputs(earlier);
     FaultEnv faulty(&env);
     faulty.inject(FaultEnv::Mode::kShortRead, k);
-    RunResult run = runToolIn(&faulty);
+    RunResult run = runToolIn(&faulty, kSmallBuffers);
     const std::string op = faulty.log().at(static_cast<size_t>(k) - 1);
     SCOPED_TRACE("operation " + std::to_string(k) + ": " + op);
     if (op.rfind("read staidx0.mul", 0) == 0) {
@@ -169,10 +179,13 @@ TEST_P(FaultWalk, AShortReadAnywhereIsCaughtOrHarmless) {
       continue;
     }
     // The data file is read on from where a short read stopped, so that the output is exact.
+    if (op == "read statics0.mul") ++dataReads;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     expectNewPair(env, expected.pair);
   }
-  EXPECT_GE(indexReads, 1);  // the walk reached the index
+  // The walk reached the index, and data reads before, between and after others.
+  EXPECT_EQ(indexReads, 1);
+  EXPECT_GE(dataReads, 3);
 }
 
 TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
@@ -185,7 +198,7 @@ TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
       // From operation k on, nothing reaches the files: the process died there.
       FaultEnv dying(&env);
       dying.inject(FaultEnv::Mode::kCrash, k);
-      runToolIn(&dying);
+      runToolIn(&dying, kSmallBuffers);
     }
     SCOPED_TRACE("killed at operation " + std::to_string(k));
     expectRecoversToEarlierOrNew(env, expected.pair, earlier);
@@ -197,13 +210,13 @@ TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
       {
         FaultEnv dyingAgain(&again);
         dyingAgain.inject(FaultEnv::Mode::kCrash, j);
-        runToolIn(&dyingAgain);
+        runToolIn(&dyingAgain, kSmallBuffers);
       }
       SCOPED_TRACE("and its recovery killed at operation " + std::to_string(j));
       expectRecoversToEarlierOrNew(again, expected.pair, earlier);
     }
     // The next run succeeds and leaves no stray file.
-    RunResult next = runToolIn(&env);
+    RunResult next = runToolIn(&env, kSmallBuffers);
     EXPECT_EQ(next.exitStatus, 0) << next.err;
     EXPECT_EQ(next.out, expected.out);
     expectNewPair(env, expected.pair);
@@ -223,7 +236,7 @@ TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUnd
     MemEnv probe = makeInputs(earlier);
     FaultEnv failing(&probe);
     failing.inject(FaultEnv::Mode::kFailOne, k);
-    runToolIn(&failing);
+    runToolIn(&failing, kSmallBuffers);
     for (int j = k + 1; j <= failing.operations(); ++j) {
       for (FaultEnv::Mode mode : {FaultEnv::Mode::kFailThenCrash, FaultEnv::Mode::kFailTwo}) {
         ++cases;
@@ -231,13 +244,13 @@ TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUnd
         {
           FaultEnv dying(&env);
           dying.inject(mode, k, j);
-          runToolIn(&dying);
+          runToolIn(&dying, kSmallBuffers);
         }
         SCOPED_TRACE("failed at " + std::to_string(k) + ", " +
                      (mode == FaultEnv::Mode::kFailTwo ? "failed again" : "killed") + " at " +
                      std::to_string(j));
         expectRecoversToEarlierOrNew(env, expected.pair, earlier);
-        RunResult next = runToolIn(&env);
+        RunResult next = runToolIn(&env, kSmallBuffers);
         EXPECT_EQ(next.exitStatus, 0) << next.err;
         expectNewPair(env, expected.pair);
       }
@@ -253,6 +266,8 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
   const uint64_t journal = std::strlen(kJournalHeader);
   const uint64_t total = expected.written;
   ASSERT_GT(total, journal + expected.pair.data.size() + expected.pair.index.size());
+  // The disk that holds one buffer of the new data file fills up in its middle.
+  ASSERT_GT(expected.pair.data.size(), 2 * kBufferSize);
   // The journal's first line, the new data file, the new index and the commit record, in that
   // order; the error names the file whose write failed.
   const uint64_t withData = journal + expected.pair.data.size();
@@ -262,13 +277,12 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
   };
   for (const Case& c :
        {Case{0, "statics-clean.journal"}, Case{journal - 1, "statics-clean.journal"},
-        Case{journal, "statics0_n.mul.tmp"},
-        Case{journal + (uint64_t{1} << 20), "statics0_n.mul.tmp"},
+        Case{journal, "statics0_n.mul.tmp"}, Case{journal + kBufferSize, "statics0_n.mul.tmp"},
         Case{withData, "staidx0_n.mul.tmp"}, Case{total - 1, "statics-clean.journal"}}) {
     MemEnv env = makeInputs(earlier);
     FaultEnv full(&env);
     full.limitSpace(c.space);
-    RunResult run = runToolIn(&full);
+    RunResult run = runToolIn(&full, kSmallBuffers);
     SCOPED_TRACE("space " + std::to_string(c.space));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err.rfind(std::string("statics-clean: ") + c.file + ": ", 0), 0u) << run.err;
@@ -280,7 +294,7 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
   MemEnv env = makeInputs(earlier);
   FaultEnv enough(&env);
   enough.limitSpace(total);
-  EXPECT_EQ(runToolIn(&enough).exitStatus, 0);
+  EXPECT_EQ(runToolIn(&enough, kSmallBuffers).exitStatus, 0);
 }
 
 TEST(ConsoleAfterAFailure, ATerminalGetsTheProgressLineEndedAndAFileNoExtraByte) {
@@ -292,7 +306,7 @@ TEST(ConsoleAfterAFailure, ATerminalGetsTheProgressLineEndedAndAFileNoExtraByte)
     // The journal is written; the first write of the new data file fails, after progress was
     // shown.
     full.limitSpace(std::strlen(kJournalHeader) + 1);
-    RunResult run = runToolIn(&full);
+    RunResult run = runToolIn(&full, kSmallBuffers);
     EXPECT_EQ(run.exitStatus, 1);
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.rfind("\r0.00 %", 0), 0u);
@@ -321,6 +335,8 @@ TEST(ConsoleWhileRunning, ATerminalSeesEachLineAtOnceAndARedirectedRunBuffers) {
     context.env = &watched;
     context.out = out.get();
     context.err = err.get();
+    context.readBufferSize = kBufferSize;
+    context.writeBufferSize = kBufferSize;
     ASSERT_EQ(runTool(context), 0);
     ASSERT_GE(dataReads, 2);  // the pass was looked at in its middle
     if (terminal) {
