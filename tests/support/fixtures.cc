@@ -14,6 +14,9 @@ const std::set<std::string> kInputNames{"todelete.txt", "staidx0.mul", "statics0
 const std::set<std::string> kInputAndOutputNames{"todelete.txt", "staidx0.mul", "statics0.mul",
                                                  "staidx0_n.mul", "statics0_n.mul"};
 
+const char kLockMessage[] =
+    "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
+
 void putEarlierPair(MemEnv* env) {
   env->put("staidx0_n.mul", "earlier index");
   env->put("statics0_n.mul", "earlier data");

@@ -17,6 +17,9 @@ namespace statics_clean {
 extern const std::set<std::string> kInputNames;
 extern const std::set<std::string> kInputAndOutputNames;
 
+// The one line a run ends with when it finds another run's lock held.
+extern const char kLockMessage[];
+
 // Puts an earlier output pair, "earlier index" and "earlier data", which no run writes.
 void putEarlierPair(MemEnv* env);
 
