@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "file_names.h"
@@ -27,11 +28,36 @@ std::string foreignRefusal(const std::string& name, const std::string& what) {
          "; nothing was done (move it away and run again)\n";
 }
 
+namespace {
+
+std::string fileLine(const std::string& name, const std::string& bytes) {
+  return name + " (" + std::to_string(bytes.size()) + " bytes) " + bytes + "\n";
+}
+
+}  // namespace
+
 std::string snapshot(const MemEnv& env) {
   std::string all;
-  for (const std::string& name : env.names()) all += name + "=" + env.get(name) + ";";
+  for (const std::string& name : env.names()) all += fileLine(name, env.get(name));
   for (const auto& special : env.specials) {
-    all += special.first + ":" + describeKind(special.second) + ";";
+    all += special.first + " (" + describeKind(special.second) + ")\n";
+  }
+  return all;
+}
+
+std::string snapshot(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  std::string all;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string name = fs::relative(entry.path(), dir.path()).generic_string();
+    const fs::file_status st = entry.symlink_status();
+    if (fs::is_symlink(st)) {
+      all += name + " (a link to " + fs::read_symlink(entry.path()).generic_string() + ")\n";
+    } else if (fs::is_regular_file(st)) {
+      all += fileLine(name, readFile(entry.path().string()));
+    } else {
+      all += name + (fs::is_directory(st) ? " (a directory)\n" : " (something else)\n");
+    }
   }
   return all;
 }

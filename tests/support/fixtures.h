@@ -27,9 +27,11 @@ void putEarlierPair(MemEnv* env);
 // is not its own (what says what it is).
 std::string foreignRefusal(const std::string& name, const std::string& what);
 
-// Everything an in-memory folder holds, as one string to compare: names, bytes, and what is not
-// a regular file.
+// Everything a folder holds, as one string to compare: each name with its file's size and bytes,
+// or with what else stands there (on disk: recursively, and a link with its target). The sizes
+// keep two folders that differ from giving the same string.
 std::string snapshot(const MemEnv& env);
+std::string snapshot(const TempDir& dir);
 
 // The same on disk: the earlier pair put in dir, and the check that dir holds it.
 void putEarlierPair(const TempDir& dir);
