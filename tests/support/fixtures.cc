@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <vector>
 
 #include "file_names.h"
@@ -11,9 +12,26 @@
 
 namespace statics_clean {
 
-const std::set<std::string> kInputNames{"todelete.txt", "staidx0.mul", "statics0.mul"};
-const std::set<std::string> kInputAndOutputNames{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                                 "staidx0_n.mul", "statics0_n.mul"};
+namespace {
+
+std::set<std::string> plus(std::set<std::string> names, std::initializer_list<const char*> more) {
+  names.insert(more.begin(), more.end());
+  return names;
+}
+
+// A file's line in a snapshot.
+std::string fileLine(const std::string& name, const std::string& bytes) {
+  return name + " (" + std::to_string(bytes.size()) + " bytes) " + bytes + "\n";
+}
+
+}  // namespace
+
+// In this order: the later sets are made from the earlier ones.
+const std::set<std::string> kPairNames{"staidx0.mul", "statics0.mul"};
+const std::set<std::string> kPairAndOutputNames =
+    plus(kPairNames, {"staidx0_n.mul", "statics0_n.mul"});
+const std::set<std::string> kInputNames = plus(kPairNames, {"todelete.txt"});
+const std::set<std::string> kInputAndOutputNames = plus(kPairAndOutputNames, {"todelete.txt"});
 
 const char kLockMessage[] =
     "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
@@ -27,14 +45,6 @@ std::string foreignRefusal(const std::string& name, const std::string& what) {
   return "statics-clean: " + name + ": " + what +
          "; nothing was done (move it away and run again)\n";
 }
-
-namespace {
-
-std::string fileLine(const std::string& name, const std::string& bytes) {
-  return name + " (" + std::to_string(bytes.size()) + " bytes) " + bytes + "\n";
-}
-
-}  // namespace
 
 std::string snapshot(const MemEnv& env) {
   std::string all;

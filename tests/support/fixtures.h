@@ -13,9 +13,12 @@
 
 namespace statics_clean {
 
-// The names of a folder that holds the inputs, and of one that holds an output pair too.
+// The names of a folder that holds the inputs, and of one that holds an output pair too; and the
+// same without the deletion list, as the pass, given its list directly, is tested.
 extern const std::set<std::string> kInputNames;
 extern const std::set<std::string> kInputAndOutputNames;
+extern const std::set<std::string> kPairNames;
+extern const std::set<std::string> kPairAndOutputNames;
 
 // The one line a run ends with when it finds another run's lock held.
 extern const char kLockMessage[];
