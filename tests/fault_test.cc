@@ -68,11 +68,20 @@ struct Step {
   }
 };
 
-// Where mode's fault struck, for a trace.
-std::string describe(FaultEnv::Mode mode, int failedAt, const Step& step) {
+// The fault a walk puts at each operation in turn: mode's; in the modes of two faults, after
+// operation failedAt failed.
+struct Fault {
+  // Not explicit: most walks name their mode alone.
+  Fault(FaultEnv::Mode m, int failed = 0) : mode(m), failedAt(failed) {}
+  FaultEnv::Mode mode;
+  int failedAt;
+};
+
+// Where the fault struck, for a trace.
+std::string describe(const Fault& fault, const Step& step) {
   const std::string at = "operation " + std::to_string(step.at) + " (" + step.op(step.at) + ")";
-  const std::string failed = "operation " + std::to_string(failedAt) + " failed, then ";
-  switch (mode) {
+  const std::string failed = "operation " + std::to_string(fault.failedAt) + " failed, then ";
+  switch (fault.mode) {
     case FaultEnv::Mode::kFailOne: return at + " failed";
     case FaultEnv::Mode::kShortRead: return at + " cut short";
     case FaultEnv::Mode::kCrash: return "killed at " + at;
@@ -84,27 +93,26 @@ std::string describe(FaultEnv::Mode mode, int failedAt, const Step& step) {
   return at;
 }
 
-// Runs the tool on a copy of start once for each operation k from first to last, with mode's
-// fault at k, and hands each step and the folder it left to check, within a trace of where the
-// fault struck. In the modes of two faults, operation failedAt fails first and k is the second.
+// Runs the tool on a copy of start once for each operation k from first to last, with the fault
+// at k, and hands each step and the folder it left to check, within a trace of where the fault
+// struck.
 template <typename Check>
-void walk(const MemEnv& start, FaultEnv::Mode mode, int first, int last, Check check,
-          int failedAt = 0) {
+void walk(const MemEnv& start, const Fault& fault, int first, int last, Check check) {
   for (int k = first; k <= last; ++k) {
     MemEnv env = start;
     Step step;
     step.at = k;
     {
       FaultEnv faulty(&env);
-      if (failedAt > 0) {
-        faulty.inject(mode, failedAt, k);
+      if (fault.failedAt > 0) {
+        faulty.inject(fault.mode, fault.failedAt, k);
       } else {
-        faulty.inject(mode, k);
+        faulty.inject(fault.mode, k);
       }
       step.run = runToolIn(&faulty, kSmallBuffers);
       step.log = faulty.log();
     }
-    SCOPED_TRACE(describe(mode, failedAt, step));
+    SCOPED_TRACE(describe(fault, step));
     check(step, env);
   }
 }
@@ -267,14 +275,11 @@ TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUnd
     const int failing =
         static_cast<int>(operationsOf(inputs(), FaultEnv::Mode::kFailOne, k).size());
     for (FaultEnv::Mode mode : {FaultEnv::Mode::kFailThenCrash, FaultEnv::Mode::kFailTwo}) {
-      walk(
-          inputs(), mode, k + 1, failing,
-          [&](const Step&, MemEnv& env) {
-            ++cases;
-            expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
-            expectNextRunSucceeds(&env);
-          },
-          k);
+      walk(inputs(), {mode, k}, k + 1, failing, [&](const Step&, MemEnv& env) {
+        ++cases;
+        expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
+        expectNextRunSucceeds(&env);
+      });
     }
   }
   EXPECT_GT(cases, 0);
