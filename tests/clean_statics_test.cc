@@ -14,6 +14,7 @@
 #include "statics/clean_statics.h"
 #include "statics/record_filter.h"
 #include "support/collecting_reporter.h"
+#include "support/fixtures.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
 #include "support/tool_run.h"
@@ -59,10 +60,6 @@ MemEnv pairEnv(const std::vector<StaticIndexEntry>& entries, const std::string& 
   return env;
 }
 
-const std::set<std::string> kInputs{"staidx0.mul", "statics0.mul"};
-const std::set<std::string> kInputsAndOutputs{"staidx0.mul", "statics0.mul", "staidx0_n.mul",
-                                              "statics0_n.mul"};
-
 TEST(CleanStatics, EmptyListRepacksEveryBlockInEntryOrder) {
   // Blocks stored out of entry order, with a gap: the new file packs them in entry order.
   std::string a = recordBytes(1, 1) + recordBytes(2, 2);
@@ -75,7 +72,7 @@ TEST(CleanStatics, EmptyListRepacksEveryBlockInEntryOrder) {
   EXPECT_EQ(env.get("statics0_n.mul"), a + b);
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")),
             (std::vector<StaticIndexEntry>{{0, 14, 7}, {-1, 0, 8}, {14, 7, 9}}));
-  EXPECT_EQ(env.names(), kInputsAndOutputs);
+  EXPECT_EQ(env.names(), kPairAndOutputNames);
 }
 
 TEST(CleanStatics, DropsListedRecordsAndRewritesTheirEntries) {
@@ -236,7 +233,7 @@ TEST(CleanStatics, AnEntryOutsideTheDataFileFailsBeforeAnyOutput) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
     EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
-    EXPECT_EQ(env.names(), kInputsAndOutputs);
+    EXPECT_EQ(env.names(), kPairAndOutputNames);
   }
   // A block that ends exactly at the end of the file is inside it.
   MemEnv env = pairEnv({{7, 7, 0}, {14, 0, 0}}, data);
@@ -312,7 +309,7 @@ TEST(CleanStatics, AnInterruptedRunLeavesNothing) {
   volatile std::sig_atomic_t stop = 1;
   PassRun run = pass(&env, {}, kPassBufferSize, kPassBufferSize, &stop);
   EXPECT_EQ(run.status.code(), Status::kInterrupted);
-  EXPECT_EQ(env.names(), kInputs);
+  EXPECT_EQ(env.names(), kPairNames);
 }
 
 // A random pair with what map files can hold: blocks out of entry order, blocks named twice,
@@ -616,7 +613,7 @@ TEST(CleanStatics, ADataFileCutShortDuringTheRunFailsItAndKeepsTheEarlierPair) {
                                                 ", before the end of a block its index names\n");
       EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
       EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
-      EXPECT_EQ(env.names(), kInputsAndOutputs);
+      EXPECT_EQ(env.names(), kPairAndOutputNames);
     }
   }
 }

@@ -17,9 +17,6 @@
 namespace statics_clean {
 namespace {
 
-const char kLockMessage[] =
-    "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
-
 MemEnv folderWithAPair() {
   MemEnv env;
   env.put("todelete.txt", "1\nnot an id\n");
