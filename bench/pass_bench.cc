@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
 #include "statics/clean_statics.h"
 #include "statics/static_format.h"
 #include "support/mem_env.h"
@@ -98,10 +99,11 @@ int main(int argc, char** argv) {
     options.progress = &progress;
     CleanSummary summary;
     const auto start = std::chrono::steady_clock::now();
-    Status s = cleanStatics(options, &summary);
+    const FileNames names(".");
+    Status s = cleanStatics(names, options, &summary);
     const auto end = std::chrono::steady_clock::now();
     if (!s.ok()) {
-      std::fprintf(stderr, "pass-bench: %s\n", s.ToString().c_str());
+      std::fputs(diagnosticLine(s).c_str(), stderr);
       return 1;
     }
     deleted = summary.deleted;

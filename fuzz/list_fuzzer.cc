@@ -162,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.put("todelete.txt", bytes);
   DeletionList list;
   KeepingReporter reporter;
-  Status s = loadDeletionList(&env, ".", &list, &reporter);
+  Status s = loadDeletionList(&env, "todelete.txt", &list, &reporter);
   if (!s.ok()) std::abort();
 
   // Every warning: one line of printable ASCII, its quote bounded.

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.readBufferSize = readBuffer;
   options.writeBufferSize = 1 + readBuffer / 3;
   CleanSummary summary;
-  Status s = cleanStatics(options, &summary);
+  Status s = cleanStatics(FileNames("."), options, &summary);
 
   if (!s.ok()) {
     // Only a damaged input ends the pass here: the index's size, or an entry outside the data.

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <string>
 
-#include "statics/clean_statics.h"
+#include "statics/pass_progress.h"
 
 namespace statics_clean {
 

@@ -1,21 +1,20 @@
 #include "tool.h"
 
-#include <bitset>
 #include <cstdint>
 #include <new>
 
 #include "console.h"
 #include "deletion_list/deletion_list.h"
 #include "deletion_list/load_deletion_list.h"
+#include "diagnostics.h"
 #include "file_names.h"
 #include "statics/clean_statics.h"
-#include "statics/output_pair.h"
+#include "statics/commit/folder_state.h"
+#include "statics/commit/refusals.h"
 #include "util/reporter.h"
 #include "util/status.h"
 
 namespace statics_clean {
-
-const char kProgramName[] = "statics-clean";
 
 namespace {
 
@@ -23,34 +22,15 @@ namespace {
 // allocating, as what it replaces could not be.
 const char kWarningsLost[] = "not enough memory to show every warning; the new pair is in place";
 
-// Prints "statics-clean: FILE: what", or "statics-clean: what" when no one file is concerned.
-void printDiagnostic(Env* env, std::FILE* err, const std::string& file, const std::string& what) {
-  std::string line = std::string(kProgramName) + ": ";
-  if (!file.empty()) line += file + ": ";
-  env->writeText(err, line + what + "\n");
-}
-
-class StreamReporter : public Reporter {
- public:
-  StreamReporter(Env* env, std::FILE* err) : env_(env), err_(err) {}
-  void warning(const std::string& file, const std::string& what) override {
-    printDiagnostic(env_, err_, file, what);
-  }
-
- private:
-  Env* env_;
-  std::FILE* err_;
-};
-
 // The missing list's warning. Windows hides known extensions, so that a list made there as
 // "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete" is not named
 // ".txt": either is pointed out when it is there.
-std::string listMissingWarning(Env* env, const std::string& folder, const Status& s) {
+std::string listMissingWarning(Env* env, const FileNames& names, const Status& s) {
   std::string what = s.reason() + "; nothing will be deleted";
   const std::string name = kListFileName;
   for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
     std::unique_ptr<ReadableFile> file;
-    if (env->openReadable(joinPath(folder, misnamed), &file).ok()) {
+    if (env->openReadable(joinPath(names.folder, misnamed), &file).ok()) {
       return what + " (there is a " + misnamed + " here: rename it to " + name + ")";
     }
   }
@@ -69,9 +49,9 @@ std::string passError(Env* env, const FileNames& names, const Status& s) {
 // Warns of each listed item of which the pass found no record, once per item, at its first line,
 // in the order of the list: an ID that deletes nothing is most often not the ID its writer meant
 // (decimal read as hexadecimal, a typo, an item of another map).
-void warnOfItemsNotFound(const DeletionList& list, const std::bitset<65536>& droppedItems,
+void warnOfItemsNotFound(const DeletionList& list, const ItemIdSet& droppedItems,
                          const std::string& listPath, Reporter* reporter) {
-  std::bitset<65536> reported;
+  ItemIdSet reported;
   CappedWarnings notFound(reporter);
   for (size_t i = 0; i < list.size(); ++i) {
     const uint16_t itemId = list.ids()[i];
@@ -87,44 +67,42 @@ void warnOfItemsNotFound(const DeletionList& list, const std::bitset<65536>& dro
   notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 }
 
-int runSteps(const ToolContext& context, const FileNames& names) {
+int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* diagnostics) {
   Env* env = context.env;
-  StreamReporter reporter(env, context.err);
   DeletionList list;
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
   // that holds what no run leaves ends the run here, with nothing touched.
   Status s = recoverOutputPair(env, names);
   if (!s.ok()) {
-    printDiagnostic(env, context.err, s.file(), s.reason());
+    diagnostics->error(s);
     return 1;
   }
 
-  s = loadDeletionList(env, context.folder, &list, &reporter);
+  s = loadDeletionList(env, names.list, &list, diagnostics);
   if (s.code() == Status::kNotFound) {
-    printDiagnostic(env, context.err, s.file(), listMissingWarning(env, context.folder, s));
+    diagnostics->warning(s.file(), listMissingWarning(env, names, s));
   } else if (!s.ok()) {
-    printDiagnostic(env, context.err, s.file(), s.reason());
+    diagnostics->error(s);
     return 1;
   } else if (list.empty()) {
-    printDiagnostic(env, context.err, names.list, "holds no item ID; nothing will be deleted");
+    diagnostics->warning(names.list, "holds no item ID; nothing will be deleted");
   }
 
   CleanOptions options;
   options.env = context.env;
-  options.folder = context.folder;
   options.list = &list;
-  options.reporter = &reporter;
+  options.reporter = diagnostics;
   Console console(context.out, env->isTerminal(context.out));
   options.progress = &console;
   options.interrupted = context.interrupted;
   options.readBufferSize = context.readBufferSize;
   options.writeBufferSize = context.writeBufferSize;
   CleanSummary summary;
-  s = cleanStatics(options, &summary);
+  s = cleanStatics(names, options, &summary);
   if (!s.ok()) {
     console.endLine();
-    printDiagnostic(env, context.err, s.file(), passError(env, names, s));
+    diagnostics->error(s.file(), passError(env, names, s));
     return 1;
   }
   // From here the new pair stands, and the run has succeeded whatever follows.
@@ -137,13 +115,13 @@ int runSteps(const ToolContext& context, const FileNames& names) {
     // result from the exit status, and the user from this.
     const int consoleError = console.flush();
     if (consoleError != 0) {
-      printDiagnostic(env, context.err, "standard output",
-                      env->streamError(consoleError) +
-                          "; the new pair is in place, but its count could not be shown");
+      diagnostics->warning("standard output",
+                           env->streamError(consoleError) +
+                               "; the new pair is in place, but its count could not be shown");
     }
-    warnOfItemsNotFound(list, summary.droppedItems, names.list, &reporter);
+    warnOfItemsNotFound(list, summary.droppedItems, names.list, diagnostics);
   } catch (const std::bad_alloc&) {
-    std::fprintf(context.err, "%s: %s\n", kProgramName, kWarningsLost);
+    diagnostics->withoutAllocating(kWarningsLost);
   }
   return 0;
 }
@@ -154,39 +132,29 @@ int runTool(const ToolContext& context) {
   // One run at a time writes a folder's pair: another run's temporaries would look like a dead
   // run's leftovers to this one, and be taken for them. The lock is taken before anything else
   // and held until the run's work is done; a run that finds it held touches nothing.
+  Diagnostics diagnostics(context.env, context.err);
   std::unique_ptr<FileLock> lock;
   int status = 1;
   try {
     const FileNames names(context.folder);
     Status s = context.env->lockFile(names.lock, &lock);
     if (s.code() == Status::kLocked) {
-      printDiagnostic(context.env, context.err, "",
-                      "another run is writing the new pair in this folder; nothing was done");
+      diagnostics.error("", "another run is writing the new pair in this folder; nothing was done");
       return 1;
     }
-    if (s.code() == Status::kForeign) {
-      printDiagnostic(context.env, context.err, s.file(), s.reason() + kMoveItAway);
-      return 1;
-    }
+    if (s.code() == Status::kForeign) s = lockFileRefusal(context.env, names.lock);
     if (!s.ok()) {
-      printDiagnostic(context.env, context.err, s.file(), s.reason());
+      diagnostics.error(s);
       return 1;
     }
-    status = runSteps(context, names);
+    status = runSteps(context, names, &diagnostics);
     s = context.env->unlockFile(std::move(lock));
-    if (!s.ok()) {
-      printDiagnostic(context.env, context.err, s.file(),
-                      "cannot be removed; the next run removes it");
-    }
+    if (!s.ok()) diagnostics.warning(leftBehind(s, names.lock));
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
     // catches what is left, such as a message that could not be built. A run whose pair stands
     // (status 0, set once the steps are done) has succeeded all the same.
-    if (status == 0) {
-      std::fprintf(context.err, "%s: %s\n", kProgramName, kWarningsLost);
-    } else {
-      std::fprintf(context.err, "%s: not enough memory\n", kProgramName);
-    }
+    diagnostics.withoutAllocating(status == 0 ? kWarningsLost : "not enough memory");
   }
   if (lock != nullptr) {
     try {

@@ -17,11 +17,10 @@
 #include <cstdio>
 #include <string>
 
+#include "statics/clean_statics.h"
 #include "util/env.h"
 
 namespace statics_clean {
-
-extern const char kProgramName[];  // "statics-clean"
 
 struct ToolContext {
   Env* env = nullptr;
@@ -31,8 +30,8 @@ struct ToolContext {
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // The pass's read and write buffers; tests make them small, so that a small pair reaches
   // their edges.
-  size_t readBufferSize = 1 << 20;
-  size_t writeBufferSize = 1 << 20;
+  size_t readBufferSize = kPassBufferSize;
+  size_t writeBufferSize = kPassBufferSize;
 };
 
 // REQUIRES: env, out and err are not null.

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "console.h"
+#include "diagnostics.h"
 #include "statics/clean_statics.h"
 #include "statics/record_filter.h"
 #include "support/collecting_reporter.h"
+#include "support/fixtures.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
 #include "support/tool_run.h"
@@ -27,8 +29,9 @@ struct PassRun {
   std::vector<std::string> warnings;
 };
 
-PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = 1 << 20,
-             size_t writeBuffer = 1 << 20, const volatile std::sig_atomic_t* stop = nullptr) {
+PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = kPassBufferSize,
+             size_t writeBuffer = kPassBufferSize,
+             const volatile std::sig_atomic_t* stop = nullptr) {
   DeletionList list;
   for (uint16_t id : ids) list.append(id);
   CollectingReporter reporter;
@@ -43,7 +46,7 @@ PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = 1 << 2
   options.writeBufferSize = writeBuffer;
   options.interrupted = stop;
   PassRun run;
-  run.status = cleanStatics(options, &run.summary);
+  run.status = cleanStatics(FileNames("."), options, &run.summary);
   console.flush();
   run.out = out.contents();
   run.warnings = reporter.warnings;
@@ -57,10 +60,6 @@ MemEnv pairEnv(const std::vector<StaticIndexEntry>& entries, const std::string& 
   return env;
 }
 
-const std::set<std::string> kInputs{"staidx0.mul", "statics0.mul"};
-const std::set<std::string> kInputsAndOutputs{"staidx0.mul", "statics0.mul", "staidx0_n.mul",
-                                              "statics0_n.mul"};
-
 TEST(CleanStatics, EmptyListRepacksEveryBlockInEntryOrder) {
   // Blocks stored out of entry order, with a gap: the new file packs them in entry order.
   std::string a = recordBytes(1, 1) + recordBytes(2, 2);
@@ -68,12 +67,12 @@ TEST(CleanStatics, EmptyListRepacksEveryBlockInEntryOrder) {
   std::string data = b + "GAPGAPG" + a;
   MemEnv env = pairEnv({{14, 14, 7}, {-1, 0, 8}, {0, 7, 9}}, data);
   PassRun run = pass(&env, {});
-  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(run.status.ok()) << diagnosticLine(run.status);
   EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n0 items deleted!\n");
   EXPECT_EQ(env.get("statics0_n.mul"), a + b);
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")),
             (std::vector<StaticIndexEntry>{{0, 14, 7}, {-1, 0, 8}, {14, 7, 9}}));
-  EXPECT_EQ(env.names(), kInputsAndOutputs);
+  EXPECT_EQ(env.names(), kPairAndOutputNames);
 }
 
 TEST(CleanStatics, DropsListedRecordsAndRewritesTheirEntries) {
@@ -82,7 +81,7 @@ TEST(CleanStatics, DropsListedRecordsAndRewritesTheirEntries) {
                      recordBytes(0xFFFF, 6) + recordBytes(0xFFFE, 7);             // entry 2
   MemEnv env = pairEnv({{0, 21, 100}, {21, 14, 101}, {35, 14, 102}, {49, 0, 103}}, data);
   PassRun run = pass(&env, {5, 0xFFFF});
-  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(run.status.ok()) << diagnosticLine(run.status);
   EXPECT_EQ(run.summary.deleted, 4);
   EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n4 items deleted!\n");
   // First record dropped: the entry starts at its second record. All dropped: -1 and 0, spare
@@ -100,7 +99,7 @@ TEST(CleanStatics, EmptyEntriesAreCopiedUnreadAndPrintNoProgress) {
       {-1, 12345, 1}, {999999, 0xFFFFFFFF, 2}, {-1, 0xFFFFFFFF, 3}, {0, 7, 4}};
   MemEnv env = pairEnv(entries, recordBytes(9, 9));
   PassRun run = pass(&env, {9});
-  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(run.status.ok()) << diagnosticLine(run.status);
   EXPECT_EQ(run.out, "\r100.00 %\n1 items deleted!\n");  // entry 0 is empty: no 0.00 %
   entries[3] = {-1, 0, 4};
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")), entries);
@@ -173,15 +172,15 @@ TEST(CleanStatics, EarlyEndsPrintNothingAndCreateNothing) {
   };
   const Case cases[] = {
       {"nothing present", false, "", false, Status::kNotFound,
-       "staidx0.mul: No such file or directory"},
+       "statics-clean: staidx0.mul: No such file or directory\n"},
       {"13-byte index", true, std::string(13, '\0'), true, Status::kCorrupt,
-       "staidx0.mul: size 13 is not a multiple of 12"},
+       "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
       {"13-byte index, no data", true, std::string(13, '\0'), false, Status::kCorrupt,
-       "staidx0.mul: size 13 is not a multiple of 12"},
+       "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
       {"empty index, no data", true, "", false, Status::kNotFound,
-       "statics0.mul: No such file or directory"},
+       "statics-clean: statics0.mul: No such file or directory\n"},
       {"index, no data", true, indexBytes({{0, 7, 0}}), false, Status::kNotFound,
-       "statics0.mul: No such file or directory"},
+       "statics-clean: statics0.mul: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,7 +190,7 @@ TEST(CleanStatics, EarlyEndsPrintNothingAndCreateNothing) {
     std::set<std::string> before = env.names();
     PassRun run = pass(&env, {1});
     EXPECT_EQ(run.status.code(), c.code);
-    EXPECT_EQ(run.status.ToString(), c.error);
+    EXPECT_EQ(diagnosticLine(run.status), c.error);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(env.names(), before);
   }
@@ -234,7 +233,7 @@ TEST(CleanStatics, AnEntryOutsideTheDataFileFailsBeforeAnyOutput) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
     EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
-    EXPECT_EQ(env.names(), kInputsAndOutputs);
+    EXPECT_EQ(env.names(), kPairAndOutputNames);
   }
   // A block that ends exactly at the end of the file is inside it.
   MemEnv env = pairEnv({{7, 7, 0}, {14, 0, 0}}, data);
@@ -288,7 +287,7 @@ TEST(CleanStatics, ANewDataFilePastTwoGibibytesFailsTheRun) {
   entries.pop_back();
   env.put("staidx0.mul", indexBytes(entries));
   run = pass(&env, {1});
-  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(run.status.ok()) << diagnosticLine(run.status);
 }
 
 TEST(CleanStatics, MillionsOfEmptyEntriesAreCopiedAsTheyAre) {
@@ -298,7 +297,7 @@ TEST(CleanStatics, MillionsOfEmptyEntriesAreCopiedAsTheyAre) {
   entries[3999900] = {0, 7, 1};
   MemEnv env = pairEnv(entries, recordBytes(4, 4));
   PassRun run = pass(&env, {4});
-  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(run.status.ok()) << diagnosticLine(run.status);
   EXPECT_EQ(run.out, "\r100.00 %\r100.00 %\n1 items deleted!\n");
   entries[3999900] = {-1, 0, 1};
   EXPECT_TRUE(env.get("staidx0_n.mul") == indexBytes(entries));
@@ -308,9 +307,9 @@ TEST(CleanStatics, MillionsOfEmptyEntriesAreCopiedAsTheyAre) {
 TEST(CleanStatics, AnInterruptedRunLeavesNothing) {
   MemEnv env = pairEnv({{0, 7, 0}, {0, 7, 0}}, recordBytes(1, 1));
   volatile std::sig_atomic_t stop = 1;
-  PassRun run = pass(&env, {}, 1 << 20, 1 << 20, &stop);
+  PassRun run = pass(&env, {}, kPassBufferSize, kPassBufferSize, &stop);
   EXPECT_EQ(run.status.code(), Status::kInterrupted);
-  EXPECT_EQ(env.names(), kInputs);
+  EXPECT_EQ(env.names(), kPairNames);
 }
 
 // A random pair with what map files can hold: blocks out of entry order, blocks named twice,
@@ -389,7 +388,7 @@ TEST(CleanStatics, BlocksAtTheEdgesOfTheRealReadBufferComeOutExact) {
   ASSERT_GT(entries[1].offset + entries[1].length, mib);
   MemEnv env = pairEnv(entries, data);
   PassRun run = pass(&env, {0, 5});
-  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(run.status.ok()) << diagnosticLine(run.status);
   ReferenceResult expected = referenceClean(indexBytes(entries), data, {0, 5});
   EXPECT_TRUE(env.get("statics0_n.mul") == expected.data);
   EXPECT_EQ(decodeIndex(env.get("staidx0_n.mul")), decodeIndex(expected.index));
@@ -400,13 +399,14 @@ TEST(CleanStatics, FastPathMatchesThePlainModelAtEveryBufferSize) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     RandomPair pair = randomPair(seed);
     ReferenceResult expected = referenceClean(pair.index, pair.data, pair.ids);
-    for (size_t readBuffer : {16, 17, 23, 100, 4096, 1 << 20}) {
-      for (size_t writeBuffer : {1, 7, 1 << 20}) {
+    for (size_t readBuffer :
+         {size_t{16}, size_t{17}, size_t{23}, size_t{100}, size_t{4096}, kPassBufferSize}) {
+      for (size_t writeBuffer : {size_t{1}, size_t{7}, kPassBufferSize}) {
         MemEnv env;
         env.put("staidx0.mul", pair.index);
         env.put("statics0.mul", pair.data);
         PassRun run = pass(&env, pair.ids, readBuffer, writeBuffer);
-        ASSERT_TRUE(run.status.ok()) << seed << " " << run.status.ToString();
+        ASSERT_TRUE(run.status.ok()) << seed << " " << diagnosticLine(run.status);
         ASSERT_EQ(env.get("statics0_n.mul"), expected.data) << seed << " " << readBuffer;
         ASSERT_EQ(env.get("staidx0_n.mul"), expected.index) << seed << " " << readBuffer;
         ASSERT_EQ(run.summary.deleted, expected.deleted);
@@ -477,7 +477,7 @@ void expectAsThePlainModel(const RandomPair& pair, size_t readBuffer, size_t wri
   env.put("staidx0.mul", pair.index);
   env.put("statics0.mul", pair.data);
   PassRun run = pass(&env, pair.ids, readBuffer, writeBuffer);
-  ASSERT_TRUE(run.status.ok()) << run.status.ToString();
+  ASSERT_TRUE(run.status.ok()) << diagnosticLine(run.status);
   ASSERT_TRUE(env.get("statics0_n.mul") == expected.data);
   ASSERT_EQ(decodeIndex(env.get("staidx0_n.mul")), decodeIndex(expected.index));
   ASSERT_EQ(run.summary.deleted, expected.deleted);
@@ -543,8 +543,9 @@ TEST(CleanStatics, WhatStopsARunOfFollowingBlocksComesOutAsThePlainModel) {
       entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), c.entry);
       entries.push_back({atD, 84, 10});  // after a gap
       const RandomPair pair{indexBytes(entries), data, ids};
-      for (size_t readBuffer : {16, 17, 40, 100, 130, 1 << 20}) {
-        expectAsThePlainModel(pair, readBuffer, 1 << 20,
+      for (size_t readBuffer :
+           {size_t{16}, size_t{17}, size_t{40}, size_t{100}, size_t{130}, kPassBufferSize}) {
+        expectAsThePlainModel(pair, readBuffer, kPassBufferSize,
                               std::string(c.what) + " at " + std::to_string(at));
       }
     }
@@ -606,12 +607,13 @@ TEST(CleanStatics, ADataFileCutShortDuringTheRunFailsItAndKeepsTheEarlierPair) {
       env.put("staidx0_n.mul", "earlier index");
       PassRun run = pass(&env, pair.ids, readBuffer);
       EXPECT_EQ(run.status.code(), Status::kCorrupt);
-      EXPECT_EQ(run.status.ToString(), "statics0.mul: entry " + std::to_string(first) +
-                                           ": the file ends at byte " + std::to_string(cut) +
-                                           ", before the end of a block its index names");
+      EXPECT_EQ(diagnosticLine(run.status), "statics-clean: statics0.mul: entry " +
+                                                std::to_string(first) + ": the file ends at byte " +
+                                                std::to_string(cut) +
+                                                ", before the end of a block its index names\n");
       EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
       EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
-      EXPECT_EQ(env.names(), kInputsAndOutputs);
+      EXPECT_EQ(env.names(), kPairAndOutputNames);
     }
   }
 }

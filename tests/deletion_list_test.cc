@@ -9,6 +9,7 @@
 #include "deletion_list/deletion_list.h"
 #include "deletion_list/list_parser.h"
 #include "deletion_list/load_deletion_list.h"
+#include "diagnostics.h"
 #include "support/collecting_reporter.h"
 #include "support/fault_env.h"
 #include "support/mem_env.h"
@@ -29,7 +30,7 @@ Loaded load(const std::string& fileBytes) {
   DeletionList list;
   CollectingReporter reporter;
   Loaded out;
-  out.status = loadDeletionList(&env, ".", &list, &reporter);
+  out.status = loadDeletionList(&env, "todelete.txt", &list, &reporter);
   out.ids = list.ids();
   out.lines = list.lines();
   out.warnings = reporter.warnings;
@@ -453,14 +454,14 @@ TEST(LoadDeletionList, MissingUnreadableAndDirectoryAreTold) {
   MemEnv env;
   DeletionList list;
   CollectingReporter reporter;
-  Status s = loadDeletionList(&env, ".", &list, &reporter);
+  Status s = loadDeletionList(&env, "todelete.txt", &list, &reporter);
   EXPECT_EQ(s.code(), Status::kNotFound);
   EXPECT_EQ(s.file(), "todelete.txt");
 
   env.specials["todelete.txt"] = FileKind::kDirectory;
-  s = loadDeletionList(&env, ".", &list, &reporter);
+  s = loadDeletionList(&env, "todelete.txt", &list, &reporter);
   EXPECT_EQ(s.code(), Status::kIoError);
-  EXPECT_EQ(s.ToString(), "todelete.txt: Is a directory");
+  EXPECT_EQ(diagnosticLine(s), "statics-clean: todelete.txt: Is a directory\n");
 }
 
 TEST(LoadDeletionList, AReadErrorFailsTheLoadInsteadOfCuttingTheListShort) {
@@ -471,15 +472,16 @@ TEST(LoadDeletionList, AReadErrorFailsTheLoadInsteadOfCuttingTheListShort) {
   FaultEnv counting(&mem);
   DeletionList all;
   CollectingReporter quiet;
-  ASSERT_TRUE(loadDeletionList(&counting, ".", &all, &quiet).ok());
+  ASSERT_TRUE(loadDeletionList(&counting, "todelete.txt", &all, &quiet).ok());
   ASSERT_EQ(counting.operations(), 3);  // open and two reads
   for (int failAt = 2; failAt <= counting.operations(); ++failAt) {
     FaultEnv env(&mem);
     env.inject(FaultEnv::Mode::kFailOne, failAt);
     DeletionList list;
     CollectingReporter reporter;
-    Status s = loadDeletionList(&env, ".", &list, &reporter);
-    EXPECT_EQ(s.ToString(), "todelete.txt: Input/output error (injected)") << env.log().back();
+    Status s = loadDeletionList(&env, "todelete.txt", &list, &reporter);
+    EXPECT_EQ(diagnosticLine(s), "statics-clean: todelete.txt: Input/output error (injected)\n")
+        << env.log().back();
   }
 }
 

@@ -43,23 +43,6 @@ void putInputsAndEarlierPair(const TempDir& dir) {
   putEarlierPair(dir);
 }
 
-// Everything under dir, recursively: each entry's kind, and a file's bytes or a link's target.
-std::string snapshot(const TempDir& dir) {
-  std::string all;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
-    const std::string name = fs::relative(entry.path(), dir.path()).generic_string();
-    const fs::file_status st = entry.symlink_status();
-    if (fs::is_symlink(st)) {
-      all += name + " -> " + fs::read_symlink(entry.path()).generic_string() + "\n";
-    } else if (fs::is_regular_file(st)) {
-      all += name + " = " + readFile(entry.path().string()) + "\n";
-    } else {
-      all += name + (fs::is_directory(st) ? " (directory)\n" : " (other)\n");
-    }
-  }
-  return all;
-}
-
 struct Case {
   const char* what;
   std::function<bool(const TempDir&)> put;  // false where the platform cannot make it

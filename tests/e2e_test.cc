@@ -397,9 +397,6 @@ TEST(Executable, NewFilesGetThePermissionsOfAPlainCreate) {
 
 #endif  // _WIN32
 
-const char kLockMessage[] =
-    "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
-
 bool exists(const std::string& path) { return std::filesystem::exists(path); }
 
 bool has(const std::string& text, const std::string& part) {

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "diagnostics.h"
+#include "statics/commit/refusals.h"
+#include "support/fixtures.h"
 #include "support/process.h"
 #include "util/env.h"
 
@@ -32,7 +34,7 @@ TEST(PlatformEnv, TheLockExcludesASecondHolderUntilUnlockedAndLeavesNoFile) {
   EXPECT_TRUE(env->fileExists(path));
   std::unique_ptr<FileLock> second;
   Status s = env->lockFile(path, &second);
-  EXPECT_EQ(s.code(), Status::kLocked) << s.ToString();
+  EXPECT_EQ(s.code(), Status::kLocked) << diagnosticLine(s);
   EXPECT_EQ(second, nullptr);
   EXPECT_TRUE(env->unlockFile(std::move(first)).ok());
   EXPECT_FALSE(env->fileExists(path));
@@ -79,7 +81,8 @@ bool putForeign(const TempDir& dir, const std::string& path, const std::string& 
 
 TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
   // The lock's file is removed at the end of a run: anything but the empty file a run leaves is
-  // somebody else's. A FIFO is not opened for good (that would wait for a writer).
+  // somebody else's. A FIFO is not opened for good (that would wait for a writer). The Env
+  // refuses it; the run then says what it found.
   struct Case {
     const char* kind;
     const char* reason;
@@ -102,8 +105,10 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
     Status s = Env::Default()->lockFile(path, &lock);
     EXPECT_EQ(s.code(), Status::kForeign);
     EXPECT_EQ(s.file(), path);
-    EXPECT_EQ(s.reason(), c.reason);
     EXPECT_EQ(lock, nullptr);
+    // What the run then says of it, looked at as it stands.
+    EXPECT_EQ(diagnosticLine(lockFileRefusal(Env::Default(), path)),
+              foreignRefusal(path, c.reason));
     EXPECT_EQ(dir.names(), before);
     if (c.witness[0] != '\0') {
       EXPECT_EQ(readFile(dir.file(c.witness)), c.contents);
@@ -254,7 +259,7 @@ TEST(PlatformEnv, AFileThatAnotherProgramIsRenamingStillOpens) {
   ASSERT_NE(renamer, INVALID_HANDLE_VALUE);
   std::unique_ptr<ReadableFile> file;
   Status s = Env::Default()->openReadable(dir.file("todelete.txt"), &file);
-  EXPECT_TRUE(s.ok()) << s.ToString();
+  EXPECT_TRUE(s.ok()) << diagnosticLine(s);
   CloseHandle(renamer);
 }
 #endif

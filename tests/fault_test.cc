@@ -1,9 +1,10 @@
 // Every file operation of a run, failed in turn.
 //
-// A run makes a known sequence of file operations. These tests fail each one (once; from there on,
-// as a killed process would; or as a short read) and check what the user is left with: either the
-// new pair, complete and exact, with the count printed, or the earlier pair as it was, no stray
-// file, exit status 1, and an error naming a file.
+// A run makes a known sequence of file operations. These tests walk over them, faulting each one
+// in turn (it fails once; it and every later one fail, as when a killed process; it reads short;
+// the disk is full from it on) and check what the user is left with: either the new pair,
+// complete and exact, with the count printed, or the earlier pair as it was, no stray file, exit
+// status 1, and an error naming a file.
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,10 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "statics/output_pair.h"
-#include "statics/pair_journal.h"
+#include "statics/commit/output_pair.h"
+#include "statics/commit/pair_journal.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
@@ -27,10 +29,15 @@ namespace {
 
 const char kLock[] = "statics-clean.lock";
 
-// A pair large enough that each file takes several reads and writes: 10,001 entries (two index
-// reads) and about 2 MiB of data (several data reads and writes), one block named twice.
+// The pass's buffers, small, so that a small pair reaches their edges.
+constexpr size_t kBufferSize = 4096;
+const RunOptions kSmallBuffers{".", kBufferSize, kBufferSize};
+
+// A pair whose data file takes several reads and writes through those buffers (about 16 KiB),
+// with one block named twice (a seek), and whose first read holds more than 100 entries, so that
+// progress is shown before the second.
 MemEnv makeInputs(bool earlierPair) {
-  return folderWithPair({10000, 7, 3, 70, 9, true}, "1\n5\n", earlierPair);
+  return folderWithPair({600, 7, 3, 8, 9, true}, "1\n5\n", earlierPair);
 }
 
 // What a successful run writes and prints.
@@ -40,30 +47,94 @@ struct Expected {
   uint64_t written = 0;  // bytes a successful run writes, the journal's included
 };
 
-// The number of file operations a run on env (in a copy) makes before its operation first, or
-// all of them.
-int operationsBefore(const MemEnv& env, const std::string& first) {
-  MemEnv copy = env;
-  FaultEnv counting(&copy);
-  runToolIn(&counting);
-  const auto& log = counting.log();
-  return static_cast<int>(std::find(log.begin(), log.end(), first) - log.begin());
+// The file operations of a run on start (in a copy), with mode's fault at operation at.
+std::vector<std::string> operationsOf(const MemEnv& start,
+                                      FaultEnv::Mode mode = FaultEnv::Mode::kNone, int at = 0) {
+  MemEnv env = start;
+  FaultEnv counting(&env);
+  counting.inject(mode, at);
+  runToolIn(&counting, kSmallBuffers);
+  return counting.log();
+}
+
+// One run of a walk: the operation its fault struck, the operations it made, what it printed.
+struct Step {
+  int at = 0;
+  std::vector<std::string> log;
+  RunResult run;
+  // The run's operation n, counted from 1; "" for none.
+  std::string op(int n) const {
+    return n >= 1 && n <= static_cast<int>(log.size()) ? log[static_cast<size_t>(n) - 1] : "";
+  }
+};
+
+// The fault a walk puts at each operation in turn: mode's; in the modes of two faults, after
+// operation failedAt failed.
+struct Fault {
+  // Not explicit: most walks name their mode alone.
+  Fault(FaultEnv::Mode m, int failed = 0) : mode(m), failedAt(failed) {}
+  FaultEnv::Mode mode;
+  int failedAt;
+};
+
+// Where the fault struck, for a trace.
+std::string describe(const Fault& fault, const Step& step) {
+  const std::string at = "operation " + std::to_string(step.at) + " (" + step.op(step.at) + ")";
+  const std::string failed = "operation " + std::to_string(fault.failedAt) + " failed, then ";
+  switch (fault.mode) {
+    case FaultEnv::Mode::kFailOne: return at + " failed";
+    case FaultEnv::Mode::kShortRead: return at + " cut short";
+    case FaultEnv::Mode::kCrash: return "killed at " + at;
+    case FaultEnv::Mode::kDiskFull: return "the disk full from " + at;
+    case FaultEnv::Mode::kFailThenCrash: return failed + "killed at " + at;
+    case FaultEnv::Mode::kFailTwo: return failed + at + " failed too";
+    case FaultEnv::Mode::kNone: break;
+  }
+  return at;
+}
+
+// Runs the tool on a copy of start once for each operation k from first to last, with the fault
+// at k, and hands each step and the folder it left to check, within a trace of where the fault
+// struck.
+template <typename Check>
+void walk(const MemEnv& start, const Fault& fault, int first, int last, Check check) {
+  for (int k = first; k <= last; ++k) {
+    MemEnv env = start;
+    Step step;
+    step.at = k;
+    {
+      FaultEnv faulty(&env);
+      if (fault.failedAt > 0) {
+        faulty.inject(fault.mode, fault.failedAt, k);
+      } else {
+        faulty.inject(fault.mode, k);
+      }
+      step.run = runToolIn(&faulty, kSmallBuffers);
+      step.log = faulty.log();
+    }
+    SCOPED_TRACE(describe(fault, step));
+    check(step, env);
+  }
 }
 
 class FaultWalk : public ::testing::TestWithParam<bool> {
  protected:
-  // Runs once with no fault; returns the number of operations a run makes.
-  int learn(Expected* expected) {
-    MemEnv env = makeInputs(GetParam());
+  bool earlier() const { return GetParam(); }
+  MemEnv inputs() const { return makeInputs(earlier()); }
+
+  // Runs once with no fault, to learn what a run writes and how many operations it makes.
+  void SetUp() override {
+    MemEnv env = inputs();
     FaultEnv counting(&env);
-    RunResult run = runToolIn(&counting);
+    RunResult run = runToolIn(&counting, kSmallBuffers);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    expected->pair = {env.get("staidx0_n.mul"), env.get("statics0_n.mul")};
-    expected->out = run.out;
-    expected->written = counting.bytesWritten();
+    expected_.pair = {env.get("staidx0_n.mul"), env.get("statics0_n.mul")};
+    expected_.out = run.out;
+    expected_.written = counting.bytesWritten();
+    operations_ = counting.operations();
     // The run is what the plain model of the pass gives.
     ReferenceResult model = referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 5});
-    EXPECT_TRUE(model.index == expected->pair.index && model.data == expected->pair.data);
+    EXPECT_TRUE(model.index == expected_.pair.index && model.data == expected_.pair.data);
     EXPECT_NE(run.out.find(std::to_string(model.deleted) + " items deleted!\n"), std::string::npos);
     // Every kind of operation is in the walk.
     std::string kinds;
@@ -72,28 +143,36 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
                              "sync", "close", "syncdir", "rename", "remove", "unlock"}) {
       EXPECT_NE(kinds.find(std::string(kind) + " "), std::string::npos) << kind;
     }
-    // The earlier data file's backup is removed once the new pair is in place.
+    // The index is read whole; the data file takes several reads and writes.
     const auto& log = counting.log();
-    EXPECT_EQ(std::count(log.begin(), log.end(), "remove statics0_n.bak"), GetParam() ? 1 : 0);
-    if (::testing::Test::HasFailure()) {
+    EXPECT_EQ(std::count(log.begin(), log.end(), "read staidx0.mul"), 1);
+    EXPECT_GE(std::count(log.begin(), log.end(), "read statics0.mul"), 3);
+    EXPECT_GE(std::count(log.begin(), log.end(), "append statics0_n.mul.tmp"), 3);
+    // The earlier data file's backup is removed once the new pair is in place.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "remove statics0_n.bak"), earlier() ? 1 : 0);
+    if (HasFailure()) {
       for (const std::string& op : counting.log()) std::printf("  %s\n", op.c_str());
     }
-    return counting.operations();
   }
+
+  // The next run on env succeeds, prints what a run on the inputs prints, and leaves exactly the
+  // new pair.
+  void expectNextRunSucceeds(MemEnv* env) {
+    RunResult next = runToolIn(env, kSmallBuffers);
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(next.out, expected_.out);
+    expectNewPair(*env, expected_.pair);
+  }
+
+  Expected expected_;
+  int operations_ = 0;
 };
 
 TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
-  const bool earlier = GetParam();
-  Expected expected;
-  const int operations = learn(&expected);
-  for (int k = 1; k <= operations; ++k) {
-    MemEnv env = makeInputs(earlier);
-    FaultEnv faulty(&env);
-    faulty.inject(FaultEnv::Mode::kFailOne, k);
-    RunResult run = runToolIn(&faulty);
-    const std::string failed = faulty.log().at(static_cast<size_t>(k) - 1);
-    const std::string before = k > 1 ? faulty.log().at(static_cast<size_t>(k) - 2) : "";
-    SCOPED_TRACE("failed operation " + std::to_string(k) + ": " + failed);
+  walk(inputs(), FaultEnv::Mode::kFailOne, 1, operations_, [&](const Step& step, MemEnv& env) {
+    const RunResult& run = step.run;
+    const std::string failed = step.op(step.at);
+    const std::string before = step.op(step.at - 1);
     if (failed == "remove statics0_n.bak" || failed == "remove statics-clean.journal" ||
         failed == "unlock statics-clean.lock") {
       // The pair is in place; only the backup of the earlier data file (with the journal that
@@ -101,27 +180,23 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       // removes it.
       const std::string left = failed.substr(failed.find(' ') + 1);
       EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_EQ(run.out, expected.out);
+      EXPECT_EQ(run.out, expected_.out);
       EXPECT_EQ(run.err,
                 "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
       EXPECT_TRUE(env.has(left));
-      RunResult next = runToolIn(&env);
-      EXPECT_EQ(next.exitStatus, 0) << next.err;
-      expectNewPair(env, expected.pair);
-      continue;
+      expectNextRunSucceeds(&env);
+      return;
     }
     if (failed == "syncdir ." && before == "remove statics0_n.bak") {
       // The pair is on disk to stay; the backup's removal may not be, so the journal stays too.
       EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_EQ(run.out, expected.out);
+      EXPECT_EQ(run.out, expected_.out);
       EXPECT_EQ(run.err,
                 "statics-clean: .: cannot sync the folder: Input/output error (injected); the next "
                 "run tidies up\n");
       EXPECT_TRUE(env.has("statics-clean.journal"));
-      RunResult next = runToolIn(&env);
-      EXPECT_EQ(next.exitStatus, 0) << next.err;
-      expectNewPair(env, expected.pair);
-      continue;
+      expectNextRunSucceeds(&env);
+      return;
     }
     if (failed == "syncdir ." && before == "rename staidx0_n.mul.tmp staidx0_n.mul") {
       // Too late to undo: the new pair stands, but the run cannot say that it is on disk.
@@ -130,13 +205,13 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
       EXPECT_EQ(run.err,
                 "statics-clean: .: cannot sync the folder: Input/output error (injected); the new "
                 "pair is in place, but a power cut may undo it\n");
-      EXPECT_TRUE(env.get("staidx0_n.mul") == expected.pair.index);
-      EXPECT_TRUE(env.get("statics0_n.mul") == expected.pair.data);
-      EXPECT_EQ(env.has("statics0_n.bak"), earlier);  // for the next recovery to read
-      EXPECT_TRUE(env.has("statics-clean.journal"));      // which vouches for it
+      EXPECT_TRUE(env.get("staidx0_n.mul") == expected_.pair.index);
+      EXPECT_TRUE(env.get("statics0_n.mul") == expected_.pair.data);
+      EXPECT_EQ(env.has("statics0_n.bak"), earlier());  // for the next recovery to read
+      EXPECT_TRUE(env.has("statics-clean.journal"));    // which vouches for it
       EXPECT_FALSE(env.has(kLock));
-      expectRecoversToEarlierOrNew(env, expected.pair, earlier);
-      continue;
+      expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
+      return;
     }
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
@@ -144,70 +219,50 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
     EXPECT_EQ(run.err.rfind("statics-clean: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_NE(run.err.find("Input/output error (injected)"), std::string::npos) << run.err;
-    expectEarlierPair(env, earlier);
-  }
+    expectEarlierPair(env, earlier());
+  });
 }
 
 TEST_P(FaultWalk, AShortReadAnywhereIsCaughtOrHarmless) {
-  const bool earlier = GetParam();
-  Expected expected;
-  const int operations = learn(&expected);
   int indexReads = 0;
-  for (int k = 1; k <= operations; ++k) {
-    MemEnv env = makeInputs(earlier);
-    FaultEnv faulty(&env);
-    faulty.inject(FaultEnv::Mode::kShortRead, k);
-    RunResult run = runToolIn(&faulty);
-    const std::string op = faulty.log().at(static_cast<size_t>(k) - 1);
-    SCOPED_TRACE("operation " + std::to_string(k) + ": " + op);
-    if (op.rfind("read staidx0.mul", 0) == 0) {
+  int dataReads = 0;
+  walk(inputs(), FaultEnv::Mode::kShortRead, 1, operations_, [&](const Step& step, MemEnv& env) {
+    const std::string op = step.op(step.at);
+    if (op == "read staidx0.mul") {
       // The index is read whole: cut short, it ends before its size says.
       ++indexReads;
-      EXPECT_EQ(run.exitStatus, 1);
-      EXPECT_NE(run.err.find("staidx0.mul: the file ends at byte"), std::string::npos) << run.err;
-      expectEarlierPair(env, earlier);
-      continue;
+      EXPECT_EQ(step.run.exitStatus, 1);
+      EXPECT_NE(step.run.err.find("staidx0.mul: the file ends at byte"), std::string::npos)
+          << step.run.err;
+      expectEarlierPair(env, earlier());
+      return;
     }
     // The data file is read on from where a short read stopped, so that the output is exact.
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    expectNewPair(env, expected.pair);
-  }
-  EXPECT_GE(indexReads, 1);  // the walk reached the index
+    if (op == "read statics0.mul") ++dataReads;
+    EXPECT_EQ(step.run.exitStatus, 0) << step.run.err;
+    expectNewPair(env, expected_.pair);
+  });
+  // The walk reached the index, and data reads before, between and after others.
+  EXPECT_EQ(indexReads, 1);
+  EXPECT_GE(dataReads, 3);
 }
 
 TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
-  const bool earlier = GetParam();
-  Expected expected;
-  const int operations = learn(&expected);
-  for (int k = 1; k <= operations; ++k) {
-    MemEnv env = makeInputs(earlier);
-    {
-      // From operation k on, nothing reaches the files: the process died there.
-      FaultEnv dying(&env);
-      dying.inject(FaultEnv::Mode::kCrash, k);
-      runToolIn(&dying);
-    }
-    SCOPED_TRACE("killed at operation " + std::to_string(k));
-    expectRecoversToEarlierOrNew(env, expected.pair, earlier);
+  // From operation k on, nothing reaches the files: the process died there.
+  walk(inputs(), FaultEnv::Mode::kCrash, 1, operations_, [&](const Step&, MemEnv& env) {
+    expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
     // A recovery that is itself killed, at any of its operations, is read the same way by the
     // one after.
-    const int recovery = operationsBefore(env, "create statics-clean.journal");
-    for (int j = 1; j <= recovery; ++j) {
-      MemEnv again = env;
-      {
-        FaultEnv dyingAgain(&again);
-        dyingAgain.inject(FaultEnv::Mode::kCrash, j);
-        runToolIn(&dyingAgain);
-      }
-      SCOPED_TRACE("and its recovery killed at operation " + std::to_string(j));
-      expectRecoversToEarlierOrNew(again, expected.pair, earlier);
-    }
+    const std::vector<std::string> next = operationsOf(env);
+    const int recovery = static_cast<int>(
+        std::find(next.begin(), next.end(), "create statics-clean.journal") - next.begin());
+    SCOPED_TRACE("and then the next run's recovery");
+    walk(env, FaultEnv::Mode::kCrash, 1, recovery, [&](const Step&, MemEnv& again) {
+      expectRecoversToEarlierOrNew(again, expected_.pair, earlier());
+    });
     // The next run succeeds and leaves no stray file.
-    RunResult next = runToolIn(&env);
-    EXPECT_EQ(next.exitStatus, 0) << next.err;
-    EXPECT_EQ(next.out, expected.out);
-    expectNewPair(env, expected.pair);
-  }
+    expectNextRunSucceeds(&env);
+  });
 }
 
 TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUndoes) {
@@ -215,72 +270,79 @@ TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUnd
   // killed process would from there on. Found this way: a failed removal of the temporary index
   // followed by the removal of the temporary data file left the index alone, which the next run
   // read as a commit under way, and it moved the earlier data file away.
-  const bool earlier = GetParam();
-  Expected expected;
-  const int operations = learn(&expected);
   int cases = 0;
-  for (int k = 1; k <= operations; ++k) {
-    MemEnv probe = makeInputs(earlier);
-    FaultEnv failing(&probe);
-    failing.inject(FaultEnv::Mode::kFailOne, k);
-    runToolIn(&failing);
-    for (int j = k + 1; j <= failing.operations(); ++j) {
-      for (FaultEnv::Mode mode : {FaultEnv::Mode::kFailThenCrash, FaultEnv::Mode::kFailTwo}) {
+  for (int k = 1; k <= operations_; ++k) {
+    const int failing =
+        static_cast<int>(operationsOf(inputs(), FaultEnv::Mode::kFailOne, k).size());
+    for (FaultEnv::Mode mode : {FaultEnv::Mode::kFailThenCrash, FaultEnv::Mode::kFailTwo}) {
+      walk(inputs(), {mode, k}, k + 1, failing, [&](const Step&, MemEnv& env) {
         ++cases;
-        MemEnv env = makeInputs(earlier);
-        {
-          FaultEnv dying(&env);
-          dying.inject(mode, k, j);
-          runToolIn(&dying);
-        }
-        SCOPED_TRACE("failed at " + std::to_string(k) + ", " +
-                     (mode == FaultEnv::Mode::kFailTwo ? "failed again" : "killed") + " at " +
-                     std::to_string(j));
-        expectRecoversToEarlierOrNew(env, expected.pair, earlier);
-        RunResult next = runToolIn(&env);
-        EXPECT_EQ(next.exitStatus, 0) << next.err;
-        expectNewPair(env, expected.pair);
-      }
+        expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
+        expectNextRunSucceeds(&env);
+      });
     }
   }
   EXPECT_GT(cases, 0);
 }
 
+// A run that found the disk full: exit status 1, one line naming file, the earlier pair.
+void expectFailedOnAFullDisk(const RunResult& run, const MemEnv& env, const std::string& file,
+                             bool earlier) {
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.err.rfind("statics-clean: " + file + ": ", 0), 0u) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_NE(run.err.find("No space left on device\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+  expectEarlierPair(env, earlier);
+}
+
 TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
-  const bool earlier = GetParam();
-  Expected expected;
-  learn(&expected);
+  // The disk fills up at each operation in turn: the first write from there on fails the run and
+  // is named; past the last write, the run succeeds.
+  std::set<std::string> named;
+  walk(inputs(), FaultEnv::Mode::kDiskFull, 1, operations_, [&](const Step& step, MemEnv& env) {
+    auto write = std::find_if(step.log.begin() + (step.at - 1), step.log.end(),
+                              [](const std::string& op) { return op.rfind("append ", 0) == 0; });
+    if (write == step.log.end()) {
+      EXPECT_EQ(step.run.exitStatus, 0) << step.run.err;
+      EXPECT_EQ(step.run.out, expected_.out);
+      expectNewPair(env, expected_.pair);
+      return;
+    }
+    const std::string file = write->substr(std::strlen("append "));
+    named.insert(file);
+    expectFailedOnAFullDisk(step.run, env, file, earlier());
+  });
+  EXPECT_EQ(named, (std::set<std::string>{"statics-clean.journal", "statics0_n.mul.tmp",
+                                          "staidx0_n.mul.tmp"}));
+
+  // In bytes: the journal's first line, the new data file, the new index and the commit record,
+  // in that order.
   const uint64_t journal = std::strlen(kJournalHeader);
-  const uint64_t total = expected.written;
-  ASSERT_GT(total, journal + expected.pair.data.size() + expected.pair.index.size());
-  // The journal's first line, the new data file, the new index and the commit record, in that
-  // order; the error names the file whose write failed.
-  const uint64_t withData = journal + expected.pair.data.size();
+  const uint64_t total = expected_.written;
+  ASSERT_GT(total, journal + expected_.pair.data.size() + expected_.pair.index.size());
+  // The disk that holds one buffer of the new data file fills up in its middle.
+  ASSERT_GT(expected_.pair.data.size(), 2 * kBufferSize);
+  const uint64_t withData = journal + expected_.pair.data.size();
   struct Case {
     uint64_t space;
     const char* file;
   };
   for (const Case& c :
        {Case{0, "statics-clean.journal"}, Case{journal - 1, "statics-clean.journal"},
-        Case{journal, "statics0_n.mul.tmp"},
-        Case{journal + (uint64_t{1} << 20), "statics0_n.mul.tmp"},
+        Case{journal, "statics0_n.mul.tmp"}, Case{journal + kBufferSize, "statics0_n.mul.tmp"},
         Case{withData, "staidx0_n.mul.tmp"}, Case{total - 1, "statics-clean.journal"}}) {
-    MemEnv env = makeInputs(earlier);
+    MemEnv env = inputs();
     FaultEnv full(&env);
     full.limitSpace(c.space);
-    RunResult run = runToolIn(&full);
+    RunResult run = runToolIn(&full, kSmallBuffers);
     SCOPED_TRACE("space " + std::to_string(c.space));
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err.rfind(std::string("statics-clean: ") + c.file + ": ", 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-    EXPECT_NE(run.err.find("No space left on device\n"), std::string::npos) << run.err;
-    EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
-    expectEarlierPair(env, earlier);
+    expectFailedOnAFullDisk(run, env, c.file, earlier());
   }
-  MemEnv env = makeInputs(earlier);
+  MemEnv env = inputs();
   FaultEnv enough(&env);
   enough.limitSpace(total);
-  EXPECT_EQ(runToolIn(&enough).exitStatus, 0);
+  EXPECT_EQ(runToolIn(&enough, kSmallBuffers).exitStatus, 0);
 }
 
 TEST(ConsoleAfterAFailure, ATerminalGetsTheProgressLineEndedAndAFileNoExtraByte) {
@@ -292,7 +354,7 @@ TEST(ConsoleAfterAFailure, ATerminalGetsTheProgressLineEndedAndAFileNoExtraByte)
     // The journal is written; the first write of the new data file fails, after progress was
     // shown.
     full.limitSpace(std::strlen(kJournalHeader) + 1);
-    RunResult run = runToolIn(&full);
+    RunResult run = runToolIn(&full, kSmallBuffers);
     EXPECT_EQ(run.exitStatus, 1);
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.rfind("\r0.00 %", 0), 0u);
@@ -321,6 +383,8 @@ TEST(ConsoleWhileRunning, ATerminalSeesEachLineAtOnceAndARedirectedRunBuffers) {
     context.env = &watched;
     context.out = out.get();
     context.err = err.get();
+    context.readBufferSize = kBufferSize;
+    context.writeBufferSize = kBufferSize;
     ASSERT_EQ(runTool(context), 0);
     ASSERT_GE(dataReads, 2);  // the pass was looked at in its middle
     if (terminal) {

@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "statics/output_pair.h"
-#include "statics/pair_journal.h"
+#include "diagnostics.h"
+#include "statics/commit/folder_state.h"
+#include "statics/commit/output_pair.h"
+#include "statics/commit/pair_journal.h"
+#include "statics/commit/refusals.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
@@ -178,9 +181,32 @@ MemEnv inputs(bool earlierPair = false, MemEnv::FileIds fileIds = MemEnv::FileId
 PairState stateOf(MemEnv& env) {
   FolderReading reading;
   Status s = readFolder(&env, kNames, &reading);
-  EXPECT_TRUE(s.ok()) << s.ToString();
+  EXPECT_TRUE(s.ok()) << diagnosticLine(s);
   EXPECT_EQ(reading.state == PairState::kForeign, !reading.foreign.ok());
   return reading.state;
+}
+
+TEST(FolderState, NoFolderIsInTwoRowsOfTheTable) {
+  // Every combination of what the names can hold: the rows of the table never overlap, so that
+  // reading a folder leaves no doubt about its state.
+  const PairState states[] = {PairState::kClean,        PairState::kJournalOnly,
+                              PairState::kWriting,      PairState::kCommitReady,
+                              PairState::kEarlierAside, PairState::kNewDataInPlace,
+                              PairState::kPairInPlace};
+  int inARow = 0;
+  for (unsigned bits = 0; bits < (1u << 9); ++bits) {
+    FolderSight s;
+    bool* const fields[] = {&s.journal, &s.committed, &s.hadEarlierData, &s.tempData,  &s.tempIndex,
+                            &s.backup,  &s.data,      &s.dataIsNew,      &s.indexIsNew};
+    for (unsigned i = 0; i < 9; ++i) *fields[i] = (bits >> i & 1) != 0;
+    std::vector<std::string> rows;
+    for (PairState state : states) {
+      if (stateHolds(state, s)) rows.push_back(pairStateName(state));
+    }
+    EXPECT_LE(rows.size(), 1u) << bits << ": " << ::testing::PrintToString(rows);
+    inARow += !rows.empty();
+  }
+  EXPECT_GT(inARow, 0);
 }
 
 TEST(FolderState, EveryOperationOfARunLeavesTheStateItsStepNames) {
@@ -575,8 +601,7 @@ TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRe
       const std::string before = snapshot(env);
       Status s = recoverOutputPair(&env, kNames);
       EXPECT_EQ(s.code(), Status::kForeign);
-      EXPECT_EQ("statics-clean: " + s.ToString() + "\n",
-                foreignRefusal(c.name, "is not a file this tool wrote"));
+      EXPECT_EQ(diagnosticLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
       EXPECT_EQ(snapshot(env), before);
     }
   }

@@ -45,16 +45,6 @@ MemEnv makeInputs(const WalkParam& param) {
   return folderWithPair({40, 9, 4, 5, 5, false}, "1\n3\n", std::get<0>(param), std::get<1>(param));
 }
 
-// Everything a state holds: its names and their bytes.
-std::string stateKey(const MemEnv& env) {
-  std::string key;
-  for (const std::string& name : env.names()) {
-    const std::string bytes = env.get(name);
-    key += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
-  }
-  return key;
-}
-
 class PowerCutWalk : public ::testing::TestWithParam<WalkParam> {
  protected:
   bool earlier() const { return std::get<0>(GetParam()); }
@@ -144,14 +134,14 @@ TEST_P(PowerCutWalk, EveryCutLeavesTheEarlierPairOrTheNewOneAndTheNextRunSucceed
   int nestedStates = 0;
   cutEverywhere(makeInputs(GetParam()), [&](const MemEnv& state, bool printed) {
     expectRecoversToEarlierOrNew(state, newPair_, earlier(), printed);
-    const std::string key = stateKey(state);
+    const std::string key = snapshot(state);
     if (runAgain.insert(key).second) expectNextRunSucceeds(state);
     if (!cutAgain.insert(key).second) return;
     SCOPED_TRACE("and then the next run");
     cutEverywhere(state, [&](const MemEnv& again, bool printedAgain) {
       ++nestedStates;
       expectRecoversToEarlierOrNew(again, newPair_, earlier(), printed || printedAgain);
-      if (runAgain.insert(stateKey(again)).second) expectNextRunSucceeds(again);
+      if (runAgain.insert(snapshot(again)).second) expectNextRunSucceeds(again);
     });
   });
   std::printf(
@@ -175,7 +165,7 @@ TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne)
         makeInputs(GetParam()),
         [&](const MemEnv& state, bool printed) {
           expectRecoversToEarlierOrNew(state, newPair_, earlier(), printed);
-          if (runAgain.insert(stateKey(state)).second) expectNextRunSucceeds(state);
+          if (runAgain.insert(snapshot(state)).second) expectNextRunSucceeds(state);
         },
         k);
     if (HasFatalFailure()) return;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "statics/pair_journal.h"
+#include "statics/commit/pair_journal.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
@@ -16,9 +16,6 @@
 
 namespace statics_clean {
 namespace {
-
-const char kLockMessage[] =
-    "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
 
 MemEnv folderWithAPair() {
   MemEnv env;

@@ -11,11 +11,17 @@
 #define STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace statics_clean {
+
+// The number of possible item IDs: an item ID is 16 bits, compared on all of them.
+constexpr size_t kItemIdCount = 65536;
+// A set of item IDs, a bit each.
+using ItemIdSet = std::bitset<kItemIdCount>;
 
 class DeletionList {
  public:
@@ -42,7 +48,7 @@ class DeletionList {
  private:
   std::vector<uint16_t> ids_;
   std::vector<uint64_t> lines_;
-  std::array<uint8_t, 65536> present_{};
+  std::array<uint8_t, kItemIdCount> present_{};
 };
 
 }  // namespace statics_clean

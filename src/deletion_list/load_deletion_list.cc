@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "deletion_list/list_parser.h"
-#include "file_names.h"
 
 namespace statics_clean {
 
@@ -133,9 +132,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
 
 }  // namespace
 
-Status loadDeletionList(Env* env, const std::string& folder, DeletionList* list,
-                        Reporter* reporter) {
-  const std::string path = FileNames(folder).list;
+Status loadDeletionList(Env* env, const std::string& path, DeletionList* list, Reporter* reporter) {
   std::unique_ptr<ReadableFile> file;
   Status s = env->openReadable(path, &file);
   if (!s.ok()) return s;

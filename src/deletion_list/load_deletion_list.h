@@ -22,14 +22,14 @@
 
 namespace statics_clean {
 
-// Appends the IDs of folder/"todelete.txt" to list, in the order of the lines.
+// Appends the IDs of the list file at path ("todelete.txt", FileNames::list) to list, in the
+// order of the lines.
 // Returns kNotFound when the file does not exist, which is not a failure of the run: the pass
 // still runs and repacks the pair with nothing deleted. Any other failure (the file cannot be
 // opened or read to its end, or the list does not fit in memory) is, since a run with part of the
 // list would keep records the user asked to delete.
 // REQUIRES: env, list and reporter are not null.
-Status loadDeletionList(Env* env, const std::string& folder, DeletionList* list,
-                        Reporter* reporter);
+Status loadDeletionList(Env* env, const std::string& path, DeletionList* list, Reporter* reporter);
 
 }  // namespace statics_clean
 

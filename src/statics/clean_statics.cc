@@ -4,11 +4,10 @@
 #include <memory>
 #include <new>
 
-#include "file_names.h"
 #include "statics/block_reader.h"
+#include "statics/commit/output_pair.h"
 #include "statics/index_image.h"
 #include "statics/output_buffer.h"
-#include "statics/output_pair.h"
 #include "statics/record_filter.h"
 #include "statics/static_format.h"
 
@@ -34,9 +33,8 @@ Status interruptedStatus() {
   return Status(Status::kInterrupted, "", "interrupted; no output written");
 }
 
-Status runPass(const CleanOptions& options, CleanSummary* summary) {
+Status runPass(const FileNames& names, const CleanOptions& options, CleanSummary* summary) {
   Env* env = options.env;
-  const FileNames names(options.folder);
   PassProgress* progress = options.progress;
   summary->deleted = 0;
   summary->droppedItems.reset();
@@ -138,9 +136,9 @@ Status runPass(const CleanOptions& options, CleanSummary* summary) {
 
 }  // namespace
 
-Status cleanStatics(const CleanOptions& options, CleanSummary* summary) {
+Status cleanStatics(const FileNames& names, const CleanOptions& options, CleanSummary* summary) {
   try {
-    return runPass(options, summary);
+    return runPass(names, options, summary);
   } catch (const std::bad_alloc&) {
     return Status(Status::kOutOfMemory, "", "not enough memory");
   }

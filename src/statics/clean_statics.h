@@ -24,36 +24,25 @@
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 #define STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 
-#include <bitset>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "deletion_list/deletion_list.h"
+#include "file_names.h"
+#include "statics/pass_progress.h"
 #include "util/env.h"
 #include "util/reporter.h"
 #include "util/status.h"
 
 namespace statics_clean {
 
-// Where the pass tells how far it has got: the console, in the tool. Called on the pass's thread,
-// in this order; none of these may fail the pass.
-class PassProgress {
- public:
-  virtual ~PassProgress() = default;
-  // The block of entry `entry` of `entryCount` is about to be read.
-  virtual void atEntry(uint64_t entry, uint64_t entryCount) = 0;
-  // Every entry is done.
-  virtual void entriesDone() = 0;
-  // The new pair is in place and on disk to stay; `deleted` records were left out. Called where
-  // running out of memory must not turn a finished run into a failed one: allocates nothing.
-  virtual void pairWritten(int64_t deleted) = 0;
-};
+// The size of the pass's read and write buffers: larger ones were no faster.
+constexpr size_t kPassBufferSize = 1 << 20;
 
 struct CleanOptions {
   Env* env = nullptr;
-  std::string folder = ".";
   const DeletionList* list = nullptr;
   Reporter* reporter = nullptr;
   PassProgress* progress = nullptr;
@@ -61,20 +50,21 @@ struct CleanOptions {
   // a failure (kInterrupted). May be null.
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // Sizes of the read and write buffers; tests make them small to reach their edges.
-  size_t readBufferSize = 1 << 20;
-  size_t writeBufferSize = 1 << 20;
+  size_t readBufferSize = kPassBufferSize;
+  size_t writeBufferSize = kPassBufferSize;
 };
 
 struct CleanSummary {
   int64_t deleted = 0;  // records dropped
   // The items of which at least one record was dropped: the listed items that a block read held.
-  std::bitset<65536> droppedItems;
+  ItemIdSet droppedItems;
 };
 
+// Reads and writes the files that names names.
 // REQUIRES: env, list, reporter and progress are not null; readBufferSize >= 16; the caller holds
-// the run lock of options.folder (FileNames::lock) and has recovered the folder
+// the run lock of names.folder (FileNames::lock) and has recovered the folder
 // (recoverOutputPair), so that the pair's names hold nothing but an earlier pair.
-Status cleanStatics(const CleanOptions& options, CleanSummary* summary);
+Status cleanStatics(const FileNames& names, const CleanOptions& options, CleanSummary* summary);
 
 }  // namespace statics_clean
 

@@ -21,7 +21,6 @@
 #define STATICS_CLEAN_STATICS_RECORD_FILTER_H_
 
 #include <algorithm>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -74,13 +73,13 @@ class RecordFilter {
   // *droppedItems. A failure is the new data file's.
   // REQUIRES: stream was found at first, and nothing has moved the reader since.
   Status copyStream(IndexImage* index, uint64_t first, const Stream& stream, uint64_t* dropped,
-                    std::bitset<65536>* droppedItems);
+                    ItemIdSet* droppedItems);
 
   // Copies the kept records of e's block, and its trailing bytes; returns in *dropped the number
   // of records left out, and marks their items in *droppedItems. A failure names the file it
   // concerns: the data file or the new one.
   // REQUIRES: e is not empty and lies inside the data file.
-  Status copyBlock(const StaticIndexEntry& e, uint32_t* dropped, std::bitset<65536>* droppedItems);
+  Status copyBlock(const StaticIndexEntry& e, uint32_t* dropped, ItemIdSet* droppedItems);
 
  private:
   // Stores the records of [p, end) at out, one after another, leaving out those of listed items,
@@ -127,7 +126,7 @@ inline Stream RecordFilter::findStream(const IndexImage& index, uint64_t first) 
 }
 
 inline Status RecordFilter::copyStream(IndexImage* index, uint64_t first, const Stream& stream,
-                                       uint64_t* dropped, std::bitset<65536>* droppedItems) {
+                                       uint64_t* dropped, ItemIdSet* droppedItems) {
   Status s = out_->reserve(stream.bytes);
   if (!s.ok()) return s;
   const unsigned char* const in = reader_->data();
@@ -171,7 +170,7 @@ inline Status RecordFilter::copyStream(IndexImage* index, uint64_t first, const 
 }
 
 inline Status RecordFilter::copyBlock(const StaticIndexEntry& e, uint32_t* dropped,
-                                      std::bitset<65536>* droppedItems) {
+                                      ItemIdSet* droppedItems) {
   uint64_t recordBytes = uint64_t{e.length} / kRecordSize * kRecordSize;
   const size_t tail = e.length % kRecordSize;
   uint32_t gone = 0;

@@ -1,13 +1,5 @@
-// The two static files.
-//
-// The index ("staidx0.mul") is an array of 12-byte entries, one per block of the map:
-//   offset  int32   byte position of the block in the data file; -1 when the block is empty
-//   length  uint32  byte length of the block; 0xFFFFFFFF also marks an empty block
-//   spare   uint32  kept as it is
-// The data file ("statics0.mul") holds 7-byte records, block after block:
-//   itemId  uint16  the item the record places
-//   rest    5 bytes kept as they are
-// Everything is little-endian.
+// The two static files, "staidx0.mul" and "statics0.mul": the sizes of their records and the
+// coding of their fields. The formats, field by field, are in doc/design.md ("The file formats").
 
 #ifndef STATICS_CLEAN_STATICS_STATIC_FORMAT_H_
 #define STATICS_CLEAN_STATICS_STATIC_FORMAT_H_

@@ -10,8 +10,8 @@
 // The Env's failures are Status values with these codes, and no others: kNotFound when the named
 // file does not exist; kLocked and kForeign from lockFile, when another holder has the lock or the
 // lock's name holds something that is not a lock file of the tool's; kIoError for anything else.
-// The reason is worded as POSIX words it, on every platform, so that the same failure reads the
-// same everywhere.
+// The reason is the system's, worded as POSIX words it on every platform, so that the same
+// failure reads the same everywhere; the Env says nothing in the tool's own words.
 //
 // Paths are passed as they are and used relative to the current directory. Every file is opened
 // in binary mode: bytes are read and written exactly, with no line-end translation. Positions and
@@ -69,13 +69,6 @@ class WritableFile {
 // one of its names was put there by someone else and is never moved or removed.
 enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
 
-// "a directory", "a symbolic link", ...: for messages.
-const char* describeKind(FileKind kind);
-
-// kForeign for path, which holds something of the given kind that is not the tool's own: "is a
-// directory, not a file this tool wrote", or "is not a file this tool wrote" for a regular file.
-Status notWrittenByTool(const std::string& path, FileKind kind);
-
 // What Env::fileInfo tells of a name, without following a link.
 struct FileInfo {
   FileKind kind = FileKind::kRegular;
@@ -102,15 +95,17 @@ inline bool sameFile(const FileInfo& a, const FileInfo& b) {
          a.size == b.size;
 }
 
-// A file the tool left, and must remove, that carries the read-only attribute (Windows; copied
-// from a disc or an archive, say): "is read-only; nothing was done (clear its read-only
-// attribute and run again)".
-Status readOnlyLeftover(const std::string& path);
-
 // Whether what stands under the lock's name may be taken over as a lock file: only an empty
-// regular file, which is all a run ever leaves there (cut off before it could remove it). OK when
-// it may, else notWrittenByTool, or readOnlyLeftover for one that cannot be removed.
-Status checkLockFileTakeOver(const std::string& path, const FileInfo& info);
+// regular file, which is all a run ever leaves there (cut off before it could remove it), and
+// one that can be removed again (not read-only).
+inline bool mayTakeOverLockFile(const FileInfo& info) {
+  return info.kind == FileKind::kRegular && info.size == 0 && !info.readOnly;
+}
+
+// What lockFile gives for a name that holds anything else: kForeign, with no reason of its own.
+inline Status notALockFile(const std::string& path) {
+  return Status(Status::kForeign, path, std::string());
+}
 
 // An exclusive lock taken with Env::lockFile.
 class FileLock {
@@ -144,9 +139,9 @@ class Env {
   // waiting: a lock that another holder has gives kLocked at once. The lock is the operating
   // system's, so it ends with its holder's process however that ends (killed, crashed, the power
   // cut); a file such a holder left, which is empty, is taken over by the next lockFile. Anything
-  // else under path (a directory, a link, a device, a file with something in it) is not a lock
-  // file of the tool's: it is left as it is, unopened where that can be told first, and gives
-  // kForeign, with a reason such as "is a directory, not a file this tool wrote".
+  // else under path (see mayTakeOverLockFile: a directory, a link, a device, a file with something
+  // in it) is not a lock file of the tool's: it is left as it is, unopened where that can be told
+  // first, and gives kForeign with no reason, for the caller to say what it found.
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
 
   // Removes the lock's file and then drops the lock, so that no one can take a lock on a file that

@@ -45,10 +45,12 @@ const char* notARegularFile(mode_t mode) {
 }
 
 // open(), tried again when a signal interrupts it. Returns the descriptor, or -1 with errno set.
+// Opens path, retrying where a signal cut the open short. Every file the tool opens is closed
+// on exec, so that no program started meanwhile inherits it (or its lock).
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
   do {
-    fd = ::open(path, flags, mode);
+    fd = ::open(path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -180,7 +182,7 @@ class PosixEnv : public Env {
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
     std::unique_ptr<PosixReadableFile> f(new PosixReadableFile(path));
     // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever.
-    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
     if (fd < 0) return errnoStatus(path, errno);
     f->adopt(fd);
     struct stat st;
@@ -193,7 +195,7 @@ class PosixEnv : public Env {
 
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     std::unique_ptr<PosixWritableFile> f(new PosixWritableFile(path));
-    const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0) return errnoStatus(path, errno);
     f->adopt(fd);
     *file = std::move(f);
@@ -217,24 +219,21 @@ class PosixEnv : public Env {
       // FIFO can have effects of its own, and the file is removed at the end.
       struct stat before;
       if (::lstat(path.c_str(), &before) == 0) {
-        Status s = checkLockFileTakeOver(path, infoOf(before));
-        if (!s.ok()) return s;
+        if (!mayTakeOverLockFile(infoOf(before))) return notALockFile(path);
       } else if (errno != ENOENT) {
         return errnoStatus(path, errno);
       }
       // Open for writing too: on network file systems flock is a record lock, which needs it.
       // Not through a symbolic link, and without waiting on a FIFO put there since the look.
-      const int fd =
-          openRetrying(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+      const int fd = openRetrying(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0666);
       if (fd < 0) {
-        if (errno == ELOOP) return notWrittenByTool(path, FileKind::kSymlink);
+        if (errno == ELOOP) return notALockFile(path);
         return errnoStatus(path, errno);
       }
       l->adopt(fd);
       struct stat held;
       if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
-      Status s = checkLockFileTakeOver(path, infoOf(held));
-      if (!s.ok()) return s;
+      if (!mayTakeOverLockFile(infoOf(held))) return notALockFile(path);
       int r;
       do {
         r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -264,7 +263,7 @@ class PosixEnv : public Env {
   Status syncFolder(const std::string& folder) override {
     // Allocates nothing unless it fails: the commit must not stop half way for want of memory.
     const char* path = folder.empty() ? "." : folder.c_str();
-    const int fd = openRetrying(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openRetrying(path, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return errnoStatus(path, errno);
     int r = ::fsync(fd);
     int err = errno;

@@ -275,7 +275,7 @@ class WindowsEnv : public Env {
     // run's lock is such a file; the open below tells it by its sharing violation.)
     FileInfo info;
     Status s = fileInfo(path, &info);
-    if (s.ok()) s = checkLockFileTakeOver(path, info);
+    if (s.ok() && !mayTakeOverLockFile(info)) return notALockFile(path);
     if (!s.ok() && s.code() != Status::kNotFound) return s;
     HANDLE h = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,

@@ -32,7 +32,6 @@ class CappedWarnings {
 
   // Counts one more warning; true while it is among the first kShown, to be reported.
   bool next() { return ++count_ <= kShown; }
-  size_t count() const { return count_; }
 
   // Reports "FILE: N REST" for the N warnings past the first kShown, if any. Builds nothing
   // otherwise: a run whose new pair is in place must not fail for want of memory here.

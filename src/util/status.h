@@ -4,8 +4,8 @@
 // concerns and a reason in plain words. The codes are one set for the whole tool, so that a code
 // means the same wherever it comes from; a caller looks at the code only where it does something
 // different for that kind of failure (a missing list is a warning, a held lock a message of its
-// own). No message is formatted here but ToString(): the driver turns a failed Status into the one
-// line the user sees, "statics-clean: FILE: reason", so that every message has the same form.
+// own). No message is formatted here: the driver turns a failed Status into the one line the user
+// sees, "statics-clean: FILE: reason" (diagnosticLine), so that every message has the same form.
 
 #ifndef STATICS_CLEAN_UTIL_STATUS_H_
 #define STATICS_CLEAN_UTIL_STATUS_H_
@@ -61,10 +61,6 @@ class Status {
   Status adding(const std::string& more) const {
     return ok() ? Status() : Status(code(), file(), reason() + more);
   }
-
-  // "OK", or "FILE: reason", or "reason" when no one file is concerned: the message the user
-  // sees, but for the program's name before it.
-  std::string ToString() const;
 
  private:
   struct State {

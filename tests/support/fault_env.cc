@@ -86,6 +86,7 @@ bool FaultEnv::next(const std::string& what) {
   if (mode_ == Mode::kCrash) return count_ >= failAt_;
   if (mode_ == Mode::kFailThenCrash) return count_ == failAt_ || count_ >= crashAt_;
   if (mode_ == Mode::kFailTwo) return count_ == failAt_ || count_ == crashAt_;
+  if (mode_ == Mode::kDiskFull && count_ == failAt_) spaceLeft_ = 0;
   return false;
 }
 

@@ -27,6 +27,7 @@ class FaultEnv : public EnvWrapper {
     kShortRead,      // operation failAt, if a read, returns half of what it should
     kFailThenCrash,  // operation failAt fails, and from crashAt on every one fails
     kFailTwo,        // operations failAt and crashAt fail; the others go through
+    kDiskFull,       // the disk fills up as operation failAt starts: every later append fails
   };
 
   explicit FaultEnv(Env* base) : EnvWrapper(base) {}

@@ -2,17 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <initializer_list>
 #include <vector>
 
+#include "diagnostics.h"
 #include "file_names.h"
-#include "statics/output_pair.h"
+#include "statics/commit/folder_state.h"
+#include "statics/commit/refusals.h"
 #include "support/pair_builder.h"
 
 namespace statics_clean {
 
-const std::set<std::string> kInputNames{"todelete.txt", "staidx0.mul", "statics0.mul"};
-const std::set<std::string> kInputAndOutputNames{"todelete.txt", "staidx0.mul", "statics0.mul",
-                                                 "staidx0_n.mul", "statics0_n.mul"};
+namespace {
+
+std::set<std::string> plus(std::set<std::string> names, std::initializer_list<const char*> more) {
+  names.insert(more.begin(), more.end());
+  return names;
+}
+
+// A file's line in a snapshot.
+std::string fileLine(const std::string& name, const std::string& bytes) {
+  return name + " (" + std::to_string(bytes.size()) + " bytes) " + bytes + "\n";
+}
+
+}  // namespace
+
+// In this order: the later sets are made from the earlier ones.
+const std::set<std::string> kPairNames{"staidx0.mul", "statics0.mul"};
+const std::set<std::string> kPairAndOutputNames =
+    plus(kPairNames, {"staidx0_n.mul", "statics0_n.mul"});
+const std::set<std::string> kInputNames = plus(kPairNames, {"todelete.txt"});
+const std::set<std::string> kInputAndOutputNames = plus(kPairAndOutputNames, {"todelete.txt"});
+
+const char kLockMessage[] =
+    "statics-clean: another run is writing the new pair in this folder; nothing was done\n";
 
 void putEarlierPair(MemEnv* env) {
   env->put("staidx0_n.mul", "earlier index");
@@ -20,15 +44,31 @@ void putEarlierPair(MemEnv* env) {
 }
 
 std::string foreignRefusal(const std::string& name, const std::string& what) {
-  return "statics-clean: " + name + ": " + what +
-         "; nothing was done (move it away and run again)\n";
+  return diagnosticLine(name, what + "; nothing was done (move it away and run again)");
 }
 
 std::string snapshot(const MemEnv& env) {
   std::string all;
-  for (const std::string& name : env.names()) all += name + "=" + env.get(name) + ";";
+  for (const std::string& name : env.names()) all += fileLine(name, env.get(name));
   for (const auto& special : env.specials) {
-    all += special.first + ":" + describeKind(special.second) + ";";
+    all += special.first + " (" + describeKind(special.second) + ")\n";
+  }
+  return all;
+}
+
+std::string snapshot(const TempDir& dir) {
+  namespace fs = std::filesystem;
+  std::string all;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+    const std::string name = fs::relative(entry.path(), dir.path()).generic_string();
+    const fs::file_status st = entry.symlink_status();
+    if (fs::is_symlink(st)) {
+      all += name + " (a link to " + fs::read_symlink(entry.path()).generic_string() + ")\n";
+    } else if (fs::is_regular_file(st)) {
+      all += fileLine(name, readFile(entry.path().string()));
+    } else {
+      all += name + (fs::is_directory(st) ? " (a directory)\n" : " (something else)\n");
+    }
   }
   return all;
 }
@@ -94,7 +134,7 @@ void expectRecoversToEarlierOrNew(const MemEnv& env, const NewPair& pair, bool e
                                   bool newPromised) {
   MemEnv recovered = env;
   Status s = recoverOutputPair(&recovered, FileNames("."));
-  ASSERT_TRUE(s.ok()) << s.ToString();
+  ASSERT_TRUE(s.ok()) << diagnosticLine(s);
   if (recovered.has("statics-clean.lock")) recovered.removeFile("statics-clean.lock");
   const bool isNew = recovered.has("staidx0_n.mul") && recovered.get("staidx0_n.mul") == pair.index;
   if (isNew || newPromised) {

@@ -13,9 +13,15 @@
 
 namespace statics_clean {
 
-// The names of a folder that holds the inputs, and of one that holds an output pair too.
+// The names of a folder that holds the inputs, and of one that holds an output pair too; and the
+// same without the deletion list, as the pass, given its list directly, is tested.
 extern const std::set<std::string> kInputNames;
 extern const std::set<std::string> kInputAndOutputNames;
+extern const std::set<std::string> kPairNames;
+extern const std::set<std::string> kPairAndOutputNames;
+
+// The one line a run ends with when it finds another run's lock held.
+extern const char kLockMessage[];
 
 // Puts an earlier output pair, "earlier index" and "earlier data", which no run writes.
 void putEarlierPair(MemEnv* env);
@@ -24,9 +30,11 @@ void putEarlierPair(MemEnv* env);
 // is not its own (what says what it is).
 std::string foreignRefusal(const std::string& name, const std::string& what);
 
-// Everything an in-memory folder holds, as one string to compare: names, bytes, and what is not
-// a regular file.
+// Everything a folder holds, as one string to compare: each name with its file's size and bytes,
+// or with what else stands there (on disk: recursively, and a link with its target). The sizes
+// keep two folders that differ from giving the same string.
 std::string snapshot(const MemEnv& env);
+std::string snapshot(const TempDir& dir);
 
 // The same on disk: the earlier pair put in dir, and the check that dir holds it.
 void putEarlierPair(const TempDir& dir);

@@ -185,7 +185,7 @@ Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock
   if (locks_.count(path)) return Status(Status::kLocked, path, "locked by another process");
   FileInfo info;
   Status s = MemEnv::fileInfo(path, &info);
-  if (s.ok()) s = checkLockFileTakeOver(path, info);
+  if (s.ok() && !mayTakeOverLockFile(info)) return notALockFile(path);
   if (!s.ok() && s.code() != Status::kNotFound) return s;
   auto it = files_.find(path);
   if (it == files_.end()) {

@@ -6,12 +6,12 @@
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_PAIR_BUILDER_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_PAIR_BUILDER_H_
 
-#include <bitset>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "deletion_list/deletion_list.h"
 #include "statics/static_format.h"
 
 namespace statics_clean {
@@ -27,7 +27,7 @@ struct ReferenceResult {
   std::string index;
   std::string data;
   int64_t deleted = 0;
-  std::bitset<65536> droppedItems;  // the items of which a record was dropped
+  ItemIdSet droppedItems;  // the items of which a record was dropped
 };
 ReferenceResult referenceClean(const std::string& index, const std::string& data,
                                const std::set<uint16_t>& ids);

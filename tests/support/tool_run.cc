@@ -36,12 +36,14 @@ std::string ScratchStream::contents() {
   return text;
 }
 
-RunResult runToolIn(Env* env, const std::string& folder) {
+RunResult runToolIn(Env* env, const RunOptions& options) {
   ScratchStream out;
   ScratchStream err;
   ToolContext context;
   context.env = env;
-  context.folder = folder;
+  context.folder = options.folder;
+  context.readBufferSize = options.readBufferSize;
+  context.writeBufferSize = options.writeBufferSize;
   context.out = out.get();
   context.err = err.get();
   RunResult run;

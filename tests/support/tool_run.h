@@ -3,10 +3,12 @@
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_TOOL_RUN_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_TOOL_RUN_H_
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 #include "support/run_result.h"
+#include "tool.h"
 #include "util/env.h"
 
 namespace statics_clean {
@@ -30,8 +32,17 @@ class ScratchStream {
   std::FILE* file_ = nullptr;
 };
 
-// Runs the tool in folder of env, as the executable does, with its output captured.
-RunResult runToolIn(Env* env, const std::string& folder = ".");
+// How runToolIn runs the tool: in which folder, and with which sizes of the pass's buffers. They
+// are the executable's unless a test makes them small, so that a small pair takes several reads
+// and writes.
+struct RunOptions {
+  std::string folder = ".";
+  size_t readBufferSize = ToolContext().readBufferSize;
+  size_t writeBufferSize = ToolContext().writeBufferSize;
+};
+
+// Runs the tool in env, as the executable does, with its output captured.
+RunResult runToolIn(Env* env, const RunOptions& options = RunOptions());
 
 }  // namespace statics_clean
 

@@ -1,4 +1,4 @@
-#include "statics/pair_journal.h"
+#include "statics/commit/pair_journal.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,0 +1,51 @@
+// Diagnostics: the tool's lines on standard error, as Console is its lines on standard output.
+//
+// Every warning and every error is one line in one form,
+//   "statics-clean: FILE: what went wrong"
+// or "statics-clean: what went wrong" when no one file is concerned, where FILE is the file as
+// the user named it (see FileNames). The line is built here and nowhere else; the steps of a run
+// say only the file and what happened, as a Status or through the Reporter.
+
+#ifndef STATICS_CLEAN_DIAGNOSTICS_H_
+#define STATICS_CLEAN_DIAGNOSTICS_H_
+
+#include <cstdio>
+#include <string>
+
+#include "util/env.h"
+#include "util/reporter.h"
+#include "util/status.h"
+
+namespace statics_clean {
+
+extern const char kProgramName[];  // "statics-clean"
+
+// The line, with its line end.
+std::string diagnosticLine(const std::string& file, const std::string& what);
+// The line of a failure: its file and its reason. REQUIRES: !failure.ok().
+std::string diagnosticLine(const Status& failure);
+
+// One run's standard error. Each line is written out at once, after what the run printed on
+// standard output before it.
+class Diagnostics : public Reporter {
+ public:
+  Diagnostics(Env* env, std::FILE* err) : env_(env), err_(err) {}
+
+  void warning(const std::string& file, const std::string& what) override;
+  // A warning that is a failure's: its file and its reason. REQUIRES: !failure.ok().
+  void warning(const Status& failure) { warning(failure.file(), failure.reason()); }
+  // The line of the error the run ends with.
+  void error(const std::string& file, const std::string& what) { warning(file, what); }
+  // REQUIRES: !failure.ok().
+  void error(const Status& failure) { warning(failure); }
+  // The line of what, for when memory has run out: built and written without allocating.
+  void withoutAllocating(const char* what);
+
+ private:
+  Env* env_;
+  std::FILE* err_;
+};
+
+}  // namespace statics_clean
+
+#endif  // STATICS_CLEAN_DIAGNOSTICS_H_
