@@ -19,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "diagnostics.h"
 #include "support/fixtures.h"
 #include "support/pair_builder.h"
 #include "support/process.h"
@@ -171,50 +172,38 @@ TEST(ExecutableInAForeignFolder, TouchesNothingThatIsNotItsOwnAndSaysWhatToDo) {
 }
 
 #ifdef _WIN32
-TEST(ExecutableInAForeignFolder, AReadOnlyEarlierOutputIsRefusedBeforeAnythingIsWritten) {
+TEST(ExecutableInAForeignFolder, AReadOnlyFileIsRefusedUntilItsAttributeIsCleared) {
   // Windows refuses to replace or remove a read-only file, which the tool would otherwise find
-  // out half way through (and Wine does not always refuse): it is refused at the start.
-  for (const char* name : {"statics0_n.mul", "staidx0_n.mul"}) {
-    SCOPED_TRACE(name);
+  // out half way through (and Wine does not always refuse): an earlier output, or a journal or
+  // lock file copied from a disc or an archive, is refused at the start, and left as it is.
+  const std::string output =
+      "is read-only; nothing was done (clear its read-only attribute, or move it away, and run "
+      "again)";
+  const std::string leftover =
+      "is read-only; nothing was done (clear its read-only attribute and run again)";
+  struct Case {
+    const char* name;
+    const char* contents;  // written first, where the name holds nothing yet
+    std::string what;
+  };
+  const Case cases[] = {{"statics0_n.mul", nullptr, output},
+                        {"staidx0_n.mul", nullptr, output},
+                        {"statics-clean.journal", "statics-clean", leftover},
+                        {"statics-clean.lock", "", leftover}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TempDir dir;
     putInputsAndEarlierPair(dir);
-    const std::wstring path = win32Path(dir.file(name));
+    if (c.contents != nullptr) writeFile(dir.file(c.name), c.contents);
+    const std::wstring path = win32Path(dir.file(c.name));
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     const std::string before = snapshot(dir);
     RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
-                           ": is read-only; nothing was done (clear its read-only attribute, or "
-                           "move it away, and run again)\n");
+    EXPECT_EQ(run.err, diagnosticLine(c.name, c.what));
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(snapshot(dir), before);
     EXPECT_NE(GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
-    run = runExe(kExe, dir.path());
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(dir.names(), kCleanFolder);
-  }
-}
-
-TEST(ExecutableInAForeignFolder, AReadOnlyLeftoverOfAKilledRunIsRefusedUntilItIsCleared) {
-  // A journal or lock file copied, read-only, from a disc or an archive: the run says what it is
-  // and what to do, and touches nothing until the attribute is cleared.
-  const char* const names[] = {"statics-clean.journal", "statics-clean.lock"};
-  for (const char* name : names) {
-    SCOPED_TRACE(name);
-    TempDir dir;
-    putInputsAndEarlierPair(dir);
-    writeFile(dir.file(name), std::string(name) == "statics-clean.lock" ? "" : "statics-clean");
-    const std::wstring path = win32Path(dir.file(name));
-    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
-    const std::string before = snapshot(dir);
-    RunResult run = runExe(kExe, dir.path());
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
-                           ": is read-only; nothing was done (clear its read-only attribute and "
-                           "run again)\n");
-    EXPECT_EQ(run.out, "");
-    EXPECT_EQ(snapshot(dir), before);
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL));
     run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 0) << run.err;

@@ -299,10 +299,30 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
   }
 }
 
+// A commit record as version 1.1.0 wrote it: file IDs of 64 bits, in decimal, and its own CRC-32
+// (computed here bit by bit, apart from the tool's).
+std::string versionOneRecord(const CommitRecord& r) {
+  auto file = [](const FileInfo& f) {
+    return std::to_string(f.volume) + ":" + std::to_string(f.fileId) + ":" + std::to_string(f.size);
+  };
+  const std::string body = "commit data " + file(r.newData) + " index " + file(r.newIndex) +
+                           " earlier " + (r.hadEarlierData ? file(r.earlierData) : "none");
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : body) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ ((crc & 1u) ? 0xEDB88320u : 0u);
+  }
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", ~crc);
+  return body + " crc=" + hex + "\n";
+}
+
 // Builds, with the operations a commit makes, the folder a run leaves at each state of a commit,
 // with its journal's record naming the files by their identity.
 struct CommitStates {
-  explicit CommitStates(bool earlier, MemEnv::FileIds fileIds = MemEnv::FileIds::kStable)
+  // versionOne: the journal as version 1.1.0 wrote it.
+  explicit CommitStates(bool earlier, MemEnv::FileIds fileIds = MemEnv::FileIds::kStable,
+                        bool versionOne = false)
       : env(inputs(earlier, fileIds)) {
     env.put("statics0_n.mul.tmp", "new data");
     env.put("staidx0_n.mul.tmp", "new index");
@@ -310,7 +330,8 @@ struct CommitStates {
     env.fileInfo("statics0_n.mul.tmp", &record.newData);
     env.fileInfo("staidx0_n.mul.tmp", &record.newIndex);
     record.hadEarlierData = env.fileInfo("statics0_n.mul", &record.earlierData).ok();
-    env.put("statics-clean.journal", kJournalHeader + encodeCommitRecord(record));
+    env.put("statics-clean.journal", versionOne ? kJournalHeaderV1 + versionOneRecord(record)
+                                                : kJournalHeader + encodeCommitRecord(record));
   }
   MemEnv env;
 };
@@ -363,24 +384,6 @@ TEST(FolderState, EachStateOfTheTableIsReadAsItAndRecoveredToTheEarlierPairOrThe
   }
 }
 
-// A commit record as version 1.1.0 wrote it: file IDs of 64 bits, in decimal, and its own CRC-32
-// (computed here bit by bit, apart from the tool's).
-std::string versionOneRecord(const CommitRecord& r) {
-  auto file = [](const FileInfo& f) {
-    return std::to_string(f.volume) + ":" + std::to_string(f.fileId) + ":" + std::to_string(f.size);
-  };
-  const std::string body = "commit data " + file(r.newData) + " index " + file(r.newIndex) +
-                           " earlier " + (r.hadEarlierData ? file(r.earlierData) : "none");
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : body) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ ((crc & 1u) ? 0xEDB88320u : 0u);
-  }
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08x", ~crc);
-  return body + " crc=" + hex + "\n";
-}
-
 TEST(FolderState, ARunOfVersionOneCutOffInItsCommitIsFinished) {
   // The helper writes what 1.1.0 wrote.
   CommitRecord sample = sampleRecord(true);
@@ -403,14 +406,8 @@ TEST(FolderState, ARunOfVersionOneCutOffInItsCommitIsFinished) {
       {"rename", "staidx0_n.mul.tmp", "staidx0_n.mul", true},
       {"remove", "statics0_n.mul.bak", "", true},
   };
-  MemEnv env = inputs(true);
-  env.put("statics0_n.mul.tmp", "new data");
-  env.put("staidx0_n.mul.tmp", "new index");
-  CommitRecord record;
-  env.fileInfo("statics0_n.mul.tmp", &record.newData);
-  env.fileInfo("staidx0_n.mul.tmp", &record.newIndex);
-  record.hadEarlierData = env.fileInfo("statics0_n.mul", &record.earlierData).ok();
-  env.put("statics-clean.journal", kJournalHeaderV1 + versionOneRecord(record));
+  CommitStates states(true, MemEnv::FileIds::kStable, true);
+  MemEnv& env = states.env;
   for (const Step& step : steps) {
     if (std::string(step.op) == "rename") {
       ASSERT_TRUE(env.renameReplacing(step.from, step.to).ok());
