@@ -47,7 +47,14 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT: the system ends the process as soon
   // as a handler returns, and gives it a few seconds at most. Waiting here lets the run remove
-  // its temporaries and its lock; main() then ends the process.
+  // its temporaries and its lock; main() then ends the process. There is no second event to
+  // count on: a write that the run began just after the cancel above, before it looked at the
+  // flag, would wait for ever. So the cancel is made again until the run is over; one that finds
+  // nothing waiting does nothing.
+  while (!runOver) {
+    Sleep(10);
+    CancelSynchronousIo(mainThread);
+  }
   Sleep(INFINITE);
   return TRUE;
 }
