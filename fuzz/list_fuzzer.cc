@@ -1,7 +1,8 @@
 // Fuzzes the reader of todelete.txt. Any bytes must read without a crash or a sanitizer report;
 // a file without a byte-order mark must give exactly the IDs that a plain reading of the line
 // rules gives, and the warnings that reading gives: for each kind (a line that is not an ID, a
-// line read only in part) the first ten by line number and ID, then one count of the rest. Every
+// line whose ID begins a longer word, a line with more IDs after its first) the first ten by line
+// number and ID, then one count of the rest. Every
 // warning is one line of printable ASCII, its quote at most 40 characters and "...". Such a file
 // is read as UTF-16 when its NUL bytes say so, by the rule the reader states, read here as
 // plainly.
@@ -42,21 +43,67 @@ int hexDigit(char c) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// The kinds of warning, in the order their counts come.
+enum Kind { kIgnored, kInWord, kMoreIds };
+
 // What a line gives.
 struct LineReading {
   enum Kind { kBlank, kComment, kIgnored, kId } kind;
   uint16_t id = 0;
-  bool partlyRead = false;  // an ID, and after it what reads as more
+  bool inWord = false;   // an ID whose digits begin a longer word
+  bool moreIds = false;  // an ID, and after it what reads as more
 };
 
-// True when word is hexadecimal digits, with or without 0x or 0X before them.
-bool isNumberWord(const std::string& word) {
+// True when word is hexadecimal digits, with or without 0x or 0X before them, with or without an
+// h or H after them.
+bool isNumberWord(std::u32string word) {
+  if (word.size() > 1 && (word.back() == 'h' || word.back() == 'H')) word.pop_back();
   size_t i = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X') ? 2 : 0;
   if (i == word.size()) return false;
   for (; i < word.size(); ++i) {
-    if (hexDigit(word[i]) < 0) return false;
+    if (word[i] > 0x7F || hexDigit(static_cast<char>(word[i])) < 0) return false;
   }
   return true;
+}
+
+// A character that belongs to a word: an ASCII letter or digit, "_", or a character beyond ASCII
+// other than the dashes, the ellipsis and the no-break space.
+bool isWordChar(char32_t c) {
+  if (c > 0x7F) return !(c == 0xA0 || (c >= 0x2010 && c <= 0x2015) || c == 0x2026 || c == 0x2212);
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The characters of bytes read as UTF-8: a well-formed sequence is its character; any other byte
+// beyond ASCII stands alone, as U+FFFD.
+std::u32string decodeUtf8(const std::string& bytes) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (length == 1) {
+      out += static_cast<char32_t>(lead);
+      ++i;
+      continue;
+    }
+    char32_t c = length == 0 ? 0 : lead & (0x7F >> length);
+    size_t n = 1;
+    while (length != 0 && n < length && i + n < bytes.size() &&
+           (static_cast<unsigned char>(bytes[i + n]) & 0xC0) == 0x80) {
+      c = c << 6 | (static_cast<unsigned char>(bytes[i + n]) & 0x3F);
+      ++n;
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    if (length != 0 && n == length && c >= least && c <= 0x10FFFF &&
+        !(c >= 0xD800 && c <= 0xDFFF)) {
+      out += c;
+      i += length;
+    } else {
+      out += U'\uFFFD';
+      ++i;  // the bytes after the lead are taken on their own
+    }
+  }
+  return out;
 }
 
 // The line rules, read as plainly as they are written.
@@ -79,15 +126,22 @@ LineReading readLine(const std::string& line) {
   }
   if (digits == 0) return {LineReading::kIgnored};
   LineReading reading{LineReading::kId, static_cast<uint16_t>(value)};
-  // The rest, cut into words at blanks, commas, semicolons and dashes.
-  std::string word;
-  for (size_t j = i; j <= line.size(); ++j) {
-    if (j == line.size() || isBlank(line[j]) || line[j] == ',' || line[j] == ';' ||
-        line[j] == '-') {
-      if (isNumberWord(word)) reading.partlyRead = true;
+  const std::u32string rest = decodeUtf8(line.substr(i));
+  // The ID's digits begin a longer word when a character of a word follows them, or follows the h
+  // after them.
+  size_t k = !rest.empty() && (rest[0] == 'h' || rest[0] == 'H') ? 1 : 0;
+  if (k < rest.size() && isWordChar(rest[k])) {
+    reading.inWord = true;
+    return reading;
+  }
+  // The rest, cut into words at the characters that are not of a word.
+  std::u32string word;
+  for (size_t j = k; j <= rest.size(); ++j) {
+    if (j == rest.size() || !isWordChar(rest[j])) {
+      if (isNumberWord(word)) reading.moreIds = true;
       word.clear();
     } else {
-      word += line[j];
+      word += rest[j];
     }
   }
   return reading;
@@ -96,7 +150,7 @@ LineReading readLine(const std::string& line) {
 // A warning as the model expects it: its line (0 for the count of the rest), its ID, and for the
 // count, how many more.
 struct Expected {
-  bool partlyRead;
+  Kind kind;
   uint64_t line;
   uint16_t id;
   size_t more;
@@ -114,19 +168,21 @@ bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The text between the first and the last quote of a warning: the quoted line.
+// The quoted line of a warning: from its first quote to the quote that ends it, the one before
+// " is not an item ID" or before "); put" (a quote within the line is escaped as \").
 std::string quoteOf(const Warning& w) {
   const size_t open = w.what.find('"');
-  const size_t close = w.what.rfind('"');
-  if (open == std::string::npos || close == open) fail("no quote", w);
+  size_t close = w.what.rfind("\" is not an item ID");
+  if (close == std::string::npos) close = w.what.rfind("\"); put");
+  if (open == std::string::npos || close == std::string::npos || close <= open) fail("no quote", w);
   return w.what.substr(open + 1, close - open - 1);
 }
 
 // The text of a file without a byte-order mark: its bytes, or its UTF-16 code units when, in
 // the first 64 KiB of the file (of an even length unless the file is longer) read in one order, no
 // high byte is a CR or LF, some code unit is an ASCII character other than NUL, CR and LF, and
-// some code unit is a CR or LF or all are ASCII. A code unit above 0x7F stands as 0x80 here,
-// which is neither blank, digit nor line end.
+// some code unit is a CR or LF or all are ASCII. A code unit above 0x7F stands here as its UTF-8
+// bytes, which read back as it (a surrogate's as characters of a word, as it is one).
 std::string unmarkedText(const std::string& bytes) {
   const std::string head = bytes.substr(0, 65536);
   if (head.size() < 2 || (bytes.size() < 65536 && bytes.size() % 2 != 0)) return bytes;
@@ -147,7 +203,16 @@ std::string unmarkedText(const std::string& bytes) {
       const unsigned low = static_cast<unsigned char>(bytes[i + 1 - highAt]);
       const unsigned high = static_cast<unsigned char>(bytes[i + highAt]);
       const unsigned unit = high << 8 | low;
-      units += unit <= 0x7F ? static_cast<char>(unit) : '\x80';
+      if (unit <= 0x7F) {
+        units += static_cast<char>(unit);
+      } else if (unit <= 0x7FF) {
+        units += static_cast<char>(0xC0 | unit >> 6);
+        units += static_cast<char>(0x80 | (unit & 0x3F));
+      } else {
+        units += static_cast<char>(0xE0 | unit >> 12);
+        units += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
+        units += static_cast<char>(0x80 | (unit & 0x3F));
+      }
     }
     return units;
   }
@@ -182,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> ids;
   std::vector<std::string> lines;  // of each expected warning of a line, the line
   std::vector<Expected> expected;
-  size_t ignored = 0, partlyRead = 0;
+  size_t counts[3] = {0, 0, 0};  // of each kind of warning
   size_t start = 0;
   for (uint64_t number = 1; start < text.size(); ++number) {
     size_t end = text.find_first_of("\r\n", start);
@@ -190,44 +255,56 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const LineReading r = readLine(line);
     if (r.kind == LineReading::kId) ids.push_back(r.id);
-    if (r.kind == LineReading::kIgnored && ++ignored <= CappedWarnings::kShown) {
-      expected.push_back({false, number, 0, 0});
-      lines.push_back(line);
-    }
-    if (r.partlyRead && ++partlyRead <= CappedWarnings::kShown) {
-      expected.push_back({true, number, r.id, 0});
+    const bool warned = r.kind == LineReading::kIgnored || r.inWord || r.moreIds;
+    const Kind kind = r.kind == LineReading::kIgnored ? kIgnored : r.inWord ? kInWord : kMoreIds;
+    if (warned && ++counts[kind] <= CappedWarnings::kShown) {
+      expected.push_back({kind, number, r.id, 0});
       lines.push_back(line);
     }
     if (end == std::string::npos) break;
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
   }
-  if (ignored > CappedWarnings::kShown) {
-    expected.push_back({false, 0, 0, ignored - CappedWarnings::kShown});
-  }
-  if (partlyRead > CappedWarnings::kShown) {
-    expected.push_back({true, 0, 0, partlyRead - CappedWarnings::kShown});
+  for (Kind kind : {kIgnored, kInWord, kMoreIds}) {
+    if (counts[kind] > CappedWarnings::kShown) {
+      expected.push_back({kind, 0, 0, counts[kind] - CappedWarnings::kShown});
+    }
   }
   if (list.ids() != ids) std::abort();
 
   if (reporter.warnings.size() != expected.size()) std::abort();
+  static const char* const kRest[] = {" more lines that are not item IDs ignored",
+                                      " more lines whose ID is read from the start of a word",
+                                      " more lines of which only the first ID is read"};
   for (size_t i = 0; i < expected.size(); ++i) {
     const Expected& e = expected[i];
     const Warning& w = reporter.warnings[i];
     if (e.line == 0) {
-      const std::string rest =
-          std::to_string(e.more) + (e.partlyRead ? " more lines of which only the first ID is read"
-                                                 : " more lines that are not item IDs ignored");
-      if (w.file != "todelete.txt" || w.what != rest) fail("not the count expected", w);
+      if (w.file != "todelete.txt" || w.what != std::to_string(e.more) + kRest[e.kind]) {
+        fail("not the count expected", w);
+      }
       continue;
     }
     if (w.file != "todelete.txt:" + std::to_string(e.line)) fail("not the line expected", w);
-    char head[64];
-    std::snprintf(head, sizeof head, "only 0x%04X is read from this line (\"", e.id);
-    const bool kindMatches =
-        e.partlyRead
-            ? startsWith(w.what, head) && endsWith(w.what, "\"); put each ID on a line of its own")
-            : startsWith(w.what, "\"") &&
-                  endsWith(w.what, "\" is not an item ID (0 to FFFF); line ignored");
+    char item[8];
+    std::snprintf(item, sizeof item, "0x%04X", e.id);
+    bool kindMatches = false;
+    switch (e.kind) {
+      case kIgnored:
+        kindMatches = startsWith(w.what, "\"") &&
+                      endsWith(w.what, "\" is not an item ID (0 to FFFF); line ignored");
+        break;
+      case kInWord:
+        kindMatches =
+            startsWith(w.what, std::string(item) + " is read from the start of a word (\"") &&
+            endsWith(w.what,
+                     "\"); put a blank after an ID, and \"#\" before a line that is not one");
+        break;
+      case kMoreIds:
+        kindMatches =
+            startsWith(w.what, "only " + std::string(item) + " is read from this line (\"") &&
+            endsWith(w.what, "\"); put each ID on a line of its own");
+        break;
+    }
     if (!kindMatches) fail("not the warning expected", w);
     // A line whose start is printable ASCII without quotes or backslashes is quoted as it is.
     const std::string& line = lines[i];

@@ -49,6 +49,13 @@ std::string partlyRead(uint64_t line, const std::string& itemId, const std::stri
          " is read from this line (\"" + shown + "\"); put each ID on a line of its own";
 }
 
+// The warning for a line whose ID is read from the start of a word, with its text as it is shown.
+std::string readFromWord(uint64_t line, const std::string& itemId, const std::string& shown) {
+  return "todelete.txt:" + std::to_string(line) + ": " + itemId +
+         " is read from the start of a word (\"" + shown +
+         "\"); put a blank after an ID, and \"#\" before a line that is not one";
+}
+
 // ASCII text as a UTF-16 little-endian file, with its byte-order mark.
 std::string utf16le(const std::string& ascii) {
   std::string out = "\xFF\xFE";
@@ -131,51 +138,97 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
   }
 }
 
-TEST(LoadDeletionList, ALineThatReadsAsMoreIdsGivesItsFirstIdAndAWarning) {
-  // What follows the ID is cut into words at blanks, commas, semicolons and dashes; a word of
-  // hexadecimal digits, with or without 0x, reads as one more ID.
+TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
+  // Either the ID's digits begin a longer word, or what follows the ID, cut into words at blanks,
+  // ASCII punctuation and the dashes beyond ASCII, has a word of hexadecimal digits, with or
+  // without 0x before it or h after it, which reads as one more ID.
+  enum Warned { kNo, kMoreIds, kInWord };
   struct Case {
     std::string line;
     uint16_t id;
-    bool warned;
+    Warned warned;
   };
   const Case cases[] = {
-      // Ranges, with or without blanks around the dash.
-      {"0CCA-0CD8", 0xCCA, true},
-      {"0CCA - 0CD8", 0xCCA, true},
-      {"0x0CCA-0x0CD8", 0xCCA, true},
-      {"0CCA -0XCD8", 0xCCA, true},
-      // Lists separated by commas or semicolons, blanks or not.
-      {"200,300, 0x400", 0x200, true},
-      {"200;300", 0x200, true},
-      {"200 ,300", 0x200, true},
-      {"0;1", 0, true},
-      {"200, 0", 0x200, true},
+      // Ranges, with or without blanks around the dash, or written otherwise.
+      {"0CCA-0CD8", 0xCCA, kMoreIds},
+      {"0CCA - 0CD8", 0xCCA, kMoreIds},
+      {"0x0CCA-0x0CD8", 0xCCA, kMoreIds},
+      {"0CCA -0XCD8", 0xCCA, kMoreIds},
+      {"200..300", 0x200, kMoreIds},
+      {"0CCA\xE2\x80\x93"
+       "0CD8",
+       0xCCA, kMoreIds},  // an en dash, as editors write "-"
+      {"0CCA\xE2\x80\x94"
+       "0CD8",
+       0xCCA, kMoreIds},                            // an em dash, as editors write "--"
+      {"0CCA \xE2\x80\xA6 0CD8", 0xCCA, kMoreIds},  // an ellipsis
+      {"0CCA~0CD8", 0xCCA, kMoreIds},
+      {"0CCA:0CD8", 0xCCA, kMoreIds},
+      {"0CCA to 0CD8", 0xCCA, kMoreIds},
+      // Lists separated by commas, semicolons, slashes or other punctuation, blanks or not.
+      {"200,300, 0x400", 0x200, kMoreIds},
+      {"200;300", 0x200, kMoreIds},
+      {"200 ,300", 0x200, kMoreIds},
+      {"0;1", 0, kMoreIds},
+      {"200, 0", 0x200, kMoreIds},
+      {"1A2/1A3", 0x1A2, kMoreIds},
+      {"1A2|1A3", 0x1A2, kMoreIds},
+      {"1A2+1A3", 0x1A2, kMoreIds},
+      {"1A2\xC2\xA0"
+       "1A3",
+       0x1A2, kMoreIds},  // a no-break space
+      {"DEAD (400)", 0xDEAD, kMoreIds},
+      {"FE 1234.", 0xFE, kMoreIds},
+      {"10h, 20h", 0x10, kMoreIds},
+      {"10 0x20h", 0x10, kMoreIds},
       // Further words of hexadecimal digits after blanks.
-      {"200 300", 0x200, true},
-      {"10 20", 0x10, true},
-      {"   F0D    0F0E", 0xF0D, true},
-      {"1a2 10abc", 0x1A2, true},  // too large for an ID, but written as one
-      {"1a2g 3", 0x1A2, true},     // the letter glued to the ID is no number; the 3 is
+      {"200 300", 0x200, kMoreIds},
+      {"10 20", 0x10, kMoreIds},
+      {"   F0D    0F0E", 0xF0D, kMoreIds},
+      {"1a2 10abc", 0x1A2, kMoreIds},  // too large for an ID, but written as one
       // Notes that happen to be hexadecimal: a warning too many costs a glance.
-      {"1a2 bead", 0x1A2, true},
-      {"F0D trees 2", 0xF0D, true},
-      {"F0D tree - bed", 0xF0D, true},
+      {"1a2 bead", 0x1A2, kMoreIds},
+      {"F0D trees 2", 0xF0D, kMoreIds},
+      {"F0D tree - bed", 0xF0D, kMoreIds},
+      {"1a2 (bed)", 0x1A2, kMoreIds},
+      // An ID's digits that begin a longer word: a heading or a note, more likely than an ID.
+      {"Beds", 0xBED, kInWord},
+      {"Decorations", 0xDEC, kInWord},
+      {"Cabinets 2", 0xCAB, kInWord},  // warned of once, as the first
+      {"1a2g", 0x1A2, kInWord},
+      {"1a2x3", 0x1A2, kInWord},
+      {"0x0x200", 0, kInWord},
+      {"0zero", 0, kInWord},
+      {"1a2_tree", 0x1A2, kInWord},
+      {"10hr", 0x10, kInWord},
+      {"10h5", 0x10, kInWord},
+      {"B\xC3\xA4ume", 0xB, kInWord},   // a letter beyond ASCII
+      {"B\xE4ume", 0xB, kInWord},       // the same in an 8-bit code page
+      {"1a2\xE2\x80", 0x1A2, kInWord},  // a sequence cut short by the line's end
       // Notes that read as no ID, and separators with nothing after them.
-      {"1a2 tree", 0x1A2, false},
-      {"F0D trees by the river", 0xF0D, false},
-      {"F0D // rock", 0xF0D, false},
-      {"12;comment", 0x12, false},
-      {"0 zero", 0, false},
-      {"1a2 0x", 0x1A2, false},
-      {"1a2 x12", 0x1A2, false},
-      {"1a2 12x", 0x1A2, false},
-      {"1a2 (bed)", 0x1A2, false},
-      {"1a2 caf\xC3\xA9", 0x1A2, false},  // a letter beyond ASCII belongs to its word
-      {"1a2-", 0x1A2, false},
-      {"1a2, ", 0x1A2, false},
-      {"1a2 ;", 0x1A2, false},
-      {"1a2x3", 0x1A2, false},
+      {"1a2 tree", 0x1A2, kNo},
+      {"F0D trees by the river", 0xF0D, kNo},
+      {"F0D // rock", 0xF0D, kNo},
+      {"F0D # rock", 0xF0D, kNo},
+      {"1A2's", 0x1A2, kNo},
+      {"12;comment", 0x12, kNo},
+      {"0 zero", 0, kNo},
+      {"10h", 0x10, kNo},  // hexadecimal's suffix
+      {"10H tree", 0x10, kNo},
+      {"1a2 0x", 0x1A2, kNo},
+      {"1a2 x12", 0x1A2, kNo},
+      {"1a2 12x", 0x1A2, kNo},
+      {"1a2 12hh", 0x1A2, kNo},
+      {"1a2 h12", 0x1A2, kNo},
+      {"1a2 caf\xC3\xA9", 0x1A2, kNo},  // a letter beyond ASCII belongs to its word
+      {"1a2 caf\xE9", 0x1A2, kNo},      // and so does a byte of an 8-bit code page
+      {"1a2 \xE0\x80\xAD"
+       "1a3",
+       0x1A2, kNo},  // not a dash: an overlong form is no UTF-8
+      {"1a2-", 0x1A2, kNo},
+      {"1a2, ", 0x1A2, kNo},
+      {"1a2 ;", 0x1A2, kNo},
+      {"1a2...", 0x1A2, kNo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line \"" + c.line + "\"");
@@ -183,15 +236,38 @@ TEST(LoadDeletionList, ALineThatReadsAsMoreIdsGivesItsFirstIdAndAWarning) {
       Loaded got = load(c.line + end);
       ASSERT_TRUE(got.status.ok());
       EXPECT_EQ(got.ids, std::vector<uint16_t>{c.id});
-      if (c.warned) {
-        char item[8];
-        std::snprintf(item, sizeof item, "0x%04X", c.id);
-        EXPECT_EQ(got.warnings, std::vector<std::string>{partlyRead(1, item, c.line)});
-      } else {
-        EXPECT_EQ(got.warnings, std::vector<std::string>{});
+      char item[8];
+      std::snprintf(item, sizeof item, "0x%04X", c.id);
+      std::vector<std::string> expected;
+      // The quote shows bytes beyond ASCII by their codes.
+      std::string shown;
+      for (unsigned char ch : c.line) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\x%02X", ch);
+        shown += ch >= 0x80 ? std::string(code) : std::string(1, static_cast<char>(ch));
       }
+      if (c.warned == kMoreIds) expected.push_back(partlyRead(1, item, shown));
+      if (c.warned == kInWord) expected.push_back(readFromWord(1, item, shown));
+      EXPECT_EQ(got.warnings, expected);
     }
   }
+}
+
+TEST(LoadDeletionList, DashesBeyondAsciiSeparateIdsInAUtf16ListToo) {
+  // U+2013 (en dash) and U+00A0 (no-break space) between two IDs, and U+00E4 (a letter) after one.
+  auto utf16le = [](const std::u16string& text) {
+    std::string out = "\xFF\xFE";
+    for (char16_t c : text) {
+      out += static_cast<char>(c & 0xFF);
+      out += static_cast<char>(c >> 8);
+    }
+    return out;
+  };
+  Loaded got = load(utf16le(u"0CCA\u20130CD8\r\n1A2\u00A01A3\r\nB\u00E4ume\r\n1A2 caf\u00E9\r\n"));
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{0xCCA, 0x1A2, 0xB, 0x1A2}));
+  EXPECT_EQ(got.warnings, (std::vector<std::string>{partlyRead(1, "0x0CCA", "0CCA\\u20130CD8"),
+                                                    partlyRead(2, "0x01A2", "1A2\\u00A01A3"),
+                                                    readFromWord(3, "0x000B", "B\\u00E4ume")}));
 }
 
 TEST(LoadDeletionList, CommentLinesCountAsLinesAndLeaveTheOthersAsTheyWere) {
@@ -261,12 +337,14 @@ TEST(LoadDeletionList, EachIdKeepsTheNumberOfItsLine) {
 
 TEST(LoadDeletionList, ALongLineGivesOneIdAndNothingFromItsTail) {
   // 19 characters and more: a reader that takes fixed-size pieces would read "a2" as an ID. Here
-  // it is a further word, warned of; the blanks before the 3 and the z's after the 4 are not.
+  // it is a further word, warned of; the blanks before the 3 are not; the 4 begins a word, the
+  // z's and the 5 after it, warned of as such.
   Loaded got = load("1                  a2\n" + std::string(5000, ' ') + "3\n" + "4" +
                     std::string(100, 'z') + "5\n");
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 3, 4}));
-  EXPECT_EQ(got.warnings,
-            std::vector<std::string>{partlyRead(1, "0x0001", "1                  a2")});
+  EXPECT_EQ(got.warnings, (std::vector<std::string>{
+                              partlyRead(1, "0x0001", "1                  a2"),
+                              readFromWord(3, "0x0004", "4" + std::string(39, 'z') + "...")}));
 }
 
 TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {

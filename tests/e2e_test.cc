@@ -158,6 +158,10 @@ TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult
             "   6 8\r\n"
             "7 bead\r\n"
             "4 tree\r\n"
+            "5th row\r\n"
+            "2/9\r\n"
+            "4\xE2\x80\x93"
+            "8\r\n"
             "  ; 8\r\n"
             "// 0\r\n");
   RunResult run = runExe(kExe, dir.path());
@@ -170,9 +174,15 @@ TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult
             "statics-clean: todelete.txt:4: only 0x0006 is read from this line (\"   6 8\"); put "
             "each ID on a line of its own\n"
             "statics-clean: todelete.txt:5: only 0x0007 is read from this line (\"7 bead\"); put "
-            "each ID on a line of its own\n");
+            "each ID on a line of its own\n"
+            "statics-clean: todelete.txt:7: 0x0005 is read from the start of a word (\"5th row\"); "
+            "put a blank after an ID, and \"#\" before a line that is not one\n"
+            "statics-clean: todelete.txt:8: only 0x0002 is read from this line (\"2/9\"); put "
+            "each ID on a line of its own\n"
+            "statics-clean: todelete.txt:9: only 0x0004 is read from this line "
+            "(\"4\\xE2\\x80\\x938\"); put each ID on a line of its own\n");
   // The first ID of each line, as before: the same count and the same pair.
-  ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 1, 6, 7, 4});
+  ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 1, 6, 7, 4, 5, 2, 4});
   EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +
                          " items deleted!\n");
   EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);

@@ -79,7 +79,7 @@ void ListParser::feed(uint32_t ch) {
         value_ = static_cast<uint32_t>(digit);
       } else {
         phase_ = kRest;
-        scanRest(ch);
+        restUnit(ch);
       }
       break;
     case kAfterPrefix:
@@ -96,10 +96,10 @@ void ListParser::feed(uint32_t ch) {
         if (value_ > 0xFFFF) value_ = 0x10000;  // too large, however many digits follow
       } else {
         phase_ = kRest;
-        scanRest(ch);
+        restUnit(ch);
       }
       break;
-    case kRest: scanRest(ch); break;
+    case kRest: restUnit(ch); break;
     case kSlash: phase_ = ch == '/' ? kComment : kInvalid; break;
     case kInvalid:
     case kComment: break;
@@ -108,10 +108,10 @@ void ListParser::feed(uint32_t ch) {
 
 namespace {
 
-// What a character is to the words after an ID: a break between words (a blank, or what lists
-// and ranges are written with: a comma, a semicolon, a dash), the digit 0, an x of "0x", another
-// hexadecimal digit, or anything else.
-enum CharClass : uint8_t { kBreakChar, kZeroChar, kXChar, kDigitChar, kOtherChar };
+// What a character is to the words after an ID: a break between words, the digit 0, an x of "0x",
+// an h of "10h", another hexadecimal digit, or a character of a word (a letter, "_", a digit or a
+// letter beyond ASCII).
+enum CharClass : uint8_t { kBreakChar, kZeroChar, kXChar, kHChar, kDigitChar, kWordChar };
 
 struct CharClasses {
   uint8_t of[128];
@@ -120,16 +120,19 @@ struct CharClasses {
 constexpr CharClasses makeCharClasses() {
   CharClasses c{};
   for (int ch = 0; ch < 128; ++ch) {
+    const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
     if (ch == '0') {
       c.of[ch] = kZeroChar;
     } else if (ch == 'x' || ch == 'X') {
       c.of[ch] = kXChar;
+    } else if (ch == 'h' || ch == 'H') {
+      c.of[ch] = kHChar;
     } else if (hexValue(static_cast<uint32_t>(ch)) >= 0) {
       c.of[ch] = kDigitChar;
-    } else if (isBlank(static_cast<uint32_t>(ch)) || ch == ',' || ch == ';' || ch == '-') {
-      c.of[ch] = kBreakChar;
+    } else if (letter || (ch >= '0' && ch <= '9') || ch == '_') {
+      c.of[ch] = kWordChar;
     } else {
-      c.of[ch] = kOtherChar;
+      c.of[ch] = kBreakChar;  // blanks, and what lists and ranges are written with: , ; - / . ...
     }
   }
   return c;
@@ -137,22 +140,96 @@ constexpr CharClasses makeCharClasses() {
 
 constexpr CharClasses kCharClasses = makeCharClasses();
 
+// Beyond ASCII, what is written between two IDs as "-" or " " would be: the dashes (which editors
+// put in for "-" and "--"), the ellipsis and the no-break space.
+constexpr bool isBreakBeyondAscii(uint32_t ch) {
+  return ch == 0xA0 || (ch >= 0x2010 && ch <= 0x2015) || ch == 0x2026 || ch == 0x2212;
+}
+
+constexpr CharClass classOf(uint32_t ch) {
+  if (ch < 128) return static_cast<CharClass>(kCharClasses.of[ch]);
+  return isBreakBeyondAscii(ch) ? kBreakChar : kWordChar;
+}
+
+// What stands for a byte of an 8-bit text that is not part of a well-formed UTF-8 sequence: a
+// character of a word.
+constexpr uint32_t kBrokenSequence = 0xFFFD;
+
 }  // namespace
 
-// Follows the words after the ID, one character at a time, in fixed memory: a word is a number
-// when it is digits, or "0x" or "0X" and digits, and it ends at a break or at the line's end. A
-// table rather than branches: the notes after IDs are most of a long list's text.
+// Takes the next unit of the rest of the line: in a UTF-16 text a code unit, which is the
+// character; in an 8-bit text a byte, gathered into well-formed UTF-8 sequences. A byte beyond
+// ASCII that is not part of one (a letter of an 8-bit code page, or a broken sequence) is a
+// character of a word.
+void ListParser::restUnit(uint32_t unit) {
+  if (wideText_) {
+    scanRest(unit);
+    return;
+  }
+  if (utf8Needed_ > 0) {
+    if (unit >= utf8Low_ && unit <= utf8High_) {
+      utf8Code_ = (utf8Code_ << 6) | (unit & 0x3F);
+      utf8Low_ = 0x80;
+      utf8High_ = 0xBF;
+      if (--utf8Needed_ == 0) scanRest(utf8Code_);
+      return;
+    }
+    utf8Needed_ = 0;
+    scanRest(kBrokenSequence);  // and the unit is taken on its own
+  }
+  // The lead bytes of well-formed sequences, and the range of the byte after each: no overlong
+  // form, no surrogate, nothing above U+10FFFF.
+  utf8Low_ = 0x80;
+  utf8High_ = 0xBF;
+  if (unit >= 0xC2 && unit <= 0xDF) {
+    utf8Needed_ = 1;
+    utf8Code_ = unit & 0x1F;
+  } else if (unit >= 0xE0 && unit <= 0xEF) {
+    utf8Needed_ = 2;
+    utf8Code_ = unit & 0x0F;
+    if (unit == 0xE0) utf8Low_ = 0xA0;
+    if (unit == 0xED) utf8High_ = 0x9F;
+  } else if (unit >= 0xF0 && unit <= 0xF4) {
+    utf8Needed_ = 3;
+    utf8Code_ = unit & 0x07;
+    if (unit == 0xF0) utf8Low_ = 0x90;
+    if (unit == 0xF4) utf8High_ = 0x8F;
+  } else {
+    scanRest(unit < 0x80 ? unit : kBrokenSequence);
+  }
+}
+
+// Follows the characters after the ID, one at a time, in fixed memory: first whether the ID's
+// digits end there, then the words. A word is a number when it is digits, or "0x" or "0X" and
+// digits, and perhaps an "h"; it ends at a break or at the line's end. A table rather than
+// branches: the notes after IDs are most of a long list's text.
 void ListParser::scanRest(uint32_t ch) {
-  // The next place, by the place so far (the rows) and the class of the character (the columns).
-  static constexpr RestWord kNext[6][5] = {
-      /* kBetween   */ {kBetween, kZero, kNotNumber, kNumber, kNotNumber},
-      /* kZero      */ {kFound, kNumber, kPrefix, kNumber, kNotNumber},
-      /* kPrefix    */ {kBetween, kNumber, kNotNumber, kNumber, kNotNumber},
-      /* kNumber    */ {kFound, kNumber, kNotNumber, kNumber, kNotNumber},
-      /* kNotNumber */ {kBetween, kNotNumber, kNotNumber, kNotNumber, kNotNumber},
-      /* kFound     */ {kFound, kFound, kFound, kFound, kFound},
+  // The next place, by the place so far (the rows) and the class of the character (the columns:
+  // break, 0, x, h, other hexadecimal digit, other character of a word).
+  static constexpr RestWord kNext[7][6] = {
+      /* kBetween   */ {kBetween, kZero, kNotNumber, kNotNumber, kNumber, kNotNumber},
+      /* kZero      */ {kFound, kNumber, kPrefix, kNumberH, kNumber, kNotNumber},
+      /* kPrefix    */ {kBetween, kNumber, kNotNumber, kNotNumber, kNumber, kNotNumber},
+      /* kNumber    */ {kFound, kNumber, kNotNumber, kNumberH, kNumber, kNotNumber},
+      /* kNumberH   */ {kFound, kNotNumber, kNotNumber, kNotNumber, kNotNumber, kNotNumber},
+      /* kNotNumber */ {kBetween, kNotNumber, kNotNumber, kNotNumber, kNotNumber, kNotNumber},
+      /* kFound     */ {kFound, kFound, kFound, kFound, kFound, kFound},
   };
-  const uint8_t charClass = ch < 128 ? kCharClasses.of[ch] : uint8_t{kOtherChar};
+  const CharClass charClass = classOf(ch);
+  if (idEnd_ != kTold) {
+    // Right after the ID's digits (no digit can come here: it would have been one of them), or
+    // after the "h" that followed them.
+    if (idEnd_ == kOpen && charClass == kHChar) {
+      idEnd_ = kAfterH;
+      return;
+    }
+    idEnd_ = kTold;
+    if (charClass != kBreakChar) {
+      wordGoesOn_ = true;
+      restWord_ = kNotNumber;  // the rest of the word the ID began
+      return;
+    }
+  }
   restWord_ = kNext[restWord_][charClass];
 }
 
@@ -165,10 +242,15 @@ void ListParser::endLine() {
     bool isId = (phase_ == kAfterZero || phase_ == kDigits || phase_ == kRest) &&
                 value_ <= 0xFFFF && !lineHasNul_;
     if (isId) {
+      if (utf8Needed_ > 0) scanRest(kBrokenSequence);  // a sequence the line's end cut short
       const uint16_t itemId = static_cast<uint16_t>(value_);
       onId_(itemId, lineNumber_);
-      if (phase_ == kRest && (restWord_ == kFound || restWord_ == kZero || restWord_ == kNumber)) {
-        onPartlyRead_(lineNumber_, itemId, shownText());
+      const bool moreIds = restWord_ == kFound || restWord_ == kZero || restWord_ == kNumber ||
+                           restWord_ == kNumberH;
+      if (wordGoesOn_) {
+        onPartlyRead_(lineNumber_, itemId, ReadInPart::kWordGoesOn, shownText());
+      } else if (moreIds) {
+        onPartlyRead_(lineNumber_, itemId, ReadInPart::kMoreIdsFollow, shownText());
       }
     } else if (phase_ != kComment || lineHasNul_) {
       onIgnored_(lineNumber_, shownText());
@@ -180,6 +262,9 @@ void ListParser::endLine() {
   phase_ = kBlanks;
   value_ = 0;
   restWord_ = kBetween;
+  idEnd_ = kOpen;
+  wordGoesOn_ = false;
+  utf8Needed_ = 0;
   lineChars_ = 0;
 }
 

@@ -7,11 +7,19 @@
 //  - A line yields an ID when, after optional blanks (space, tab, vertical tab, form feed), an
 //    optional "+" and an optional "0x" or "0X", it has one or more hexadecimal digits whose value
 //    is at most FFFF. Whatever follows the digits gives no ID: "1a2 tree" is 0x1A2 alone.
-//  - A line that yields an ID is reported as read in part when what follows its digits reads as
-//    more IDs: cut into words at blanks, commas, semicolons and dashes, it has a word that is a
-//    hexadecimal number, with or without "0x" ("10 20", "0CCA-0CD8", "200,300", "1a2 bead").
-//    Such a line most often means more IDs than the one it yields; it yields that one all the
-//    same, so that a list gives the same IDs as it always has.
+//  - A line that yields an ID is reported as read in part in two cases. A character that is
+//    not a break (below) follows its digits at once: they are the start of a longer word
+//    ("Beds" is 0xBED; "1a2g"), more likely a heading or a note than an ID. An "h" or "H" right
+//    after the digits is hexadecimal's suffix ("10h" is 0x10) unless such a character follows
+//    it. Or what follows the ID reads as more IDs: cut into words at breaks, it has a word that
+//    is a hexadecimal number, with or without "0x" before it or "h" after it ("10 20",
+//    "0CCA-0CD8", "200,300", "1A2/1A3", "200..300", "10h, 20h", "1a2 bead"). A line that is both
+//    is reported once, as the first. Such a line yields its ID all the same, so that a list gives
+//    the same IDs as it always has. The breaks: every ASCII character but letters, digits and
+//    "_"; beyond ASCII, the dashes, the ellipsis and the no-break space (U+2010 to U+2015,
+//    U+2026, U+2212, U+00A0).
+//  - In an 8-bit text, what follows an ID is read as UTF-8 where its bytes are well-formed UTF-8;
+//    a byte beyond ASCII that is not (a letter of an 8-bit code page) is a character of a word.
 //  - A comment line, whose first characters after blanks are "#", ";" or "//", yields nothing and
 //    is not reported.
 //  - An empty line, or one of blanks only, yields nothing and is not reported.
@@ -39,10 +47,12 @@ class ListParser {
  public:
   // Called for each ID, in the order of the lines, with the number of its line (from 1).
   using IdSink = std::function<void(uint16_t itemId, uint64_t lineNumber)>;
-  // Called, after the IdSink, for a line whose ID is followed by what reads as more IDs: its
-  // number, the ID read from it, and its text as it is shown.
-  using PartlyReadSink =
-      std::function<void(uint64_t lineNumber, uint16_t itemId, const std::string& shownText)>;
+  // Why a line that yields an ID is read in part (see the rules above).
+  enum class ReadInPart { kWordGoesOn, kMoreIdsFollow };
+  // Called, after the IdSink, for a line that is read in part: its number, the ID read from it,
+  // why, and its text as it is shown.
+  using PartlyReadSink = std::function<void(uint64_t lineNumber, uint16_t itemId, ReadInPart why,
+                                            const std::string& shownText)>;
   // Called for each line that is not blank or a comment but yields no ID: its number (from 1) and
   // its text as it is shown.
   using IgnoredSink = std::function<void(uint64_t lineNumber, const std::string& shownText)>;
@@ -73,9 +83,13 @@ class ListParser {
     kComment
   };
   // Where the rest of a line, after its ID, is: between words, in a word that is so far a number
-  // ("0", "0x", digits) or is not one, or past a word that was a number.
-  enum RestWord { kBetween, kZero, kPrefix, kNumber, kNotNumber, kFound };
+  // ("0", "0x", digits, digits and "h") or is not one, or past a word that was a number.
+  enum RestWord { kBetween, kZero, kPrefix, kNumber, kNumberH, kNotNumber, kFound };
+  // How the ID's digits end: the next character will tell (kOpen), an "h" was read and the next
+  // character will tell (kAfterH), or they are told.
+  enum IdEnd { kOpen, kAfterH, kTold };
 
+  void restUnit(uint32_t unit);
   void scanRest(uint32_t ch);
   void endLine();
   std::string shownText() const;
@@ -92,6 +106,14 @@ class ListParser {
   Phase phase_ = kBlanks;
   uint32_t value_ = 0;  // saturates just above 0xFFFF
   RestWord restWord_ = kBetween;
+  IdEnd idEnd_ = kOpen;
+  bool wordGoesOn_ = false;  // the ID's digits start a longer word
+  // A UTF-8 sequence of the rest of an 8-bit line that is not yet whole: its bits so far, and how
+  // many more bytes it needs.
+  uint32_t utf8Code_ = 0;
+  int utf8Needed_ = 0;
+  uint32_t utf8Low_ = 0x80;  // the range of the sequence's next byte
+  uint32_t utf8High_ = 0xBF;
   // The start of the line as read, escaped only if the line is reported. Each character is shown
   // in one column at least, so no more are ever shown.
   uint32_t start_[kShownColumnsMax + 1];

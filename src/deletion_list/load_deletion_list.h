@@ -5,9 +5,10 @@
 //  - a file that starts with FF FE or FE FF is UTF-16 text, little- or big-endian; so is a file
 //    without a byte-order mark whose NUL bytes say it is (see unmarkedEncoding in the .cc);
 //  - a Ctrl-Z character (0x1A) ends the text;
-//  - the lines are parsed as ListParser describes. A line that yields no ID, and one of which only
-//    the first ID is read, is reported to the Reporter as "todelete.txt:N" (of each kind the first
-//    CappedWarnings::kShown, then one count of the rest) and the reading goes on.
+//  - the lines are parsed as ListParser describes. A line that yields no ID, one whose ID is read
+//    from the start of a word, and one of which only the first ID is read, are reported to the
+//    Reporter as "todelete.txt:N" (of each kind the first CappedWarnings::kShown, then one count
+//    of the rest) and the reading goes on.
 
 #ifndef STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
