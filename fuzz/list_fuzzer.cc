@@ -2,9 +2,9 @@
 // a file without a byte-order mark must give exactly the IDs that a plain reading of the line
 // rules gives, and the warnings that reading gives: for each kind (a line that is not an ID, a
 // line whose ID begins a longer word, a line with more IDs after its first) the first ten by line
-// number and ID, then one count of the rest. Every
-// warning is one line of printable ASCII, its quote at most 40 characters and "...". Such a file
-// is read as UTF-16 when its NUL bytes say so, by the rule the reader states, read here as
+// number and ID, then one count of the rest; and text after a Ctrl-Z, once, with the Ctrl-Z's line.
+// Every warning is one line of printable ASCII, its quote at most 40 characters and "...". Such a
+// file is read as UTF-16 when its NUL bytes say so, by the rule the reader states, read here as
 // plainly.
 
 #include <cstddef>
@@ -44,7 +44,7 @@ int hexDigit(char c) {
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // The kinds of warning, in the order their counts come.
-enum Kind { kIgnored, kInWord, kMoreIds };
+enum Kind { kIgnored, kInWord, kMoreIds, kTextAfterCtrlZ };
 
 // What a line gives.
 struct LineReading {
@@ -243,7 +243,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (size >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0));
   if (bom) return 0;
   std::string text = unmarkedText(bytes);
-  text = text.substr(0, text.find('\x1A'));
+  // The text ends at a Ctrl-Z; more than blanks, line ends, NULs and Ctrl-Z after it is warned of,
+  // with the Ctrl-Z's line.
+  const size_t ctrlZ = text.find('\x1A');
+  bool textAfterCtrlZ = false;
+  uint64_t ctrlZLine = 1;
+  if (ctrlZ != std::string::npos) {
+    for (size_t j = ctrlZ + 1; j < text.size(); ++j) {
+      const char c = text[j];
+      if (!isBlank(c) && c != '\r' && c != '\n' && c != '\0' && c != '\x1A') textAfterCtrlZ = true;
+    }
+    for (size_t j = 0; j < ctrlZ; ++j) {
+      if (text[j] == '\r' || (text[j] == '\n' && (j == 0 || text[j - 1] != '\r'))) ++ctrlZLine;
+    }
+  }
+  text = text.substr(0, ctrlZ);
   std::vector<uint16_t> ids;
   std::vector<std::string> lines;  // of each expected warning of a line, the line
   std::vector<Expected> expected;
@@ -263,6 +277,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (end == std::string::npos) break;
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+  }
+  if (textAfterCtrlZ) {
+    expected.push_back({kTextAfterCtrlZ, ctrlZLine, 0, 0});
+    lines.push_back("");
   }
   for (Kind kind : {kIgnored, kInWord, kMoreIds}) {
     if (counts[kind] > CappedWarnings::kShown) {
@@ -299,6 +317,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             endsWith(w.what,
                      "\"); put a blank after an ID, and \"#\" before a line that is not one");
         break;
+      case kTextAfterCtrlZ:
+        if (w.what !=
+            "the list ends at a Ctrl-Z character on this line; what follows it is not read") {
+          fail("not the warning expected", w);
+        }
+        continue;
       case kMoreIds:
         kindMatches =
             startsWith(w.what, "only " + std::string(item) + " is read from this line (\"") &&

@@ -452,18 +452,67 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
   }
 }
 
-TEST(LoadDeletionList, CtrlZEndsTheText) {
-  EXPECT_EQ(load("1\n2\x1A\n3\n").ids, (std::vector<uint16_t>{1, 2}));
-  EXPECT_EQ(load("1\n\x1A"
-                 "2\n")
-                .ids,
-            std::vector<uint16_t>{1});
-  EXPECT_EQ(load(std::string("\xFF\xFE"
-                             "5\0\x1A\0"
-                             "6\0",
-                             8))
-                .ids,
-            std::vector<uint16_t>{5});
+// The warning for text after a Ctrl-Z, with the Ctrl-Z's line.
+std::string textAfterCtrlZ(uint64_t line) {
+  return "todelete.txt:" + std::to_string(line) +
+         ": the list ends at a Ctrl-Z character on this line; what follows it is not read";
+}
+
+TEST(LoadDeletionList, CtrlZEndsTheTextAndTextAfterItIsWarnedOf) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<uint16_t> ids;
+    uint64_t warnedLine;  // 0: no warning
+  };
+  const Case cases[] = {
+      {"a line after", "1\n2\x1A\n3\n", {1, 2}, 2},
+      {"an ID at once",
+       "1\n\x1A"
+       "2\n",
+       {1},
+       2},
+      {"after a lone CR", "1\r\x1A\n3", {1}, 2},
+      {"UTF-16",
+       std::string("\xFF\xFE"
+                   "5\0\x1A\0"
+                   "6\0",
+                   8),
+       {5},
+       1},
+      {"nothing after", "1\n2\n\x1A", {1, 2}, 0},
+      {"padding after", std::string("1\n2\n\x1A\x1A\x1A\r\n \t\0\0", 13), {1, 2}, 0},
+      {"text after padding", "1\n\x1A\x1A\n\n  # more", {1}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded got = load(c.bytes);
+    ASSERT_TRUE(got.status.ok());
+    EXPECT_EQ(got.ids, c.ids);
+    EXPECT_EQ(got.warnings, c.warnedLine == 0
+                                ? std::vector<std::string>{}
+                                : std::vector<std::string>{textAfterCtrlZ(c.warnedLine)});
+  }
+}
+
+TEST(LoadDeletionList, TextFarAfterACtrlZIsFoundAndAReadErrorThereCutsNothing) {
+  // The Ctrl-Z in the first read, blanks up to the third, text in it: open, then three reads.
+  const std::string text = "1\n2\n\x1A" + std::string(140000, ' ') + "3\n";
+  MemEnv mem;
+  mem.put("todelete.txt", text);
+  Loaded got = load(text);
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2}));
+  EXPECT_EQ(got.warnings, std::vector<std::string>{textAfterCtrlZ(3)});
+  for (int failAt = 3; failAt <= 4; ++failAt) {  // the second read, the third
+    FaultEnv env(&mem);
+    env.inject(FaultEnv::Mode::kFailOne, failAt);
+    DeletionList list;
+    CollectingReporter reporter;
+    ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok());
+    EXPECT_EQ(list.ids(), (std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(reporter.warnings, std::vector<std::string>{});
+    EXPECT_EQ(env.operations(), failAt);  // the failed read was the last
+  }
 }
 
 TEST(LoadDeletionList, IgnoredLinesAreReportedWithNumberAndShownText) {

@@ -65,6 +65,8 @@ class ListParser {
   ListParser(bool wideText, IdSink onId, PartlyReadSink onPartlyRead, IgnoredSink onIgnored);
 
   void feed(uint32_t ch);
+  // The number of the line the next character is on (from 1).
+  uint64_t lineNumber() const { return lineNumber_; }
   // Ends the text: a last line without a line end is parsed as any other.
   void finish();
 

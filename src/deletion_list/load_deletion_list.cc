@@ -16,10 +16,25 @@ constexpr size_t kChunkSize = 64 * 1024;
 
 enum class Encoding { kBytes, kUtf16Le, kUtf16Be };
 
-// Feeds the characters of one chunk to the parser. Returns false at a Ctrl-Z, where the text ends.
+// A Ctrl-Z character, where the text of a list ends, as old editors saved it: the line it
+// stands on, and whether text follows it, as in a list joined from two files. What may follow
+// it and is no text: blanks, line ends, NULs and more Ctrl-Z characters (a file padded out).
+struct CtrlZ {
+  bool found = false;
+  uint64_t line = 0;
+  bool textAfter = false;
+};
+
+bool isPadding(uint32_t ch) {
+  return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r' || ch == '\n' ||
+         ch == 0 || ch == kCtrlZ;
+}
+
+// Feeds the characters of one chunk to the parser, up to a Ctrl-Z; after it, only looks for text.
+// Returns false when the rest of the file need not be read: text was found after a Ctrl-Z.
 // pendingByte carries the first byte of a UTF-16 code unit that the chunk's end split.
 bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pendingByte,
-               ListParser* parser) {
+               ListParser* parser, CtrlZ* ctrlZ) {
   for (size_t i = 0; i < n; ++i) {
     uint32_t ch;
     if (encoding == Encoding::kBytes) {
@@ -32,7 +47,16 @@ bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pending
       ch = encoding == Encoding::kUtf16Le ? (first | (uint32_t{p[i]} << 8)) : ((first << 8) | p[i]);
       *pendingByte = -1;
     }
-    if (ch == kCtrlZ) return false;
+    if (ctrlZ->found) {
+      if (isPadding(ch)) continue;
+      ctrlZ->textAfter = true;
+      return false;
+    }
+    if (ch == kCtrlZ) {
+      ctrlZ->found = true;
+      ctrlZ->line = parser->lineNumber();
+      continue;
+    }
     parser->feed(ch);
   }
   return true;
@@ -122,13 +146,20 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
       });
 
   int pendingByte = -1;
-  bool more = feedChunk(encoding, p + start, got - start, &pendingByte, &parser);
+  CtrlZ ctrlZ;
+  bool more = feedChunk(encoding, p + start, got - start, &pendingByte, &parser, &ctrlZ);
   while (more && got == chunk.size()) {
     s = file->read(chunk.data(), chunk.size(), &got);
+    if (!s.ok() && ctrlZ.found) break;  // the list itself was read whole
     if (!s.ok()) return s;
-    more = feedChunk(encoding, p, got, &pendingByte, &parser);
+    more = feedChunk(encoding, p, got, &pendingByte, &parser, &ctrlZ);
   }
   parser.finish();
+  if (ctrlZ.textAfter) {
+    reporter->warning(path + ":" + std::to_string(ctrlZ.line),
+                      "the list ends at a Ctrl-Z character on this line; what follows it is not "
+                      "read");
+  }
 
   ignored.reportRest(path, "more lines that are not item IDs ignored");
   inWord.reportRest(path, "more lines whose ID is read from the start of a word");

@@ -4,7 +4,8 @@
 //  - a UTF-8 byte-order mark at the start is skipped;
 //  - a file that starts with FF FE or FE FF is UTF-16 text, little- or big-endian; so is a file
 //    without a byte-order mark whose NUL bytes say it is (see unmarkedEncoding in the .cc);
-//  - a Ctrl-Z character (0x1A) ends the text;
+//  - a Ctrl-Z character (0x1A) ends the text; text after it (more than blanks, line ends, NULs and
+//    Ctrl-Z characters) is reported once, with the Ctrl-Z's line;
 //  - the lines are parsed as ListParser describes. A line that yields no ID, one whose ID is read
 //    from the start of a word, and one of which only the first ID is read, are reported to the
 //    Reporter as "todelete.txt:N" (of each kind the first CappedWarnings::kShown, then one count
