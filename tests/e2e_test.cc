@@ -22,6 +22,7 @@
 #include <cstring>
 #endif
 
+#include "console.h"
 #include "support/fixtures.h"
 #include "support/pair_builder.h"
 #include "support/process.h"
@@ -549,6 +550,57 @@ TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
     ASSERT_NO_FATAL_FAILURE(waitUntil(
         exe, [&] { return exe.exited(); }, "exit"));
     expectStopped(exe.finish(), dir);
+  }
+}
+
+// The number of entries of a pair of manyEntries() whose progress lines, up to "\r100.00 %\n",
+// fit a held run's stdout pipe, and whose count then does not: a held run prints all it prints
+// before its commit, and waits to print the count once its new pair is in place.
+uint32_t entriesFillingThePipeBeforeTheCount() {
+  for (uint32_t count = 1000;; count += 100) {
+    size_t bytes = std::strlen("\r100.00 %\n");
+    for (uint32_t k = 0; k < count; k += 100) {
+      bytes += std::strlen("\r %") + formatPercent(k * 100.0 / count).size();
+    }
+    const uint32_t deleted = count / 1000 + (count % 1000 > 5 ? 1 : 0);  // the records of item 5
+    const size_t countLine = (std::to_string(deleted) + " items deleted!\n").size();
+    if (bytes <= RunningExe::kHeldPipeBytes && bytes + countLine > RunningExe::kHeldPipeBytes) {
+      return count;
+    }
+  }
+}
+
+TEST(Executable, AStopOnceTheNewPairIsInPlaceEndsTheRunAtOnceAndSaysThePairStands) {
+  const uint32_t entries = entriesFillingThePipeBeforeTheCount();
+  const ManyEntries pair = manyEntries(entries);
+  const ReferenceResult expected = referenceClean(pair.index, pair.data, {5});
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    TempDir dir;
+    writeFile(dir.file("staidx0.mul"), pair.index);
+    writeFile(dir.file("statics0.mul"), pair.data);
+    writeFile(dir.file("todelete.txt"), "5\n");
+    putEarlierPair(dir);
+    RunningExe exe(kExe, dir.path());
+    // Its commit done, the run waits to print its count into the pipe no one reads.
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe,
+        [&] {
+          return !exists(dir.file("statics-clean.journal")) &&
+                 readFile(dir.file("staidx0_n.mul")) == expected.index && exe.waiting();
+        },
+        "a write that waits after the commit"));
+    exe.signal(sig);
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe, [&] { return exe.exited(); }, "exit"));
+    RunResult run = exe.finish();
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "statics-clean: interrupted after the new pair was committed; the new pair "
+              "is in place (" +
+                  std::to_string(expected.deleted) + " items deleted)\n");
+    expectResult(dir, {5});
+    EXPECT_EQ(dir.names(), kCleanFolder);
   }
 }
 #else

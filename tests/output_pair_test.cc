@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -296,6 +297,57 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
     RunResult run = runToolIn(&watched);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(watched.log(), c.log);
+  }
+}
+
+TEST(FolderState, AStopAtEachOperationEitherKeepsTheEarlierPairOrFinishesTheCommitAndSaysSo) {
+  // The stop is raised as each operation of a run starts, as a signal handler raises it. Until
+  // the commit begins, the run ends as stopped; from then on, the commit is finished, and the run
+  // says so: a stop is never silent while the run works.
+  const std::string stopped = "statics-clean: interrupted; no output written\n";
+  const std::string tooLate =
+      "statics-clean: interrupted after the new pair was committed; the new pair is in place (2 "
+      "items deleted)\n";
+  for (bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "with an earlier pair" : "without");
+    MemEnv done = inputs(earlier);
+    FaultEnv counting(&done);
+    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
+    const NewPair pair{done.get("staidx0_n.mul"), done.get("statics0_n.mul")};
+    const std::vector<std::string> log = counting.log();
+    // The commit record's sync: from the operation after it, no stop can undo the commit.
+    size_t recordSynced = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (log[i] == "sync statics-clean.journal") recordSynced = i;
+    }
+    ASSERT_GT(recordSynced, 0u);
+    bool committed = false;
+    for (size_t at = 0; at < log.size(); ++at) {
+      SCOPED_TRACE("stop as " + log[at] + " starts");
+      MemEnv env = inputs(earlier);
+      FaultEnv watched(&env);
+      volatile std::sig_atomic_t stop = 0;
+      size_t count = 0;
+      watched.watch([&](const std::string&) {
+        if (count++ == at) stop = 1;
+      });
+      RunOptions options;
+      options.interrupted = &stop;
+      RunResult run = runToolIn(&watched, options);
+      if (run.exitStatus == 1) {
+        EXPECT_FALSE(committed) << "a stop kept the earlier pair after a later one had not";
+        EXPECT_EQ(run.err, stopped);
+        EXPECT_LE(at, recordSynced);
+        expectEarlierPair(env, earlier);
+      } else {
+        committed = true;
+        ASSERT_EQ(run.exitStatus, 0);
+        // The last operation, the lock's release, comes after the run has said all it says.
+        EXPECT_EQ(run.err, at + 1 == log.size() ? "" : tooLate);
+        expectNewPair(env, pair);
+      }
+    }
+    EXPECT_TRUE(committed);
   }
 }
 
