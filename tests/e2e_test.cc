@@ -361,12 +361,16 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
   const std::string progress = "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n";
   struct Case {
     uint64_t limit;
-    const char* file;
+    std::string err;
     std::string out;
   };
   for (const Case& c :
-       {Case{1, "statics-clean.journal", ""}, Case{100, "statics0_n.mul.tmp", progress},
-        Case{pair.data.size() - 1, "statics0_n.mul.tmp", progress}}) {
+       {Case{1,
+             "statics-clean.journal: File too large; no new pair was written (make room on the "
+             "disk, or run the tool in a folder you may write to)",
+             ""},
+        Case{100, "statics0_n.mul.tmp: File too large", progress},
+        Case{pair.data.size() - 1, "statics0_n.mul.tmp: File too large", progress}}) {
     SCOPED_TRACE("limit " + std::to_string(c.limit));
     TempDir dir;
     putPair(dir, pair);
@@ -374,7 +378,7 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
     putEarlierPair(dir);
     RunResult run = runExe(kExe, dir.path(), {{}, "", c.limit});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, std::string("statics-clean: ") + c.file + ": File too large\n");
+    EXPECT_EQ(run.err, "statics-clean: " + c.err + "\n");
     EXPECT_EQ(run.out, c.out);
     expectEarlierPair(dir);
     EXPECT_EQ(dir.names(), kCleanFolder);

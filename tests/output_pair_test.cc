@@ -714,6 +714,53 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
   }
 }
 
+TEST(UnreplaceableOutputs, AJournalThatCannotBeWrittenSaysWhatToDoAndLeavesTheFolderAsItWas) {
+  // The journal is the run's first file of its own: a full disk, or a folder the user may not
+  // write, shows there first. The commit record is written to it later, when the disk may have
+  // filled with the temporaries.
+  const std::string advice =
+      "; no new pair was written (make room on the disk, or run the tool in a folder you may "
+      "write to)";
+  struct Case {
+    const char* operation;
+    int occurrence;  // of the operation in a run's log, from 1
+    FaultEnv::Mode mode;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"create statics-clean.journal", 1, FaultEnv::Mode::kFailOne,
+       "Input/output error (injected)"},
+      {"append statics-clean.journal", 1, FaultEnv::Mode::kDiskFull, "No space left on device"},
+      {"sync statics-clean.journal", 1, FaultEnv::Mode::kFailOne, "Input/output error (injected)"},
+      {"append statics-clean.journal", 2, FaultEnv::Mode::kDiskFull, "No space left on device"},
+      {"sync statics-clean.journal", 2, FaultEnv::Mode::kFailOne, "Input/output error (injected)"},
+      {"close statics-clean.journal", 1, FaultEnv::Mode::kFailOne, "Input/output error (injected)"},
+  };
+  for (bool earlier : {true, false}) {
+    MemEnv counted = inputs(earlier);
+    FaultEnv counting(&counted);
+    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.occurrence) +
+                   (earlier ? ", with an earlier pair" : ""));
+      int at = 0;
+      for (int i = 0, seen = 0; i < static_cast<int>(counting.log().size()) && at == 0; ++i) {
+        if (counting.log()[i] == c.operation && ++seen == c.occurrence) at = i + 1;
+      }
+      ASSERT_GT(at, 0);
+      MemEnv env = inputs(earlier);
+      const std::string before = snapshot(env);
+      FaultEnv faulty(&env);
+      faulty.inject(c.mode, at);
+      RunResult run = runToolIn(&faulty);
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, "statics-clean: statics-clean.journal: " + c.reason + advice + "\n");
+      EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+      EXPECT_EQ(snapshot(env), before);
+    }
+  }
+}
+
 TEST(UnreplaceableOutputs, ALeftoverThatCannotBeRemovedIsRefusedBeforeAnythingIsTouched) {
   // A killed run's leftovers with the read-only attribute (the folder copied from a disc or an
   // archive), or held by another program: the recovery would stop half way at each run, so none

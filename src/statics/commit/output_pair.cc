@@ -37,14 +37,16 @@ Status OutputPair::begin() {
     if (info.inUse) return heldOutput(*path);
   }
   // Step 1: the journal, on disk with its name before any temporary exists.
+  // It is the run's first file of its own in the folder: where the disk is full, or the folder
+  // may not be written, this is where the run finds out, and says what to do.
   Status s = env_->createWritable(names_.journal, &journal_);
-  if (!s.ok()) return s;
+  if (!s.ok()) return journalNotWritten(s);
   step_ = Step::kBegun;
   sight_.journal = true;
   s = journal_->append(kJournalHeader, std::strlen(kJournalHeader));
   if (s.ok()) s = journal_->sync();
-  if (s.ok()) s = syncFolder(env_, names_);
-  return s;
+  if (!s.ok()) return journalNotWritten(s);
+  return syncFolder(env_, names_);
 }
 
 Status OutputPair::createData(std::unique_ptr<WritableFile>* file) {
@@ -91,9 +93,10 @@ Status OutputPair::commit(Status* warning) {
     if (s.ok()) {
       const std::string line = encodeCommitRecord(record);
       s = journal_->append(line.data(), line.size());
+      if (s.ok()) s = journal_->sync();
+      if (s.ok()) s = journal_->close();
+      if (!s.ok()) s = journalNotWritten(s);
     }
-    if (s.ok()) s = journal_->sync();
-    if (s.ok()) s = journal_->close();
     if (s.ok()) s = syncFolder(env_, names_);
     if (!s.ok()) {
       abandon();

@@ -57,6 +57,12 @@ Status heldLeftover(const std::string& path) {
                 "again)");
 }
 
+Status journalNotWritten(const Status& failure) {
+  return failure.adding(
+      "; no new pair was written (make room on the disk, or run the tool in a folder you may "
+      "write to)");
+}
+
 Status leftBehind(const Status& failure, const std::string& path) {
   return Status(failure.code(), path, "cannot be removed; the next run removes it");
 }

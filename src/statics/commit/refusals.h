@@ -34,6 +34,10 @@ Status heldOutput(const std::string& path);
 Status readOnlyLeftover(const std::string& path);
 Status heldLeftover(const std::string& path);
 
+// The journal could not be written (a full disk, a folder the user may not write): the failure,
+// with what to do about it. No new pair was written; the earlier pair stands.
+Status journalNotWritten(const Status& failure);
+
 // A file the run used on its way, which it could not remove once its work was done: "cannot be
 // removed; the next run removes it", with the failure's code.
 Status leftBehind(const Status& failure, const std::string& path);
