@@ -251,6 +251,94 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
   }
 }
 
+// A folder whose inputs are the pair a run wrote, put in service by links as a user might: that
+// run's outputs stay where they are, the originals are gone.
+void putInputsLinkedToOutputs(const TempDir& dir) {
+  putPair(dir, smallPair());
+  writeFile(dir.file("todelete.txt"), "3\n");
+  ASSERT_EQ(runExe(kExe, dir.path()).exitStatus, 0);
+  std::remove(dir.file("staidx0.mul").c_str());
+  std::remove(dir.file("statics0.mul").c_str());
+}
+
+TEST(Executable, AnInputThatIsASymbolicLinkToAnOutputIsRefusedBeforeAnythingIsWritten) {
+  namespace fs = std::filesystem;
+  // Each way leads to an output: by its name, by its full path, and through a link elsewhere.
+  struct Case {
+    const char* name;
+    bool indexLinked;
+    bool dataLinked;
+    bool byFullPath;
+    bool throughAnotherLink;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"both inputs, by name", true, true, false, false,
+       "staidx0.mul: is a symbolic link to staidx0_n.mul"},
+      {"the data file, by its full path", false, true, true, false,
+       "statics0.mul: is a symbolic link to statics0_n.mul"},
+      {"the index, through a link in another folder", true, false, true, true,
+       "staidx0.mul: is a symbolic link to staidx0_n.mul"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, elsewhere;
+    ASSERT_NO_FATAL_FAILURE(putInputsLinkedToOutputs(dir));
+    for (const char* input : {"staidx0.mul", "statics0.mul"}) {
+      const bool linked = input == std::string("staidx0.mul") ? c.indexLinked : c.dataLinked;
+      std::string output = input == std::string("staidx0.mul") ? "staidx0_n.mul" : "statics0_n.mul";
+      if (!linked) {
+        fs::copy_file(dir.file(output), dir.file(input));
+        continue;
+      }
+      fs::path target = output;
+      if (c.byFullPath) target = fs::absolute(dir.file(output));
+      if (c.throughAnotherLink) {
+        std::error_code ec;
+        fs::create_symlink(target, elsewhere.file("hop"), ec);
+        if (ec) GTEST_SKIP() << "symbolic links cannot be made here: " << ec.message();
+        target = fs::absolute(elsewhere.file("hop"));
+      }
+      std::error_code ec;
+      fs::create_symlink(target, dir.file(input), ec);
+      if (ec) GTEST_SKIP() << "symbolic links cannot be made here: " << ec.message();
+    }
+    const std::string before = snapshot(dir);
+    RunResult run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "statics-clean: " + c.err +
+                           ", which this tool replaces; nothing was done (put a copy of the file "
+                           "there instead of a link, and run again)\n");
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+TEST(Executable, AnInputThatIsAHardLinkToAnOutputKeepsItsFile) {
+  // A rename replaces the output's name; the input keeps the file it names, so the run is safe.
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(putInputsLinkedToOutputs(dir));
+  const std::string index = readFile(dir.file("staidx0_n.mul"));
+  const std::string data = readFile(dir.file("statics0_n.mul"));
+  std::error_code ec;
+  std::filesystem::create_hard_link(dir.file("staidx0_n.mul"), dir.file("staidx0.mul"), ec);
+  if (!ec) {
+    std::filesystem::create_hard_link(dir.file("statics0_n.mul"), dir.file("statics0.mul"), ec);
+  }
+  if (ec) GTEST_SKIP() << "hard links cannot be made here: " << ec.message();
+  writeFile(dir.file("todelete.txt"), "4\n");
+  RunResult run = runExe(kExe, dir.path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(readFile(dir.file("staidx0.mul")) == index);
+  EXPECT_TRUE(readFile(dir.file("statics0.mul")) == data);
+  const ReferenceResult expected = referenceClean(index, data, {4});
+  EXPECT_GT(expected.deleted, 0);
+  EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
+  EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
 TEST(Executable, InputsThatAreDirectoriesAreErrors) {
   for (const char* name : {"todelete.txt", "staidx0.mul", "statics0.mul"}) {
     SCOPED_TRACE(name);

@@ -256,6 +256,8 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
                                           "read staidx0.mul",
                                           "open statics0.mul",
                                           "size statics0.mul",
+                                          "stat staidx0.mul",
+                                          "stat statics0.mul",
                                           "stat statics0_n.mul",
                                           "stat staidx0_n.mul",
                                           "create statics-clean.journal",

@@ -24,6 +24,11 @@ Status notWrittenByTool(const std::string& path, FileKind kind = FileKind::kRegu
 // kForeign: a journal whose record names files other than those beside it.
 Status journalMismatch(const std::string& journal);
 
+// kForeign: an input that is a symbolic link to a file under one of the tool's own names, which
+// the commit would replace or remove: "is a symbolic link to OUTPUT, which this tool replaces;
+// nothing was done (...)".
+Status inputLinkedToOutput(const std::string& input, const std::string& output);
+
 // An earlier output that Windows will not let the commit replace: read-only, or held open by
 // another program.
 Status readOnlyOutput(const std::string& path);
