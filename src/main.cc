@@ -7,8 +7,10 @@
 // A request to stop ends the run as a failure does, its temporaries and lock removed and an
 // earlier pair kept: Ctrl-C, and on POSIX SIGTERM, SIGHUP (the terminal closed) and SIGQUIT; on
 // Windows Ctrl-C, Ctrl-Break and the closing of the console window, logging off and shutting
-// down. A write to the console that blocks (a pipe no one reads) is cut short by it. SIGKILL
-// cannot be caught: the next run's recovery undoes what a killed run left.
+// down. A write to the console that blocks (a pipe no one reads) is cut short by it. One that
+// comes once the commit of the new pair has begun lets the commit finish: the run then ends with
+// status 0 and a line on standard error that says the new pair is in place. SIGKILL cannot be
+// caught: the next run's recovery undoes what a killed run left.
 
 #include <csignal>
 #include <cstdio>
@@ -138,7 +140,8 @@ int main() {
 
   // The user who stopped the run is not kept waiting. What the C library still holds for
   // standard output goes to the null device as the process ends: the stop may have come while a
-  // write to it waited (a pipe no one reads), and writing it out would wait there again.
+  // write to it waited (a pipe no one reads), and writing it out would wait there again. (A run
+  // whose new pair stands has said so on standard error, with its count.)
   if (interrupted) {
     discardStandardOutput();
     return status;

@@ -1,6 +1,7 @@
 #include "tool.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <new>
 
 #include "console.h"
@@ -67,6 +68,20 @@ void warnOfItemsNotFound(const DeletionList& list, const ItemIdSet& droppedItems
   notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 }
 
+bool stopRequested(const ToolContext& context) {
+  return context.interrupted != nullptr && *context.interrupted;
+}
+
+// Says that a stop came too late to keep the earlier pair: the run finished putting the new pair
+// in place. Built and written without allocating, since the run has succeeded.
+void sayStoppedAfterCommit(int64_t deleted, Diagnostics* diagnostics) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s%lld%s",
+                "interrupted after the new pair was committed; the new pair is in place (",
+                static_cast<long long>(deleted), " items deleted)");
+  diagnostics->withoutAllocating(line);
+}
+
 int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* diagnostics) {
   Env* env = context.env;
   DeletionList list;
@@ -106,14 +121,23 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
     return 1;
   }
   // From here the new pair stands, and the run has succeeded whatever follows.
-  // Stopped once the new pair was in place: the run says no more. (Its count may still wait in a
-  // pipe no one reads, where flushing it would wait too.)
-  if (context.interrupted != nullptr && *context.interrupted) return 0;
+  // A stop that came once the commit had begun did not undo it: the user, who may think the
+  // earlier pair kept, is told. The count that may still wait for standard output is not flushed
+  // first: a stop that cut short a write to a pipe no one reads would wait there again. The stop
+  // may also come while the count is being flushed, and cut that write short.
+  if (stopRequested(context)) {
+    sayStoppedAfterCommit(summary.deleted, diagnostics);
+    return 0;
+  }
   try {
     // The count is out before the warnings that follow it, also when both streams go to one
     // file. A console that could not be written did not stop the run; its reader learns of the
     // result from the exit status, and the user from this.
     const int consoleError = console.flush();
+    if (stopRequested(context)) {
+      sayStoppedAfterCommit(summary.deleted, diagnostics);
+      return 0;
+    }
     if (consoleError != 0) {
       diagnostics->warning("standard output",
                            env->streamError(consoleError) +

@@ -22,6 +22,7 @@
 #include <cstring>
 #endif
 
+#include "console.h"
 #include "support/fixtures.h"
 #include "support/pair_builder.h"
 #include "support/process.h"
@@ -260,6 +261,94 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
   }
 }
 
+// A folder whose inputs are the pair a run wrote, put in service by links as a user might: that
+// run's outputs stay where they are, the originals are gone.
+void putInputsLinkedToOutputs(const TempDir& dir) {
+  putPair(dir, smallPair());
+  writeFile(dir.file("todelete.txt"), "3\n");
+  ASSERT_EQ(runExe(kExe, dir.path()).exitStatus, 0);
+  std::remove(dir.file("staidx0.mul").c_str());
+  std::remove(dir.file("statics0.mul").c_str());
+}
+
+TEST(Executable, AnInputThatIsASymbolicLinkToAnOutputIsRefusedBeforeAnythingIsWritten) {
+  namespace fs = std::filesystem;
+  // Each way leads to an output: by its name, by its full path, and through a link elsewhere.
+  struct Case {
+    const char* name;
+    bool indexLinked;
+    bool dataLinked;
+    bool byFullPath;
+    bool throughAnotherLink;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"both inputs, by name", true, true, false, false,
+       "staidx0.mul: is a symbolic link to staidx0_n.mul"},
+      {"the data file, by its full path", false, true, true, false,
+       "statics0.mul: is a symbolic link to statics0_n.mul"},
+      {"the index, through a link in another folder", true, false, true, true,
+       "staidx0.mul: is a symbolic link to staidx0_n.mul"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, elsewhere;
+    ASSERT_NO_FATAL_FAILURE(putInputsLinkedToOutputs(dir));
+    for (const char* input : {"staidx0.mul", "statics0.mul"}) {
+      const bool linked = input == std::string("staidx0.mul") ? c.indexLinked : c.dataLinked;
+      std::string output = input == std::string("staidx0.mul") ? "staidx0_n.mul" : "statics0_n.mul";
+      if (!linked) {
+        fs::copy_file(dir.file(output), dir.file(input));
+        continue;
+      }
+      fs::path target = output;
+      if (c.byFullPath) target = fs::absolute(dir.file(output));
+      if (c.throughAnotherLink) {
+        std::error_code ec;
+        fs::create_symlink(target, elsewhere.file("hop"), ec);
+        if (ec) GTEST_SKIP() << "symbolic links cannot be made here: " << ec.message();
+        target = fs::absolute(elsewhere.file("hop"));
+      }
+      std::error_code ec;
+      fs::create_symlink(target, dir.file(input), ec);
+      if (ec) GTEST_SKIP() << "symbolic links cannot be made here: " << ec.message();
+    }
+    const std::string before = snapshot(dir);
+    RunResult run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "statics-clean: " + c.err +
+                           ", which this tool replaces; nothing was done (put a copy of the file "
+                           "there instead of a link, and run again)\n");
+    EXPECT_EQ(snapshot(dir), before);
+  }
+}
+
+TEST(Executable, AnInputThatIsAHardLinkToAnOutputKeepsItsFile) {
+  // A rename replaces the output's name; the input keeps the file it names, so the run is safe.
+  TempDir dir;
+  ASSERT_NO_FATAL_FAILURE(putInputsLinkedToOutputs(dir));
+  const std::string index = readFile(dir.file("staidx0_n.mul"));
+  const std::string data = readFile(dir.file("statics0_n.mul"));
+  std::error_code ec;
+  std::filesystem::create_hard_link(dir.file("staidx0_n.mul"), dir.file("staidx0.mul"), ec);
+  if (!ec) {
+    std::filesystem::create_hard_link(dir.file("statics0_n.mul"), dir.file("statics0.mul"), ec);
+  }
+  if (ec) GTEST_SKIP() << "hard links cannot be made here: " << ec.message();
+  writeFile(dir.file("todelete.txt"), "4\n");
+  RunResult run = runExe(kExe, dir.path());
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(readFile(dir.file("staidx0.mul")) == index);
+  EXPECT_TRUE(readFile(dir.file("statics0.mul")) == data);
+  const ReferenceResult expected = referenceClean(index, data, {4});
+  EXPECT_GT(expected.deleted, 0);
+  EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
+  EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
 TEST(Executable, InputsThatAreDirectoriesAreErrors) {
   for (const char* name : {"todelete.txt", "staidx0.mul", "statics0.mul"}) {
     SCOPED_TRACE(name);
@@ -370,12 +459,16 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
   const std::string progress = "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n";
   struct Case {
     uint64_t limit;
-    const char* file;
+    std::string err;
     std::string out;
   };
   for (const Case& c :
-       {Case{1, "statics-clean.journal", ""}, Case{100, "statics0_n.mul.tmp", progress},
-        Case{pair.data.size() - 1, "statics0_n.mul.tmp", progress}}) {
+       {Case{1,
+             "statics-clean.journal: File too large; no new pair was written (make room on the "
+             "disk, or run the tool in a folder you may write to)",
+             ""},
+        Case{100, "statics0_n.mul.tmp: File too large", progress},
+        Case{pair.data.size() - 1, "statics0_n.mul.tmp: File too large", progress}}) {
     SCOPED_TRACE("limit " + std::to_string(c.limit));
     TempDir dir;
     putPair(dir, pair);
@@ -383,7 +476,7 @@ TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
     putEarlierPair(dir);
     RunResult run = runExe(kExe, dir.path(), {{}, "", c.limit});
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, std::string("statics-clean: ") + c.file + ": File too large\n");
+    EXPECT_EQ(run.err, "statics-clean: " + c.err + "\n");
     EXPECT_EQ(run.out, c.out);
     expectEarlierPair(dir);
     EXPECT_EQ(dir.names(), kCleanFolder);
@@ -559,6 +652,57 @@ TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
     ASSERT_NO_FATAL_FAILURE(waitUntil(
         exe, [&] { return exe.exited(); }, "exit"));
     expectStopped(exe.finish(), dir);
+  }
+}
+
+// The number of entries of a pair of manyEntries() whose progress lines, up to "\r100.00 %\n",
+// fit a held run's stdout pipe, and whose count then does not: a held run prints all it prints
+// before its commit, and waits to print the count once its new pair is in place.
+uint32_t entriesFillingThePipeBeforeTheCount() {
+  for (uint32_t count = 1000;; count += 100) {
+    size_t bytes = std::strlen("\r100.00 %\n");
+    for (uint32_t k = 0; k < count; k += 100) {
+      bytes += std::strlen("\r %") + formatPercent(k * 100.0 / count).size();
+    }
+    const uint32_t deleted = count / 1000 + (count % 1000 > 5 ? 1 : 0);  // the records of item 5
+    const size_t countLine = (std::to_string(deleted) + " items deleted!\n").size();
+    if (bytes <= RunningExe::kHeldPipeBytes && bytes + countLine > RunningExe::kHeldPipeBytes) {
+      return count;
+    }
+  }
+}
+
+TEST(Executable, AStopOnceTheNewPairIsInPlaceEndsTheRunAtOnceAndSaysThePairStands) {
+  const uint32_t entries = entriesFillingThePipeBeforeTheCount();
+  const ManyEntries pair = manyEntries(entries);
+  const ReferenceResult expected = referenceClean(pair.index, pair.data, {5});
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(::strsignal(sig));
+    TempDir dir;
+    writeFile(dir.file("staidx0.mul"), pair.index);
+    writeFile(dir.file("statics0.mul"), pair.data);
+    writeFile(dir.file("todelete.txt"), "5\n");
+    putEarlierPair(dir);
+    RunningExe exe(kExe, dir.path());
+    // Its commit done, the run waits to print its count into the pipe no one reads.
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe,
+        [&] {
+          return !exists(dir.file("statics-clean.journal")) &&
+                 readFile(dir.file("staidx0_n.mul")) == expected.index && exe.waiting();
+        },
+        "a write that waits after the commit"));
+    exe.signal(sig);
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe, [&] { return exe.exited(); }, "exit"));
+    RunResult run = exe.finish();
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.err,
+              "statics-clean: interrupted after the new pair was committed; the new pair "
+              "is in place (" +
+                  std::to_string(expected.deleted) + " items deleted)\n");
+    expectResult(dir, {5});
+    EXPECT_EQ(dir.names(), kCleanFolder);
   }
 }
 #else

@@ -291,7 +291,7 @@ void expectFailedOnAFullDisk(const RunResult& run, const MemEnv& env, const std:
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err.rfind("statics-clean: " + file + ": ", 0), 0u) << run.err;
   EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-  EXPECT_NE(run.err.find("No space left on device\n"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": No space left on device"), std::string::npos) << run.err;
   EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
   expectEarlierPair(env, earlier);
 }

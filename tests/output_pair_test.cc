@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -255,6 +256,8 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
                                           "read staidx0.mul",
                                           "open statics0.mul",
                                           "size statics0.mul",
+                                          "stat staidx0.mul",
+                                          "stat statics0.mul",
                                           "stat statics0_n.mul",
                                           "stat staidx0_n.mul",
                                           "create statics-clean.journal",
@@ -296,6 +299,57 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
     RunResult run = runToolIn(&watched);
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(watched.log(), c.log);
+  }
+}
+
+TEST(FolderState, AStopAtEachOperationEitherKeepsTheEarlierPairOrFinishesTheCommitAndSaysSo) {
+  // The stop is raised as each operation of a run starts, as a signal handler raises it. Until
+  // the commit begins, the run ends as stopped; from then on, the commit is finished, and the run
+  // says so: a stop is never silent while the run works.
+  const std::string stopped = "statics-clean: interrupted; no output written\n";
+  const std::string tooLate =
+      "statics-clean: interrupted after the new pair was committed; the new pair is in place (2 "
+      "items deleted)\n";
+  for (bool earlier : {true, false}) {
+    SCOPED_TRACE(earlier ? "with an earlier pair" : "without");
+    MemEnv done = inputs(earlier);
+    FaultEnv counting(&done);
+    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
+    const NewPair pair{done.get("staidx0_n.mul"), done.get("statics0_n.mul")};
+    const std::vector<std::string> log = counting.log();
+    // The commit record's sync: from the operation after it, no stop can undo the commit.
+    size_t recordSynced = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+      if (log[i] == "sync statics-clean.journal") recordSynced = i;
+    }
+    ASSERT_GT(recordSynced, 0u);
+    bool committed = false;
+    for (size_t at = 0; at < log.size(); ++at) {
+      SCOPED_TRACE("stop as " + log[at] + " starts");
+      MemEnv env = inputs(earlier);
+      FaultEnv watched(&env);
+      volatile std::sig_atomic_t stop = 0;
+      size_t count = 0;
+      watched.watch([&](const std::string&) {
+        if (count++ == at) stop = 1;
+      });
+      RunOptions options;
+      options.interrupted = &stop;
+      RunResult run = runToolIn(&watched, options);
+      if (run.exitStatus == 1) {
+        EXPECT_FALSE(committed) << "a stop kept the earlier pair after a later one had not";
+        EXPECT_EQ(run.err, stopped);
+        EXPECT_LE(at, recordSynced);
+        expectEarlierPair(env, earlier);
+      } else {
+        committed = true;
+        ASSERT_EQ(run.exitStatus, 0);
+        // The last operation, the lock's release, comes after the run has said all it says.
+        EXPECT_EQ(run.err, at + 1 == log.size() ? "" : tooLate);
+        expectNewPair(env, pair);
+      }
+    }
+    EXPECT_TRUE(committed);
   }
 }
 
@@ -659,6 +713,53 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
     EXPECT_EQ(next.exitStatus, 0) << next.err;
     EXPECT_EQ(stateOf(env), PairState::kClean);
     EXPECT_EQ(env.names(), kInputAndOutputNames);
+  }
+}
+
+TEST(UnreplaceableOutputs, AJournalThatCannotBeWrittenSaysWhatToDoAndLeavesTheFolderAsItWas) {
+  // The journal is the run's first file of its own: a full disk, or a folder the user may not
+  // write, shows there first. The commit record is written to it later, when the disk may have
+  // filled with the temporaries.
+  const std::string advice =
+      "; no new pair was written (make room on the disk, or run the tool in a folder you may "
+      "write to)";
+  struct Case {
+    const char* operation;
+    int occurrence;  // of the operation in a run's log, from 1
+    FaultEnv::Mode mode;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"create statics-clean.journal", 1, FaultEnv::Mode::kFailOne,
+       "Input/output error (injected)"},
+      {"append statics-clean.journal", 1, FaultEnv::Mode::kDiskFull, "No space left on device"},
+      {"sync statics-clean.journal", 1, FaultEnv::Mode::kFailOne, "Input/output error (injected)"},
+      {"append statics-clean.journal", 2, FaultEnv::Mode::kDiskFull, "No space left on device"},
+      {"sync statics-clean.journal", 2, FaultEnv::Mode::kFailOne, "Input/output error (injected)"},
+      {"close statics-clean.journal", 1, FaultEnv::Mode::kFailOne, "Input/output error (injected)"},
+  };
+  for (bool earlier : {true, false}) {
+    MemEnv counted = inputs(earlier);
+    FaultEnv counting(&counted);
+    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.occurrence) +
+                   (earlier ? ", with an earlier pair" : ""));
+      int at = 0;
+      for (int i = 0, seen = 0; i < static_cast<int>(counting.log().size()) && at == 0; ++i) {
+        if (counting.log()[i] == c.operation && ++seen == c.occurrence) at = i + 1;
+      }
+      ASSERT_GT(at, 0);
+      MemEnv env = inputs(earlier);
+      const std::string before = snapshot(env);
+      FaultEnv faulty(&env);
+      faulty.inject(c.mode, at);
+      RunResult run = runToolIn(&faulty);
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.err, "statics-clean: statics-clean.journal: " + c.reason + advice + "\n");
+      EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+      EXPECT_EQ(snapshot(env), before);
+    }
   }
 }
 

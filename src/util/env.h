@@ -159,6 +159,11 @@ class Env {
   // or writing. Nothing there gives kNotFound.
   virtual Status fileInfo(const std::string& path, FileInfo* info) = 0;
 
+  // Tells what path leads to, following symbolic links (and on Windows any reparse point that
+  // leads to another file): the file that opening path reaches, without opening it for reading or
+  // writing. Nothing there, or a link that leads nowhere, gives kNotFound.
+  virtual Status linkedFileInfo(const std::string& path, FileInfo* info) = 0;
+
   // True when something exists under path (a failure to look counts as something).
   bool fileExists(const std::string& path) {
     FileInfo info;
@@ -209,6 +214,9 @@ class EnvWrapper : public Env {
   Status syncFolder(const std::string& folder) override { return target_->syncFolder(folder); }
   Status fileInfo(const std::string& path, FileInfo* info) override {
     return target_->fileInfo(path, info);
+  }
+  Status linkedFileInfo(const std::string& path, FileInfo* info) override {
+    return target_->linkedFileInfo(path, info);
   }
   bool isTerminal(std::FILE* stream) override { return target_->isTerminal(stream); }
   std::string fullPath(const std::string& folder) override { return target_->fullPath(folder); }

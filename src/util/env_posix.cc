@@ -280,6 +280,13 @@ class PosixEnv : public Env {
     return Status::OK();
   }
 
+  Status linkedFileInfo(const std::string& path, FileInfo* info) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return errnoStatus(path, errno);
+    *info = infoOf(st);
+    return Status::OK();
+  }
+
   bool isTerminal(std::FILE* stream) override { return ::isatty(::fileno(stream)) == 1; }
 
   std::string fullPath(const std::string& folder) override {

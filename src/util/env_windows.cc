@@ -325,6 +325,20 @@ class WindowsEnv : public Env {
     return Status::OK();
   }
 
+  Status linkedFileInfo(const std::string& path, FileInfo* info) override {
+    WidePath wide(path);
+    if (!wide.ok()) return tooLong(path);
+    // As fileInfo, but without FILE_FLAG_OPEN_REPARSE_POINT: the system follows a symbolic link
+    // (or a junction on the way) to the file it leads to, as an open for reading does.
+    HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return lastError(path);
+    Status s = describeHandle(h, path, info);
+    CloseHandle(h);
+    return s;
+  }
+
   bool isTerminal(std::FILE* stream) override {
     HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
     DWORD mode;

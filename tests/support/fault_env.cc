@@ -141,6 +141,11 @@ Status FaultEnv::unlockFile(std::unique_ptr<FileLock> lock) {
   return target()->unlockFile(std::move(base));
 }
 
+Status FaultEnv::linkedFileInfo(const std::string& path, FileInfo* info) {
+  if (next("follow " + path)) return injectedFault(path);
+  return target()->linkedFileInfo(path, info);
+}
+
 Status FaultEnv::fileInfo(const std::string& path, FileInfo* info) {
   if (next("stat " + path)) return injectedFault(path);
   return target()->fileInfo(path, info);

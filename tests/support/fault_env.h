@@ -1,7 +1,8 @@
 // FaultEnv: an Env that passes every operation to another Env and fails the ones a test picks.
 //
 // Every operation that can fail (open, read, seek, size, create, append, sync, close, rename,
-// remove, lock, unlock, stat, and the sync of a folder, logged as "syncdir") is counted and logged.
+// remove, lock, unlock, stat, the look through a link, logged as "follow", and the sync of a
+// folder, logged as "syncdir") is counted and logged.
 // A test first runs with no fault to learn how many operations a run makes, then runs again failing
 // each one in turn.
 
@@ -58,6 +59,7 @@ class FaultEnv : public EnvWrapper {
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
+  Status linkedFileInfo(const std::string& path, FileInfo* info) override;
 
   // Counts one operation; true when it is to fail. Used by the file wrappers too.
   bool next(const std::string& what);

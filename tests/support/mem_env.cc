@@ -229,6 +229,12 @@ Status MemEnv::fileInfo(const std::string& path, FileInfo* info) {
   return Status::OK();
 }
 
+Status MemEnv::linkedFileInfo(const std::string& path, FileInfo* info) {
+  auto special = specials.find(path);
+  if (special != specials.end() && special->second == FileKind::kSymlink) return notFound(path);
+  return fileInfo(path, info);
+}
+
 void MemEnv::put(const std::string& path, std::string bytes) {
   auto f = newFile();
   f->bytes = std::move(bytes);

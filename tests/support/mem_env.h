@@ -53,6 +53,8 @@ class MemEnv : public Env {
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
+  // A link among the specials leads nowhere (its target is not modelled): kNotFound.
+  Status linkedFileInfo(const std::string& path, FileInfo* info) override;
   bool isTerminal(std::FILE*) override { return terminal; }
   // The folder "." is "/maps".
   std::string fullPath(const std::string& folder) override {

@@ -44,6 +44,7 @@ RunResult runToolIn(Env* env, const RunOptions& options) {
   context.folder = options.folder;
   context.readBufferSize = options.readBufferSize;
   context.writeBufferSize = options.writeBufferSize;
+  context.interrupted = options.interrupted;
   context.out = out.get();
   context.err = err.get();
   RunResult run;

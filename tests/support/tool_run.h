@@ -3,6 +3,7 @@
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_TOOL_RUN_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_TOOL_RUN_H_
 
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <string>
@@ -39,6 +40,8 @@ struct RunOptions {
   std::string folder = ".";
   size_t readBufferSize = ToolContext().readBufferSize;
   size_t writeBufferSize = ToolContext().writeBufferSize;
+  // The stop request the run polls, as the executable's signal handlers set it; may be null.
+  const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 // Runs the tool in env, as the executable does, with its output captured.

@@ -9,6 +9,41 @@
 
 namespace statics_clean {
 
+namespace {
+
+// Refuses an input that is reached through a symbolic link and is the file under one of the
+// names the commit replaces, moves or removes. The commit would rename its new file over that
+// name: the link would then lead to the new file, so that an input the tool promises only to read
+// would change, and a run killed between the renames would leave the inputs a mixed pair. The
+// file is told by its identity, so that a link given by an absolute path, or through another
+// link, is found as well. A hard link is no such input: a rename replaces the name, and the
+// input keeps its file.
+Status checkInputNotLinkedToOutput(Env* env, const FileNames& names, const std::string& input) {
+  FileInfo info;
+  Status s = env->fileInfo(input, &info);
+  if (s.code() == Status::kNotFound) return Status::OK();
+  if (!s.ok()) return s;
+  if (info.kind != FileKind::kSymlink) return Status::OK();
+  FileInfo linked;
+  s = env->linkedFileInfo(input, &linked);
+  if (s.code() == Status::kNotFound) return Status::OK();
+  if (!s.ok()) return s;
+  for (const std::string* own : {&names.newIndex, &names.newData, &names.tempIndex, &names.tempData,
+                                 &names.dataBackup, &names.legacyDataBackup}) {
+    FileInfo other;
+    s = env->fileInfo(*own, &other);
+    if (s.code() == Status::kNotFound) continue;
+    if (!s.ok()) return s;
+    if (other.kind == FileKind::kRegular && other.volume == linked.volume &&
+        other.fileIdHigh == linked.fileIdHigh && other.fileId == linked.fileId) {
+      return inputLinkedToOutput(input, *own);
+    }
+  }
+  return Status::OK();
+}
+
+}  // namespace
+
 OutputPair::OutputPair(Env* env, const FileNames& names) : env_(env), names_(names) {}
 
 OutputPair::~OutputPair() {
@@ -25,8 +60,12 @@ void OutputPair::assertStep(Step step, PairState state) const {
 
 Status OutputPair::begin() {
   assertStep(Step::kIdle, PairState::kClean);
-  // Steps 4 to 6 replace the earlier outputs; what would stop them is refused now, while nothing
-  // has been written.
+  // Steps 4 to 6 replace the earlier outputs; what would stop them, or make them change an
+  // input, is refused now, while nothing has been written.
+  for (const std::string* input : {&names_.index, &names_.data}) {
+    Status s = checkInputNotLinkedToOutput(env_, names_, *input);
+    if (!s.ok()) return s;
+  }
   for (const std::string* path : {&names_.newData, &names_.newIndex}) {
     FileInfo info;
     Status s = env_->fileInfo(*path, &info);
@@ -37,14 +76,16 @@ Status OutputPair::begin() {
     if (info.inUse) return heldOutput(*path);
   }
   // Step 1: the journal, on disk with its name before any temporary exists.
+  // It is the run's first file of its own in the folder: where the disk is full, or the folder
+  // may not be written, this is where the run finds out, and says what to do.
   Status s = env_->createWritable(names_.journal, &journal_);
-  if (!s.ok()) return s;
+  if (!s.ok()) return journalNotWritten(s);
   step_ = Step::kBegun;
   sight_.journal = true;
   s = journal_->append(kJournalHeader, std::strlen(kJournalHeader));
   if (s.ok()) s = journal_->sync();
-  if (s.ok()) s = syncFolder(env_, names_);
-  return s;
+  if (!s.ok()) return journalNotWritten(s);
+  return syncFolder(env_, names_);
 }
 
 Status OutputPair::createData(std::unique_ptr<WritableFile>* file) {
@@ -91,9 +132,10 @@ Status OutputPair::commit(Status* warning) {
     if (s.ok()) {
       const std::string line = encodeCommitRecord(record);
       s = journal_->append(line.data(), line.size());
+      if (s.ok()) s = journal_->sync();
+      if (s.ok()) s = journal_->close();
+      if (!s.ok()) s = journalNotWritten(s);
     }
-    if (s.ok()) s = journal_->sync();
-    if (s.ok()) s = journal_->close();
     if (s.ok()) s = syncFolder(env_, names_);
     if (!s.ok()) {
       abandon();

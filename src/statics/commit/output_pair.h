@@ -41,7 +41,8 @@ class OutputPair {
   OutputPair& operator=(const OutputPair&) = delete;
 
   // Step 1. Refuses, before anything is written, an earlier output that cannot be replaced (read-
-  // only, or held by another program); then starts the journal.
+  // only, or held by another program), and an input that is a symbolic link to a file under one
+  // of the names the commit replaces, moves or removes; then starts the journal.
   // REQUIRES: the folder is clean (recoverOutputPair returned ok); not begun yet.
   Status begin();
 

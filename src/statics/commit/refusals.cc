@@ -34,6 +34,13 @@ Status journalMismatch(const std::string& journal) {
                 "files ending in .tmp or .bak, away and run again)");
 }
 
+Status inputLinkedToOutput(const std::string& input, const std::string& output) {
+  return Status(Status::kForeign, input,
+                "is a symbolic link to " + output +
+                    ", which this tool replaces; nothing was done (put a copy of the file there "
+                    "instead of a link, and run again)");
+}
+
 Status readOnlyOutput(const std::string& path) {
   return Status(Status::kIoError, path,
                 "is read-only; nothing was done (clear its read-only attribute, or move it away, "
@@ -55,6 +62,12 @@ Status heldLeftover(const std::string& path) {
   return Status(Status::kIoError, path,
                 "is in use by another program; nothing was done (close that program and run "
                 "again)");
+}
+
+Status journalNotWritten(const Status& failure) {
+  return failure.adding(
+      "; no new pair was written (make room on the disk, or run the tool in a folder you may "
+      "write to)");
 }
 
 Status leftBehind(const Status& failure, const std::string& path) {

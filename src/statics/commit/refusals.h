@@ -24,6 +24,11 @@ Status notWrittenByTool(const std::string& path, FileKind kind = FileKind::kRegu
 // kForeign: a journal whose record names files other than those beside it.
 Status journalMismatch(const std::string& journal);
 
+// kForeign: an input that is a symbolic link to a file under one of the tool's own names, which
+// the commit would replace or remove: "is a symbolic link to OUTPUT, which this tool replaces;
+// nothing was done (...)".
+Status inputLinkedToOutput(const std::string& input, const std::string& output);
+
 // An earlier output that Windows will not let the commit replace: read-only, or held open by
 // another program.
 Status readOnlyOutput(const std::string& path);
@@ -33,6 +38,10 @@ Status heldOutput(const std::string& path);
 // (copied from a disc or an archive, say) or held open by another program.
 Status readOnlyLeftover(const std::string& path);
 Status heldLeftover(const std::string& path);
+
+// The journal could not be written (a full disk, a folder the user may not write): the failure,
+// with what to do about it. No new pair was written; the earlier pair stands.
+Status journalNotWritten(const Status& failure);
 
 // A file the run used on its way, which it could not remove once its work was done: "cannot be
 // removed; the next run removes it", with the failure's code.
