@@ -73,35 +73,56 @@ bool isWordChar(char32_t c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// The characters of bytes read as UTF-8: a well-formed sequence is its character; any other byte
-// beyond ASCII stands alone, as U+FFFD.
+// A byte beyond ASCII outside any UTF-8 sequence, as the "ANSI" code pages have it: their dashes,
+// ellipsis and no-break space as those characters, anything else as U+FFFD, a letter.
+char32_t ansiCharacter(unsigned char byte) {
+  switch (byte) {
+    case 0x85: return U'\u2026';
+    case 0x96: return U'\u2013';
+    case 0x97: return U'\u2014';
+    case 0xA0: return U'\u00A0';
+    default: return U'\uFFFD';
+  }
+}
+
+// The characters of bytes read as UTF-8: a well-formed sequence is its character; a maximal
+// subpart of one (a lead byte and the bytes that may follow it, cut short) is U+FFFD; any other
+// byte beyond ASCII is taken as ansiCharacter says.
 std::u32string decodeUtf8(const std::string& bytes) {
   std::u32string out;
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xC0 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (length == 1) {
+    if (lead < 0x80) {
       out += static_cast<char32_t>(lead);
       ++i;
       continue;
     }
-    char32_t c = length == 0 ? 0 : lead & (0x7F >> length);
+    // The length of a sequence by its lead byte, and the range of the byte after the lead.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    if (length == 0) {
+      out += ansiCharacter(lead);
+      ++i;
+      continue;
+    }
+    char32_t c = lead & (0x7F >> length);
     size_t n = 1;
-    while (length != 0 && n < length && i + n < bytes.size() &&
-           (static_cast<unsigned char>(bytes[i + n]) & 0xC0) == 0x80) {
-      c = c << 6 | (static_cast<unsigned char>(bytes[i + n]) & 0x3F);
+    while (n < length && i + n < bytes.size()) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + n]);
+      if (next < (n == 1 ? low : 0x80) || next > (n == 1 ? high : 0xBF)) break;
+      c = c << 6 | (next & 0x3F);
       ++n;
     }
-    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-    if (length != 0 && n == length && c >= least && c <= 0x10FFFF &&
-        !(c >= 0xD800 && c <= 0xDFFF)) {
-      out += c;
-      i += length;
-    } else {
-      out += U'\uFFFD';
-      ++i;  // the bytes after the lead are taken on their own
-    }
+    out += n == length ? c : U'\uFFFD';
+    i += n;
   }
   return out;
 }
@@ -116,10 +137,17 @@ LineReading readLine(const std::string& line) {
     return {LineReading::kComment};
   }
   if (line[i] == '+') ++i;
-  if (i + 1 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X')) i += 2;
+  bool decimal = false, lower = false, upper = false;  // what the ID's text holds
+  if (i + 1 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X')) {
+    i += 2;
+    decimal = true;
+  }
   size_t digits = 0;
   unsigned long value = 0;
   while (i < line.size() && hexDigit(line[i]) >= 0) {
+    decimal = decimal || (line[i] >= '0' && line[i] <= '9');
+    lower = lower || (line[i] >= 'a' && line[i] <= 'f');
+    upper = upper || (line[i] >= 'A' && line[i] <= 'F');
     value = value * 16 + static_cast<unsigned long>(hexDigit(line[i++]));
     if (value > 0xFFFF) return {LineReading::kIgnored};
     ++digits;
@@ -127,10 +155,10 @@ LineReading readLine(const std::string& line) {
   if (digits == 0) return {LineReading::kIgnored};
   LineReading reading{LineReading::kId, static_cast<uint16_t>(value)};
   const std::u32string rest = decodeUtf8(line.substr(i));
-  // The ID's digits begin a longer word when a character of a word follows them, or follows the h
-  // after them.
-  size_t k = !rest.empty() && (rest[0] == 'h' || rest[0] == 'H') ? 1 : 0;
-  if (k < rest.size() && isWordChar(rest[k])) {
+  // The ID is read from a word when it is letters alone in both cases, or when a character of a
+  // word follows its digits, or follows the h after digits that hold a decimal one.
+  size_t k = decimal && !rest.empty() && (rest[0] == 'h' || rest[0] == 'H') ? 1 : 0;
+  if ((!decimal && lower && upper) || (k < rest.size() && isWordChar(rest[k]))) {
     reading.inWord = true;
     return reading;
   }
@@ -291,7 +319,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (reporter.warnings.size() != expected.size()) std::abort();
   static const char* const kRest[] = {" more lines that are not item IDs ignored",
-                                      " more lines whose ID is read from the start of a word",
+                                      " more lines whose ID is read from a word",
                                       " more lines of which only the first ID is read"};
   for (size_t i = 0; i < expected.size(); ++i) {
     const Expected& e = expected[i];
@@ -312,10 +340,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       endsWith(w.what, "\" is not an item ID (0 to FFFF); line ignored");
         break;
       case kInWord:
-        kindMatches =
-            startsWith(w.what, std::string(item) + " is read from the start of a word (\"") &&
-            endsWith(w.what,
-                     "\"); put a blank after an ID, and \"#\" before a line that is not one");
+        kindMatches = startsWith(w.what, std::string(item) + " is read from a word (\"") &&
+                      endsWith(w.what,
+                               "\"); put \"#\" before a line that is not an ID, and write an ID in "
+                               "one case, apart from its note");
         break;
       case kTextAfterCtrlZ:
         if (w.what !=

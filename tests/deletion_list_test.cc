@@ -49,11 +49,12 @@ std::string partlyRead(uint64_t line, const std::string& itemId, const std::stri
          " is read from this line (\"" + shown + "\"); put each ID on a line of its own";
 }
 
-// The warning for a line whose ID is read from the start of a word, with its text as it is shown.
+// The warning for a line whose ID is read from a word, with its text as it is shown.
 std::string readFromWord(uint64_t line, const std::string& itemId, const std::string& shown) {
-  return "todelete.txt:" + std::to_string(line) + ": " + itemId +
-         " is read from the start of a word (\"" + shown +
-         "\"); put a blank after an ID, and \"#\" before a line that is not one";
+  return "todelete.txt:" + std::to_string(line) + ": " + itemId + " is read from a word (\"" +
+         shown +
+         "\"); put \"#\" before a line that is not an ID, and write an ID in one case, apart from "
+         "its note";
 }
 
 // ASCII text as a UTF-16 little-endian file, with its byte-order mark.
@@ -162,6 +163,17 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
        "0CD8",
        0xCCA, kMoreIds},                            // an em dash, as editors write "--"
       {"0CCA \xE2\x80\xA6 0CD8", 0xCCA, kMoreIds},  // an ellipsis
+      // The same in an 8-bit "ANSI" text: en dash, em dash, ellipsis, no-break space.
+      {"0CCA\x96"
+       "0CD8",
+       0xCCA, kMoreIds},
+      {"0CCA \x97 0CD8", 0xCCA, kMoreIds},
+      {"200 \x85"
+       "300",
+       0x200, kMoreIds},
+      {"1A2\xA0"
+       "1A3",
+       0x1A2, kMoreIds},
       {"0CCA~0CD8", 0xCCA, kMoreIds},
       {"0CCA:0CD8", 0xCCA, kMoreIds},
       {"0CCA to 0CD8", 0xCCA, kMoreIds},
@@ -205,6 +217,17 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"B\xC3\xA4ume", 0xB, kInWord},   // a letter beyond ASCII
       {"B\xE4ume", 0xB, kInWord},       // the same in an 8-bit code page
       {"1a2\xE2\x80", 0x1A2, kInWord},  // a sequence cut short by the line's end
+      // An "h" after letters alone goes on their word.
+      {"Beach", 0xBEAC, kInWord},
+      {"Each of these:", 0xEAC, kInWord},
+      {"ch", 0xC, kInWord},
+      // Letters alone in both cases: a word as one writes words, whatever follows it.
+      {"Bed", 0xBED, kInWord},
+      {"Add these", 0xADD, kInWord},
+      {"Add-ons", 0xADD, kInWord},
+      {"Bed's", 0xBED, kInWord},
+      {"Cafe: chairs", 0xCAFE, kInWord},
+      {"Add 200", 0xADD, kInWord},  // warned of once, as the first
       // Notes that read as no ID, and separators with nothing after them.
       {"1a2 tree", 0x1A2, kNo},
       {"F0D trees by the river", 0xF0D, kNo},
@@ -213,8 +236,15 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1A2's", 0x1A2, kNo},
       {"12;comment", 0x12, kNo},
       {"0 zero", 0, kNo},
-      {"10h", 0x10, kNo},  // hexadecimal's suffix
+      {"10h", 0x10, kNo},  // hexadecimal's suffix, after digits that hold a decimal one
+      {"0Ah", 0xA, kNo},
+      {"0xFh", 0xF, kNo},
       {"10H tree", 0x10, kNo},
+      // IDs of letters alone in one case, or with 0x: as IDs are written.
+      {"BED", 0xBED, kNo},
+      {"bed tree", 0xBED, kNo},
+      {"0xBed", 0xBED, kNo},
+      {"Fe5", 0xFE5, kNo},
       {"1a2 0x", 0x1A2, kNo},
       {"1a2 x12", 0x1A2, kNo},
       {"1a2 12x", 0x1A2, kNo},

@@ -23,6 +23,14 @@ ListParser::ListParser(bool wideText, IdSink onId, PartlyReadSink onPartlyRead,
       onPartlyRead_(std::move(onPartlyRead)),
       onIgnored_(std::move(onIgnored)) {}
 
+void ListParser::noteIdDigit(uint32_t ch) {
+  if (ch >= '0' && ch <= '9') idDigits_ |= kDecimalDigit;
+  if (ch >= 'a' && ch <= 'f') idDigits_ |= kLowerLetter;
+  if (ch >= 'A' && ch <= 'F') idDigits_ |= kUpperLetter;
+}
+
+bool ListParser::idInLettersOnly() const { return (idDigits_ & kDecimalDigit) == 0; }
+
 void ListParser::feed(uint32_t ch) {
   if (ch == '\n') {
     if (afterCr_) {
@@ -64,9 +72,11 @@ void ListParser::feed(uint32_t ch) {
       if (ch == '0') {
         phase_ = kAfterZero;
         value_ = 0;
+        noteIdDigit(ch);
       } else if (digit >= 0) {
         phase_ = kDigits;
         value_ = static_cast<uint32_t>(digit);
+        noteIdDigit(ch);
       } else {
         phase_ = kInvalid;
       }
@@ -77,6 +87,7 @@ void ListParser::feed(uint32_t ch) {
       } else if (digit >= 0) {
         phase_ = kDigits;
         value_ = static_cast<uint32_t>(digit);
+        noteIdDigit(ch);
       } else {
         phase_ = kRest;
         restUnit(ch);
@@ -86,6 +97,7 @@ void ListParser::feed(uint32_t ch) {
       if (digit >= 0) {
         phase_ = kDigits;
         value_ = static_cast<uint32_t>(digit);
+        noteIdDigit(ch);
       } else {
         phase_ = kInvalid;
       }
@@ -94,6 +106,7 @@ void ListParser::feed(uint32_t ch) {
       if (digit >= 0) {
         value_ = value_ * 16 + static_cast<uint32_t>(digit);
         if (value_ > 0xFFFF) value_ = 0x10000;  // too large, however many digits follow
+        noteIdDigit(ch);
       } else {
         phase_ = kRest;
         restUnit(ch);
@@ -151,16 +164,30 @@ constexpr CharClass classOf(uint32_t ch) {
   return isBreakBeyondAscii(ch) ? kBreakChar : kWordChar;
 }
 
-// What stands for a byte of an 8-bit text that is not part of a well-formed UTF-8 sequence: a
+// What stands for bytes of an 8-bit text that are not part of a well-formed UTF-8 sequence: a
 // character of a word.
 constexpr uint32_t kBrokenSequence = 0xFFFD;
+
+// A byte beyond ASCII that is no part of a UTF-8 sequence is taken as a character of the 8-bit
+// code pages that Windows editors save as "ANSI": their dashes, ellipsis and no-break space (the
+// same bytes in all of them) separate words as the characters they stand for do; any other byte
+// is a letter of a word.
+constexpr uint32_t ansiCharacter(uint32_t byte) {
+  switch (byte) {
+    case 0x85: return 0x2026;  // ellipsis
+    case 0x96: return 0x2013;  // en dash
+    case 0x97: return 0x2014;  // em dash
+    case 0xA0: return 0xA0;    // no-break space
+    default: return kBrokenSequence;
+  }
+}
 
 }  // namespace
 
 // Takes the next unit of the rest of the line: in a UTF-16 text a code unit, which is the
 // character; in an 8-bit text a byte, gathered into well-formed UTF-8 sequences. A byte beyond
-// ASCII that is not part of one (a letter of an 8-bit code page, or a broken sequence) is a
-// character of a word.
+// ASCII that is not part of one is a character of an 8-bit code page (see ansiCharacter); a
+// sequence cut short is a character of a word.
 void ListParser::restUnit(uint32_t unit) {
   if (wideText_) {
     scanRest(unit);
@@ -194,8 +221,10 @@ void ListParser::restUnit(uint32_t unit) {
     utf8Code_ = unit & 0x07;
     if (unit == 0xF0) utf8Low_ = 0x90;
     if (unit == 0xF4) utf8High_ = 0x8F;
+  } else if (unit < 0x80) {
+    scanRest(unit);
   } else {
-    scanRest(unit < 0x80 ? unit : kBrokenSequence);
+    scanRest(ansiCharacter(unit));
   }
 }
 
@@ -218,8 +247,8 @@ void ListParser::scanRest(uint32_t ch) {
   const CharClass charClass = classOf(ch);
   if (idEnd_ != kTold) {
     // Right after the ID's digits (no digit can come here: it would have been one of them), or
-    // after the "h" that followed them.
-    if (idEnd_ == kOpen && charClass == kHChar) {
+    // after the "h" that followed them. In an ID of letters only, an "h" goes on a word ("Beach").
+    if (idEnd_ == kOpen && charClass == kHChar && !idInLettersOnly()) {
       idEnd_ = kAfterH;
       return;
     }
@@ -247,8 +276,10 @@ void ListParser::endLine() {
       onId_(itemId, lineNumber_);
       const bool moreIds = restWord_ == kFound || restWord_ == kZero || restWord_ == kNumber ||
                            restWord_ == kNumberH;
-      if (wordGoesOn_) {
-        onPartlyRead_(lineNumber_, itemId, ReadInPart::kWordGoesOn, shownText());
+      // An ID of letters only, in both cases, is a word as one writes words ("Bed", "Add these").
+      const bool mixedCase = (idDigits_ & kLowerLetter) != 0 && (idDigits_ & kUpperLetter) != 0;
+      if (wordGoesOn_ || (idInLettersOnly() && mixedCase)) {
+        onPartlyRead_(lineNumber_, itemId, ReadInPart::kFromWord, shownText());
       } else if (moreIds) {
         onPartlyRead_(lineNumber_, itemId, ReadInPart::kMoreIdsFollow, shownText());
       }
@@ -263,6 +294,7 @@ void ListParser::endLine() {
   value_ = 0;
   restWord_ = kBetween;
   idEnd_ = kOpen;
+  idDigits_ = 0;
   wordGoesOn_ = false;
   utf8Needed_ = 0;
   lineChars_ = 0;

@@ -7,19 +7,23 @@
 //  - A line yields an ID when, after optional blanks (space, tab, vertical tab, form feed), an
 //    optional "+" and an optional "0x" or "0X", it has one or more hexadecimal digits whose value
 //    is at most FFFF. Whatever follows the digits gives no ID: "1a2 tree" is 0x1A2 alone.
-//  - A line that yields an ID is reported as read in part in two cases. A character that is
-//    not a break (below) follows its digits at once: they are the start of a longer word
-//    ("Beds" is 0xBED; "1a2g"), more likely a heading or a note than an ID. An "h" or "H" right
-//    after the digits is hexadecimal's suffix ("10h" is 0x10) unless such a character follows
-//    it. Or what follows the ID reads as more IDs: cut into words at breaks, it has a word that
-//    is a hexadecimal number, with or without "0x" before it or "h" after it ("10 20",
-//    "0CCA-0CD8", "200,300", "1A2/1A3", "200..300", "10h, 20h", "1a2 bead"). A line that is both
-//    is reported once, as the first. Such a line yields its ID all the same, so that a list gives
-//    the same IDs as it always has. The breaks: every ASCII character but letters, digits and
-//    "_"; beyond ASCII, the dashes, the ellipsis and the no-break space (U+2010 to U+2015,
-//    U+2026, U+2212, U+00A0).
-//  - In an 8-bit text, what follows an ID is read as UTF-8 where its bytes are well-formed UTF-8;
-//    a byte beyond ASCII that is not (a letter of an 8-bit code page) is a character of a word.
+//  - A line that yields an ID is reported as read in part when its ID is read from a word, or
+//    when more IDs follow it; a line that is both is reported once, as the first. It yields its
+//    ID all the same, so that a list gives the same IDs as it always has.
+//     - Read from a word, more likely a heading or a note than an ID: a character that is not a
+//       break (below) follows the ID's digits at once ("Beds" is 0xBED; "1a2g"); or the ID is
+//       letters alone in both cases ("Bed", "Add these"). An "h" or "H" right after digits that
+//       hold a decimal one is hexadecimal's suffix ("10h" is 0x10), unless a character that is
+//       not a break follows it; after letters alone it goes on a word ("Beach").
+//     - More IDs: what follows the ID, cut into words at breaks, has a word that is a
+//       hexadecimal number, with or without "0x" before it or "h" after it ("10 20",
+//       "0CCA-0CD8", "200,300", "1A2/1A3", "200..300", "10h, 20h", "1a2 bead").
+//     - The breaks: every ASCII character but letters, digits and "_"; beyond ASCII, the dashes,
+//       the ellipsis and the no-break space (U+2010 to U+2015, U+2026, U+2212, U+00A0).
+//  - In an 8-bit text, what follows an ID is read as UTF-8 where its bytes are well-formed UTF-8.
+//    A byte beyond ASCII that is not part of such a sequence is a character of the code pages
+//    Windows calls "ANSI": 0x96, 0x97, 0x85 and 0xA0 are their dashes, ellipsis and no-break
+//    space, and breaks; any other is a letter of a word.
 //  - A comment line, whose first characters after blanks are "#", ";" or "//", yields nothing and
 //    is not reported.
 //  - An empty line, or one of blanks only, yields nothing and is not reported.
@@ -48,7 +52,7 @@ class ListParser {
   // Called for each ID, in the order of the lines, with the number of its line (from 1).
   using IdSink = std::function<void(uint16_t itemId, uint64_t lineNumber)>;
   // Why a line that yields an ID is read in part (see the rules above).
-  enum class ReadInPart { kWordGoesOn, kMoreIdsFollow };
+  enum class ReadInPart { kFromWord, kMoreIdsFollow };
   // Called, after the IdSink, for a line that is read in part: its number, the ID read from it,
   // why, and its text as it is shown.
   using PartlyReadSink = std::function<void(uint64_t lineNumber, uint16_t itemId, ReadInPart why,
@@ -91,6 +95,8 @@ class ListParser {
   // character will tell (kAfterH), or they are told.
   enum IdEnd { kOpen, kAfterH, kTold };
 
+  void noteIdDigit(uint32_t ch);
+  bool idInLettersOnly() const;  // no decimal digit, and so no "0x" either
   void restUnit(uint32_t unit);
   void scanRest(uint32_t ch);
   void endLine();
@@ -109,6 +115,9 @@ class ListParser {
   uint32_t value_ = 0;  // saturates just above 0xFFFF
   RestWord restWord_ = kBetween;
   IdEnd idEnd_ = kOpen;
+  // The kinds of character the ID's text holds.
+  enum IdDigit : uint8_t { kDecimalDigit = 1, kLowerLetter = 2, kUpperLetter = 4 };
+  uint8_t idDigits_ = 0;
   bool wordGoesOn_ = false;  // the ID's digits start a longer word
   // A UTF-8 sequence of the rest of an 8-bit line that is not yet whole: its bits so far, and how
   // many more bytes it needs.

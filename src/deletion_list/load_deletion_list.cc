@@ -123,20 +123,21 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
 
   // Each kind of warning is capped on its own, and each names its line, in the order of the lines.
   CappedWarnings ignored(reporter);
-  CappedWarnings inWord(reporter);
+  CappedWarnings fromWords(reporter);
   CappedWarnings moreIds(reporter);
   ListParser parser(
       encoding != Encoding::kBytes, [list](uint16_t id, uint64_t line) { list->append(id, line); },
       [&](uint64_t line, uint16_t id, ListParser::ReadInPart why, const std::string& text) {
-        const bool wordGoesOn = why == ListParser::ReadInPart::kWordGoesOn;
-        if (!(wordGoesOn ? inWord : moreIds).next()) return;
+        const bool fromWord = why == ListParser::ReadInPart::kFromWord;
+        if (!(fromWord ? fromWords : moreIds).next()) return;
         char item[8];
         std::snprintf(item, sizeof item, "0x%04X", id);
         const std::string what =
-            wordGoesOn ? std::string(item) + " is read from the start of a word (\"" + text +
-                             "\"); put a blank after an ID, and \"#\" before a line that is not one"
-                       : std::string("only ") + item + " is read from this line (\"" + text +
-                             "\"); put each ID on a line of its own";
+            fromWord ? std::string(item) + " is read from a word (\"" + text +
+                           "\"); put \"#\" before a line that is not an ID, and write an ID in one "
+                           "case, apart from its note"
+                     : std::string("only ") + item + " is read from this line (\"" + text +
+                           "\"); put each ID on a line of its own";
         reporter->warning(path + ":" + std::to_string(line), what);
       },
       [&](uint64_t line, const std::string& text) {
@@ -162,7 +163,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   }
 
   ignored.reportRest(path, "more lines that are not item IDs ignored");
-  inWord.reportRest(path, "more lines whose ID is read from the start of a word");
+  fromWords.reportRest(path, "more lines whose ID is read from a word");
   moreIds.reportRest(path, "more lines of which only the first ID is read");
   return Status::OK();
 }

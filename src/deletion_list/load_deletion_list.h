@@ -7,7 +7,7 @@
 //  - a Ctrl-Z character (0x1A) ends the text; text after it (more than blanks, line ends, NULs and
 //    Ctrl-Z characters) is reported once, with the Ctrl-Z's line;
 //  - the lines are parsed as ListParser describes. A line that yields no ID, one whose ID is read
-//    from the start of a word, and one of which only the first ID is read, are reported to the
+//    from a word, and one of which only the first ID is read, are reported to the
 //    Reporter as "todelete.txt:N" (of each kind the first CappedWarnings::kShown, then one count
 //    of the rest) and the reading goes on.
 
