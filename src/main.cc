@@ -97,7 +97,9 @@ void catchStopRequests() {
   struct sigaction stop = {};
   stop.sa_handler = onStop;
   sigemptyset(&stop.sa_mask);
-  stop.sa_flags = 0;  // no SA_RESTART: a system call that waits returns, and the run stops
+  // No SA_RESTART: a write to the console that waits returns, and the run stops. The Env makes
+  // its own calls on files again when a stop cuts them short (retryWhileInterrupted).
+  stop.sa_flags = 0;
   for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
     // A signal ignored by whoever started the tool (nohup, a shell's background job) stays so.
     struct sigaction before = {};

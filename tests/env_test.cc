@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "util/env.h"
+#include "util/retry.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -263,6 +265,41 @@ TEST(PlatformEnv, AFileThatAnotherProgramIsRenamingStillOpens) {
   CloseHandle(renamer);
 }
 #endif
+
+TEST(RetryWhileInterrupted, MakesTheCallAgainOnlyWhileASignalCutsItShort) {
+  // A call that fails with EINTR a number of times, then gives its last result.
+  struct Case {
+    int interruptions;
+    long result;
+    int error;  // errno with a failure for a result
+  };
+  const Case cases[] = {
+      {0, 0, 0},        // done at once
+      {0, -1, EIO},     // a failure of its own is not made again
+      {1, 7, 0},        // a count of bytes, after one signal
+      {3, 0, 0},        // three signals in a row
+      {2, -1, ENOSPC},  // a failure after signals is the call's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.interruptions) + " interruptions, then " +
+                 std::to_string(c.result));
+    int calls = 0;
+    const long r = retryWhileInterrupted([&]() -> long {
+      if (calls++ < c.interruptions) {
+        errno = EINTR;
+        return -1;
+      }
+      if (c.result < 0) errno = c.error;
+      return c.result;
+    });
+    const int error = errno;
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(calls, c.interruptions + 1);
+    if (c.result < 0) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace statics_clean
