@@ -20,8 +20,11 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 namespace statics_clean {
@@ -263,6 +266,33 @@ TEST(PlatformEnv, AFileThatAnotherProgramIsRenamingStillOpens) {
   Status s = Env::Default()->openReadable(dir.file("todelete.txt"), &file);
   EXPECT_TRUE(s.ok()) << diagnosticLine(s);
   CloseHandle(renamer);
+}
+#endif
+
+#ifndef _WIN32
+TEST(PlatformEnv, APipeNoOneEmptiesCannotBeWrittenAtOnceAndAnEmptiedOneCan) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::FILE* stream = ::fdopen(ends[1], "w");
+  ASSERT_NE(stream, nullptr);
+  Env* env = Env::Default();
+  EXPECT_TRUE(env->canWriteAtOnce(stream));
+  // Filled up, as by a reader that stopped reading.
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (::write(ends[1], block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  EXPECT_FALSE(env->canWriteAtOnce(stream));
+  ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  char buf[4096];
+  while (::read(ends[0], buf, sizeof buf) > 0) {
+  }
+  EXPECT_TRUE(env->canWriteAtOnce(stream));
+  // A pipe whose reader has gone fails a write at once: that does not wait either.
+  ::close(ends[0]);
+  EXPECT_TRUE(env->canWriteAtOnce(stream));
+  std::fclose(stream);
 }
 #endif
 

@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -309,6 +310,14 @@ class PosixEnv : public Env {
   void writeText(std::FILE* stream, const std::string& text) override {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
+  }
+
+  bool canWriteAtOnce(std::FILE* stream) override {
+    // Room in a pipe (POLLOUT) is room for a line of up to PIPE_BUF bytes, which a pipe takes
+    // whole. A reader gone or a stream that cannot be written (POLLERR, POLLHUP, POLLNVAL) fails
+    // a write at once: that does not wait either.
+    struct pollfd out = {::fileno(stream), POLLOUT, 0};
+    return ::poll(&out, 1, 0) > 0;
   }
 
   std::string streamError(int error) override { return std::strerror(error); }
