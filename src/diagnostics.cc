@@ -15,10 +15,11 @@ std::string diagnosticLine(const Status& failure) {
 }
 
 void Diagnostics::warning(const std::string& file, const std::string& what) {
-  env_->writeText(err_, diagnosticLine(file, what));
+  if (mayWrite()) env_->writeText(err_, diagnosticLine(file, what));
 }
 
 void Diagnostics::withoutAllocating(const char* what) {
+  if (!mayWrite()) return;
   std::fprintf(err_, "%s: %s\n", kProgramName, what);
   std::fflush(err_);
 }

@@ -9,6 +9,7 @@
 #ifndef STATICS_CLEAN_DIAGNOSTICS_H_
 #define STATICS_CLEAN_DIAGNOSTICS_H_
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -27,9 +28,15 @@ std::string diagnosticLine(const Status& failure);
 
 // One run's standard error. Each line is written out at once, after what the run printed on
 // standard output before it.
+//
+// Once the run's stop request is set, a line is written only if err can take it without waiting
+// (Env::canWriteAtOnce), and is dropped otherwise: a reader that has stopped reading (a pipe no one
+// empties) would keep the stopped run, and its lock, there for ever. The exit status still tells.
 class Diagnostics : public Reporter {
  public:
-  Diagnostics(Env* env, std::FILE* err) : env_(env), err_(err) {}
+  // stopRequested: the run's stop request, or null.
+  Diagnostics(Env* env, std::FILE* err, const volatile std::sig_atomic_t* stopRequested = nullptr)
+      : env_(env), err_(err), stopRequested_(stopRequested) {}
 
   void warning(const std::string& file, const std::string& what) override;
   // A warning that is a failure's: its file and its reason. REQUIRES: !failure.ok().
@@ -42,8 +49,13 @@ class Diagnostics : public Reporter {
   void withoutAllocating(const char* what);
 
  private:
+  bool mayWrite() {
+    return stopRequested_ == nullptr || !*stopRequested_ || env_->canWriteAtOnce(err_);
+  }
+
   Env* env_;
   std::FILE* err_;
+  const volatile std::sig_atomic_t* stopRequested_;
 };
 
 }  // namespace statics_clean

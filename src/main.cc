@@ -9,8 +9,9 @@
 // Windows Ctrl-C, Ctrl-Break and the closing of the console window, logging off and shutting
 // down. A write to the console that blocks (a pipe no one reads) is cut short by it. One that
 // comes once the commit of the new pair has begun lets the commit finish: the run then ends with
-// status 0 and a line on standard error that says the new pair is in place. SIGKILL cannot be
-// caught: the next run's recovery undoes what a killed run left.
+// status 0 and a line on standard error that says the new pair is in place. After a stop, a line
+// that standard error cannot take at once is dropped (see Diagnostics). SIGKILL cannot be caught:
+// the next run's recovery undoes what a killed run left.
 
 #include <csignal>
 #include <cstdio>
@@ -44,19 +45,19 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   if (runOver) return FALSE;
   interrupted = 1;
   // A write to a console or pipe that waits (a pipe no one reads) is cancelled, so that the run
-  // comes back to look at the flag.
+  // comes back to look at the flag. One cancel is not enough: a write that the run began just
+  // after it, before it looked at the flag, or a line it writes on its way out to the same
+  // stalled pipe, would wait for ever. So the cancel is made again until the run is over; one
+  // that finds nothing waiting does nothing.
   CancelSynchronousIo(mainThread);
-  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
-  // CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT: the system ends the process as soon
-  // as a handler returns, and gives it a few seconds at most. Waiting here lets the run remove
-  // its temporaries and its lock; main() then ends the process. There is no second event to
-  // count on: a write that the run began just after the cancel above, before it looked at the
-  // flag, would wait for ever. So the cancel is made again until the run is over; one that finds
-  // nothing waiting does nothing.
   while (!runOver) {
     Sleep(10);
     CancelSynchronousIo(mainThread);
   }
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
+  // CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT: the system ends the process as soon
+  // as a handler returns, and gives it a few seconds at most. Having waited until now let the run
+  // remove its temporaries and its lock; main() now ends the process.
   Sleep(INFINITE);
   return TRUE;
 }
@@ -97,7 +98,9 @@ void catchStopRequests() {
   struct sigaction stop = {};
   stop.sa_handler = onStop;
   sigemptyset(&stop.sa_mask);
-  stop.sa_flags = 0;  // no SA_RESTART: a system call that waits returns, and the run stops
+  // No SA_RESTART: a write to the console that waits returns, and the run stops. The Env makes
+  // its own calls on files again when a stop cuts them short (retryWhileInterrupted).
+  stop.sa_flags = 0;
   for (size_t i = 0; i < sizeof kStopSignals / sizeof kStopSignals[0]; ++i) {
     // A signal ignored by whoever started the tool (nohup, a shell's background job) stays so.
     struct sigaction before = {};

@@ -156,7 +156,7 @@ int runTool(const ToolContext& context) {
   // One run at a time writes a folder's pair: another run's temporaries would look like a dead
   // run's leftovers to this one, and be taken for them. The lock is taken before anything else
   // and held until the run's work is done; a run that finds it held touches nothing.
-  Diagnostics diagnostics(context.env, context.err);
+  Diagnostics diagnostics(context.env, context.err, context.interrupted);
   std::unique_ptr<FileLock> lock;
   int status = 1;
   try {

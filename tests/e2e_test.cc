@@ -635,6 +635,29 @@ void expectStopped(RunResult run, const TempDir& dir) {
   EXPECT_EQ(dir.names(), kCleanFolder);
 }
 
+// The number of entries of a pair of manyEntries() whose progress lines, up to "\r100.00 %\n",
+// fit a held run's stdout pipe, and whose count then does not: a held run prints all it prints
+// before its commit, and waits to print the count once its new pair is in place. (On Windows each
+// "\n" arrives as "\r\n".)
+uint32_t entriesFillingThePipeBeforeTheCount() {
+#ifdef _WIN32
+  const size_t lineEnd = 2;
+#else
+  const size_t lineEnd = 1;
+#endif
+  for (uint32_t count = 1000;; count += 100) {
+    size_t bytes = std::strlen("\r100.00 %") + lineEnd;
+    for (uint32_t k = 0; k < count; k += 100) {
+      bytes += std::strlen("\r %") + formatPercent(k * 100.0 / count).size();
+    }
+    const uint32_t deleted = count / 1000 + (count % 1000 > 5 ? 1 : 0);  // the records of item 5
+    const size_t countLine = (std::to_string(deleted) + " items deleted!").size() + lineEnd;
+    if (bytes <= RunningExe::kHeldPipeBytes && bytes + countLine > RunningExe::kHeldPipeBytes) {
+      return count;
+    }
+  }
+}
+
 #ifndef _WIN32
 TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
   // Ctrl-C, kill's default, the terminal closed, Ctrl-\.
@@ -652,23 +675,6 @@ TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
     ASSERT_NO_FATAL_FAILURE(waitUntil(
         exe, [&] { return exe.exited(); }, "exit"));
     expectStopped(exe.finish(), dir);
-  }
-}
-
-// The number of entries of a pair of manyEntries() whose progress lines, up to "\r100.00 %\n",
-// fit a held run's stdout pipe, and whose count then does not: a held run prints all it prints
-// before its commit, and waits to print the count once its new pair is in place.
-uint32_t entriesFillingThePipeBeforeTheCount() {
-  for (uint32_t count = 1000;; count += 100) {
-    size_t bytes = std::strlen("\r100.00 %\n");
-    for (uint32_t k = 0; k < count; k += 100) {
-      bytes += std::strlen("\r %") + formatPercent(k * 100.0 / count).size();
-    }
-    const uint32_t deleted = count / 1000 + (count % 1000 > 5 ? 1 : 0);  // the records of item 5
-    const size_t countLine = (std::to_string(deleted) + " items deleted!\n").size();
-    if (bytes <= RunningExe::kHeldPipeBytes && bytes + countLine > RunningExe::kHeldPipeBytes) {
-      return count;
-    }
   }
 }
 
@@ -767,6 +773,70 @@ TEST(Executable, CtrlCPressedInItsConsoleEndsTheRun) {
   expectStopped(exe.finish(), dir);
 }
 #endif  // _WIN32
+
+// One stop request, as the user makes it: SIGTERM, once the run waits in a system call; Ctrl-C
+// on Windows, whose handler cancels a write that waits then or later.
+void stopOnce(RunningExe& exe) {
+#ifdef _WIN32
+  ASSERT_TRUE(exe.sendConsoleEvent(CTRL_C_EVENT));
+#else
+  ASSERT_NO_FATAL_FAILURE(waitUntil(
+      exe, [&] { return exe.waiting(); }, "a write that waits"));
+  exe.signal(SIGTERM);
+#endif
+}
+
+// "statics-clean 2>&1 | reader", the reader stalled: the stop cuts short the write that waits,
+// and the line the run then says it with, which the pipe cannot take, must not keep the run (and
+// its lock) there. It is dropped; the exit status tells.
+TEST(Executable, AStopEndsARunWhoseErrorsGoToThePipeNoOneReadsAndKeepsTheEarlierPair) {
+  TempDir dir;
+  putLargePair(dir);
+  putEarlierPair(dir);
+  RunningExe exe(kExe, dir.path(), RunningExe::Output::kHeld, RunningExe::Errors::kWithOutput);
+  // Held by its full stdout, the run waits in a write of its progress.
+  ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+  ASSERT_NO_FATAL_FAILURE(stopOnce(exe));
+  ASSERT_NO_FATAL_FAILURE(waitUntil(
+      exe, [&] { return exe.exited(); }, "exit"));
+  RunResult run = exe.finish();
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_FALSE(has(run.out, "items deleted!"));
+#ifndef _WIN32
+  EXPECT_FALSE(has(run.out, "statics-clean:")) << "a line the full pipe could take";
+#endif
+  expectEarlierPair(dir);
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
+TEST(Executable, AStopOnceTheNewPairIsInPlaceEndsARunWhoseErrorsGoToThePipeNoOneReads) {
+  const ManyEntries pair = manyEntries(entriesFillingThePipeBeforeTheCount());
+  const ReferenceResult expected = referenceClean(pair.index, pair.data, {5});
+  TempDir dir;
+  writeFile(dir.file("staidx0.mul"), pair.index);
+  writeFile(dir.file("statics0.mul"), pair.data);
+  writeFile(dir.file("todelete.txt"), "5\n");
+  putEarlierPair(dir);
+  RunningExe exe(kExe, dir.path(), RunningExe::Output::kHeld, RunningExe::Errors::kWithOutput);
+  // Its commit done, the run prints its count into the pipe no one reads.
+  ASSERT_NO_FATAL_FAILURE(waitUntil(
+      exe,
+      [&] {
+        return !exists(dir.file("statics-clean.journal")) &&
+               readFile(dir.file("staidx0_n.mul")) == expected.index;
+      },
+      "the commit"));
+  ASSERT_NO_FATAL_FAILURE(stopOnce(exe));
+  ASSERT_NO_FATAL_FAILURE(waitUntil(
+      exe, [&] { return exe.exited(); }, "exit"));
+  RunResult run = exe.finish();
+  EXPECT_EQ(run.exitStatus, 0);
+#ifndef _WIN32
+  EXPECT_FALSE(has(run.out, "statics-clean:")) << "a line the full pipe could take";
+#endif
+  expectResult(dir, {5});
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
 
 TEST(Executable, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
   // The pair is what the run is for: it is written, and the exit status says so. The small pair

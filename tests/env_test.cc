@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,12 +15,16 @@
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "util/env.h"
+#include "util/retry.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 namespace statics_clean {
@@ -263,6 +268,68 @@ TEST(PlatformEnv, AFileThatAnotherProgramIsRenamingStillOpens) {
   CloseHandle(renamer);
 }
 #endif
+
+#ifndef _WIN32
+TEST(PlatformEnv, APipeNoOneEmptiesCannotBeWrittenAtOnceAndAnEmptiedOneCan) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::FILE* stream = ::fdopen(ends[1], "w");
+  ASSERT_NE(stream, nullptr);
+  Env* env = Env::Default();
+  EXPECT_TRUE(env->canWriteAtOnce(stream));
+  // Filled up, as by a reader that stopped reading.
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  const std::string block(4096, 'x');
+  while (::write(ends[1], block.data(), block.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  EXPECT_FALSE(env->canWriteAtOnce(stream));
+  ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  char buf[4096];
+  while (::read(ends[0], buf, sizeof buf) > 0) {
+  }
+  EXPECT_TRUE(env->canWriteAtOnce(stream));
+  // A pipe whose reader has gone fails a write at once: that does not wait either.
+  ::close(ends[0]);
+  EXPECT_TRUE(env->canWriteAtOnce(stream));
+  std::fclose(stream);
+}
+#endif
+
+TEST(RetryWhileInterrupted, MakesTheCallAgainOnlyWhileASignalCutsItShort) {
+  // A call that fails with EINTR a number of times, then gives its last result.
+  struct Case {
+    int interruptions;
+    long result;
+    int error;  // errno with a failure for a result
+  };
+  const Case cases[] = {
+      {0, 0, 0},        // done at once
+      {0, -1, EIO},     // a failure of its own is not made again
+      {1, 7, 0},        // a count of bytes, after one signal
+      {3, 0, 0},        // three signals in a row
+      {2, -1, ENOSPC},  // a failure after signals is the call's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.interruptions) + " interruptions, then " +
+                 std::to_string(c.result));
+    int calls = 0;
+    const long r = retryWhileInterrupted([&]() -> long {
+      if (calls++ < c.interruptions) {
+        errno = EINTR;
+        return -1;
+      }
+      if (c.result < 0) errno = c.error;
+      return c.result;
+    });
+    const int error = errno;
+    EXPECT_EQ(r, c.result);
+    EXPECT_EQ(calls, c.interruptions + 1);
+    if (c.result < 0) {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
 
 }  // namespace
 }  // namespace statics_clean

@@ -182,6 +182,13 @@ class Env {
   // are.
   virtual void writeText(std::FILE* stream, const std::string& text) = 0;
 
+  // True when a line of text written to stream now would not wait: false for a pipe or a terminal
+  // whose reader has stopped taking what is written. A run that was asked to stop writes a line
+  // only then, so that a reader who no longer reads cannot keep it from ending. Allocates nothing.
+  // Where the platform cannot tell (Windows) it is true: there the stop request itself cancels a
+  // write that waits.
+  virtual bool canWriteAtOnce(std::FILE* stream) = 0;
+
   // Why a write to a standard stream failed, from the errno the C library set then, worded as on
   // POSIX. (On Windows that errno is "Invalid argument" for a pipe whose reader has gone; the
   // system's error, which the C library keeps beside it, says more.)
@@ -223,6 +230,7 @@ class EnvWrapper : public Env {
   void writeText(std::FILE* stream, const std::string& text) override {
     target_->writeText(stream, text);
   }
+  bool canWriteAtOnce(std::FILE* stream) override { return target_->canWriteAtOnce(stream); }
   std::string streamError(int error) override { return target_->streamError(error); }
 
  private:

@@ -1,7 +1,12 @@
 // The Env of POSIX systems: plain file descriptors, so that every failure is seen with its errno.
+//
+// Each call that a signal may cut short is made again when it is (retryWhileInterrupted): the
+// tool's stop requests interrupt only the console's writes, which are not made here, and a close,
+// which is not made again (see PosixWritableFile::close).
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +15,7 @@
 #include <cstring>
 
 #include "util/env.h"
+#include "util/retry.h"
 
 namespace statics_clean {
 namespace {
@@ -44,15 +50,18 @@ const char* notARegularFile(mode_t mode) {
   return "Is not a regular file";
 }
 
-// open(), tried again when a signal interrupts it. Returns the descriptor, or -1 with errno set.
-// Opens path, retrying where a signal cut the open short. Every file the tool opens is closed
+// Opens path; returns the descriptor, or -1 with errno set. Every file the tool opens is closed
 // on exec, so that no program started meanwhile inherits it (or its lock).
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
-  do {
-    fd = ::open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+  return retryWhileInterrupted([&] { return ::open(path, flags | O_CLOEXEC, mode); });
+}
+
+int lstatRetrying(const char* path, struct stat* st) {
+  return retryWhileInterrupted([&] { return ::lstat(path, st); });
+}
+
+int fstatRetrying(int fd, struct stat* st) {
+  return retryWhileInterrupted([&] { return ::fstat(fd, st); });
 }
 
 class PosixReadableFile : public ReadableFile {
@@ -66,9 +75,8 @@ class PosixReadableFile : public ReadableFile {
   Status read(char* buf, size_t n, size_t* got) override {
     size_t done = 0;
     while (done < n) {
-      ssize_t r = ::read(fd_, buf + done, n - done);
+      const ssize_t r = retryWhileInterrupted([&] { return ::read(fd_, buf + done, n - done); });
       if (r < 0) {
-        if (errno == EINTR) continue;
         *got = done;
         return errnoStatus(path_, errno);
       }
@@ -86,7 +94,7 @@ class PosixReadableFile : public ReadableFile {
 
   Status size(uint64_t* bytes) override {
     struct stat st;
-    if (::fstat(fd_, &st) != 0) return errnoStatus(path_, errno);
+    if (fstatRetrying(fd_, &st) != 0) return errnoStatus(path_, errno);
     *bytes = static_cast<uint64_t>(st.st_size);
     return Status::OK();
   }
@@ -106,11 +114,8 @@ class PosixWritableFile : public WritableFile {
 
   Status append(const char* data, size_t n) override {
     while (n > 0) {
-      ssize_t w = ::write(fd_, data, n);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return errnoStatus(path_, errno);
-      }
+      const ssize_t w = retryWhileInterrupted([&] { return ::write(fd_, data, n); });
+      if (w < 0) return errnoStatus(path_, errno);
       data += w;
       n -= static_cast<size_t>(w);
       written_ += static_cast<uint64_t>(w);
@@ -128,14 +133,17 @@ class PosixWritableFile : public WritableFile {
   }
 
   Status sync() override {
-    if (::fsync(fd_) != 0) return errnoStatus(path_, errno);
+    if (retryWhileInterrupted([&] { return ::fsync(fd_); }) != 0) return errnoStatus(path_, errno);
     return Status::OK();
   }
 
+  // A close that a signal cuts short has let the descriptor go all the same (on Linux; POSIX lets
+  // a system do either), so it is not made again: the number may be another file's by then. Nor
+  // is it a failure: the tool closes a file after its sync, which has put its bytes on disk.
   Status close() override {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return errnoStatus(path_, errno);
+    if (::close(fd) != 0 && errno != EINTR) return errnoStatus(path_, errno);
     return Status::OK();
   }
 
@@ -161,7 +169,9 @@ class PosixFileLock : public FileLock {
   // Removes the file, then drops the lock with the descriptor.
   Status unlock() {
     Status s;
-    if (::unlink(path_.c_str()) != 0) s = errnoStatus(path_, errno);
+    if (retryWhileInterrupted([&] { return ::unlink(path_.c_str()); }) != 0) {
+      s = errnoStatus(path_, errno);
+    }
     ::close(fd_);
     fd_ = -1;
     return s;
@@ -186,7 +196,7 @@ class PosixEnv : public Env {
     if (fd < 0) return errnoStatus(path, errno);
     f->adopt(fd);
     struct stat st;
-    if (::fstat(fd, &st) != 0) return errnoStatus(path, errno);
+    if (fstatRetrying(fd, &st) != 0) return errnoStatus(path, errno);
     if (const char* why = notARegularFile(st.st_mode)) return Status(Status::kIoError, path, why);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     *file = std::move(f);
@@ -203,12 +213,16 @@ class PosixEnv : public Env {
   }
 
   Status renameReplacing(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return errnoStatus(to, errno);
+    if (retryWhileInterrupted([&] { return ::rename(from.c_str(), to.c_str()); }) != 0) {
+      return errnoStatus(to, errno);
+    }
     return Status::OK();
   }
 
   Status removeFile(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return errnoStatus(path, errno);
+    if (retryWhileInterrupted([&] { return ::unlink(path.c_str()); }) != 0) {
+      return errnoStatus(path, errno);
+    }
     return Status::OK();
   }
 
@@ -218,7 +232,7 @@ class PosixEnv : public Env {
       // Whatever stands under the name is looked at before it is opened: opening a device or a
       // FIFO can have effects of its own, and the file is removed at the end.
       struct stat before;
-      if (::lstat(path.c_str(), &before) == 0) {
+      if (lstatRetrying(path.c_str(), &before) == 0) {
         if (!mayTakeOverLockFile(infoOf(before))) return notALockFile(path);
       } else if (errno != ENOENT) {
         return errnoStatus(path, errno);
@@ -232,13 +246,9 @@ class PosixEnv : public Env {
       }
       l->adopt(fd);
       struct stat held;
-      if (::fstat(fd, &held) != 0) return errnoStatus(path, errno);
+      if (fstatRetrying(fd, &held) != 0) return errnoStatus(path, errno);
       if (!mayTakeOverLockFile(infoOf(held))) return notALockFile(path);
-      int r;
-      do {
-        r = ::flock(fd, LOCK_EX | LOCK_NB);
-      } while (r != 0 && errno == EINTR);
-      if (r != 0) {
+      if (retryWhileInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         if (errno == EWOULDBLOCK) return Status(Status::kLocked, path, "locked by another process");
         return errnoStatus(path, errno);
       }
@@ -246,7 +256,7 @@ class PosixEnv : public Env {
       // lock is then on a file no one else can find, and the name may already be another's lock.
       // Only a lock on the file the name leads to counts.
       struct stat named;
-      if (::lstat(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+      if (lstatRetrying(path.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
           named.st_ino == held.st_ino) {
         *lock = std::move(l);
         return Status::OK();
@@ -265,7 +275,7 @@ class PosixEnv : public Env {
     const char* path = folder.empty() ? "." : folder.c_str();
     const int fd = openRetrying(path, O_RDONLY | O_DIRECTORY);
     if (fd < 0) return errnoStatus(path, errno);
-    int r = ::fsync(fd);
+    const int r = retryWhileInterrupted([&] { return ::fsync(fd); });
     int err = errno;
     ::close(fd);
     // A file system that cannot sync a folder says EINVAL; there is nothing more to do there.
@@ -275,14 +285,16 @@ class PosixEnv : public Env {
 
   Status fileInfo(const std::string& path, FileInfo* info) override {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return errnoStatus(path, errno);
+    if (lstatRetrying(path.c_str(), &st) != 0) return errnoStatus(path, errno);
     *info = infoOf(st);
     return Status::OK();
   }
 
   Status linkedFileInfo(const std::string& path, FileInfo* info) override {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return errnoStatus(path, errno);
+    if (retryWhileInterrupted([&] { return ::stat(path.c_str(), &st); }) != 0) {
+      return errnoStatus(path, errno);
+    }
     *info = infoOf(st);
     return Status::OK();
   }
@@ -298,6 +310,14 @@ class PosixEnv : public Env {
   void writeText(std::FILE* stream, const std::string& text) override {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
+  }
+
+  bool canWriteAtOnce(std::FILE* stream) override {
+    // Room in a pipe (POLLOUT) is room for a line of up to PIPE_BUF bytes, which a pipe takes
+    // whole. A reader gone or a stream that cannot be written (POLLERR, POLLHUP, POLLNVAL) fails
+    // a write at once: that does not wait either.
+    struct pollfd out = {::fileno(stream), POLLOUT, 0};
+    return ::poll(&out, 1, 0) > 0;
   }
 
   std::string streamError(int error) override { return std::strerror(error); }

@@ -384,6 +384,10 @@ class WindowsEnv : public Env {
     std::fflush(stream);
   }
 
+  // A write that waits once a stop was requested is cancelled by the handler of the request
+  // (main.cc), which goes on cancelling until the run is over.
+  bool canWriteAtOnce(std::FILE*) override { return true; }
+
   std::string streamError(int error) override {
     const unsigned long system = _doserrno;
     if (error == EINVAL && system != 0) return errorStatus("", system).reason();

@@ -82,6 +82,7 @@ MemEnv::MemEnv(const MemEnv& other)
       readOnly(other.readOnly),
       inUse(other.inUse),
       terminal(other.terminal),
+      writeAtOnce(other.writeAtOnce),
       nextId_(other.nextId_) {
   // Each file is copied once, so that a name seen now, a name on disk and a pending change that
   // stand for the same file still do in the copy.

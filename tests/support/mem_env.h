@@ -64,6 +64,7 @@ class MemEnv : public Env {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
   }
+  bool canWriteAtOnce(std::FILE*) override { return writeAtOnce; }
   std::string streamError(int error) override { return std::strerror(error); }
 
   // Puts a file that is on disk already: its bytes synced, its name too.
@@ -100,6 +101,7 @@ class MemEnv : public Env {
   std::set<std::string> readOnly;            // files that cannot be replaced or removed
   std::set<std::string> inUse;               // files held open by another program
   bool terminal = false;
+  bool writeAtOnce = true;  // what canWriteAtOnce says of every stream
 
  private:
   using File = MemFile;

@@ -168,7 +168,7 @@ RunResult runExe(const std::string& exe, const std::string& dir, const ExeOption
   return run;
 }
 
-RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output)
+RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output, Errors errors)
     : errPath_(dir + ".err"), output_(output) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
@@ -178,7 +178,9 @@ RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output ou
 #endif
   pid_ = ::fork();
   if (pid_ == 0) {
-    int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = errors == Errors::kWithOutput
+                  ? out[1]
+                  : ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err, 2);
@@ -406,18 +408,21 @@ RunResult runExe(const std::string& exe, const std::string& dir, const ExeOption
   return run;
 }
 
-RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output)
+RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output, Errors errors)
     : errPath_(dir + ".err"), output_(output) {
   HANDLE inRead, inWrite, outRead, outWrite;
   makePipe(&inRead, &inWrite, true);
   makePipe(&outRead, &outWrite, false, static_cast<DWORD>(kHeldPipeBytes));
-  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE err = CreateFileW(widen(windowsPath(errPath_)).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                           &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE err = outWrite;
+  if (errors == Errors::kOwnFile) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    err = CreateFileW(widen(windowsPath(errPath_)).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                      &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   process_ = startProcess(exe, dir, {}, inRead, outWrite, err);
   CloseHandle(inRead);
   CloseHandle(outWrite);
-  CloseHandle(err);
+  if (err != outWrite) CloseHandle(err);
   stdin_ = inWrite;
   stdout_ = outRead;
   if (output_ == Output::kDrained) startDraining();

@@ -45,12 +45,16 @@ bool canLimitFileSize();
 // finish(): a run that prints more than the pipe and its stdio buffer hold stops in its middle,
 // still holding everything it holds then, until finish() reads on; how far it gets does not
 // depend on the machine. Drained, a thread reads it as it comes, and the run goes at its own pace.
+// Its standard error is a file of its own, which finish() reads, or goes into the same pipe as its
+// standard output, as "2>&1" sends it (run.err is then empty).
 class RunningExe {
  public:
   enum class Output { kHeld, kDrained };
+  enum class Errors { kOwnFile, kWithOutput };
   static constexpr size_t kHeldPipeBytes = 4096;
 
-  RunningExe(const std::string& exe, const std::string& dir, Output output = Output::kHeld);
+  RunningExe(const std::string& exe, const std::string& dir, Output output = Output::kHeld,
+             Errors errors = Errors::kOwnFile);
   ~RunningExe();
   RunningExe(const RunningExe&) = delete;
   RunningExe& operator=(const RunningExe&) = delete;
