@@ -66,69 +66,118 @@ bool isNumberWord(std::u32string word) {
   return true;
 }
 
+// Beyond ASCII, the characters that separate words, as ranges.
+const char32_t kBreaksBeyondAscii[][2] = {
+    {0xA0, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},
+    {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x22FF},
+    {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F}, {0x3030, 0x3030}, {0xFEFF, 0xFEFF},
+    {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
+};
+
 // A character that belongs to a word: an ASCII letter or digit, "_", or a character beyond ASCII
-// other than the dashes, the ellipsis and the no-break space.
+// outside the ranges above.
 bool isWordChar(char32_t c) {
-  if (c > 0x7F) return !(c == 0xA0 || (c >= 0x2010 && c <= 0x2015) || c == 0x2026 || c == 0x2212);
+  if (c > 0x7F) {
+    for (const auto& range : kBreaksBeyondAscii) {
+      if (c >= range[0] && c <= range[1]) return false;
+    }
+    return true;
+  }
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
-// A byte beyond ASCII outside any UTF-8 sequence, as the "ANSI" code pages have it: their dashes,
-// ellipsis and no-break space as those characters, anything else as U+FFFD, a letter.
+// A byte beyond ASCII as the "ANSI" code pages have it: their quotes, bullet, dashes, ellipsis,
+// guillemets and no-break space as those characters, anything else as U+FFFD, a letter.
 char32_t ansiCharacter(unsigned char byte) {
   switch (byte) {
+    case 0x82: return U'\u201A';
+    case 0x84: return U'\u201E';
     case 0x85: return U'\u2026';
+    case 0x8B: return U'\u2039';
+    case 0x91: return U'\u2018';
+    case 0x92: return U'\u2019';
+    case 0x93: return U'\u201C';
+    case 0x94: return U'\u201D';
+    case 0x95: return U'\u2022';
     case 0x96: return U'\u2013';
     case 0x97: return U'\u2014';
+    case 0x9B: return U'\u203A';
     case 0xA0: return U'\u00A0';
+    case 0xAB: return U'\u00AB';
+    case 0xBB: return U'\u00BB';
     default: return U'\uFFFD';
   }
 }
 
-// The characters of bytes read as UTF-8: a well-formed sequence is its character; a maximal
-// subpart of one (a lead byte and the bytes that may follow it, cut short) is U+FFFD; any other
-// byte beyond ASCII is taken as ansiCharacter says.
-std::u32string decodeUtf8(const std::string& bytes) {
+// The length of a UTF-8 sequence by its lead byte (0: no lead byte), and the range of the byte
+// after the lead.
+size_t sequenceLength(unsigned char lead, unsigned char* low, unsigned char* high) {
+  *low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  *high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// How many bytes of the sequence at i are there and may stand in it (the lead counted).
+size_t sequenceTaken(const std::string& bytes, size_t i, size_t length, unsigned char low,
+                     unsigned char high) {
+  size_t n = 1;
+  while (n < length && i + n < bytes.size()) {
+    const unsigned char next = static_cast<unsigned char>(bytes[i + n]);
+    if (next < (n == 1 ? low : 0x80) || next > (n == 1 ? high : 0xBF)) break;
+    ++n;
+  }
+  return n;
+}
+
+// True when bytes are well-formed UTF-8, a sequence cut short by their end counting as such
+// unless they are the whole file.
+bool isUtf8(const std::string& bytes, bool wholeFile) {
+  for (size_t i = 0; i < bytes.size();) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    unsigned char low, high;
+    const size_t length = sequenceLength(lead, &low, &high);
+    if (length == 0) return false;
+    const size_t n = sequenceTaken(bytes, i, length, low, high);
+    if (n < length) return !wholeFile && i + n == bytes.size();
+    i += n;
+  }
+  return true;
+}
+
+// The characters of bytes: in ANSI text each byte beyond ASCII as ansiCharacter says; in UTF-8
+// text a well-formed sequence is its character, and each byte of a sequence cut short, or of none,
+// is taken as ansiCharacter says.
+std::u32string decode(const std::string& bytes, bool ansi) {
   std::u32string out;
   size_t i = 0;
   while (i < bytes.size()) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    unsigned char low, high;
+    const size_t length = lead < 0x80 || ansi ? 0 : sequenceLength(lead, &low, &high);
+    const size_t n = length == 0 ? 1 : sequenceTaken(bytes, i, length, low, high);
     if (lead < 0x80) {
       out += static_cast<char32_t>(lead);
-      ++i;
-      continue;
+    } else if (n == length) {
+      char32_t c = lead & (0x7F >> length);
+      for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+      out += c;
+    } else {
+      for (size_t k = 0; k < n; ++k) out += ansiCharacter(static_cast<unsigned char>(bytes[i + k]));
     }
-    // The length of a sequence by its lead byte, and the range of the byte after the lead.
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-    if (length == 0) {
-      out += ansiCharacter(lead);
-      ++i;
-      continue;
-    }
-    char32_t c = lead & (0x7F >> length);
-    size_t n = 1;
-    while (n < length && i + n < bytes.size()) {
-      const unsigned char next = static_cast<unsigned char>(bytes[i + n]);
-      if (next < (n == 1 ? low : 0x80) || next > (n == 1 ? high : 0xBF)) break;
-      c = c << 6 | (next & 0x3F);
-      ++n;
-    }
-    out += n == length ? c : U'\uFFFD';
     i += n;
   }
   return out;
 }
 
 // The line rules, read as plainly as they are written.
-LineReading readLine(const std::string& line) {
+LineReading readLine(const std::string& line, bool ansi) {
   if (line.find('\0') != std::string::npos) return {LineReading::kIgnored};  // never an ID
   size_t i = 0;
   while (i < line.size() && isBlank(line[i])) ++i;
@@ -154,13 +203,20 @@ LineReading readLine(const std::string& line) {
   }
   if (digits == 0) return {LineReading::kIgnored};
   LineReading reading{LineReading::kId, static_cast<uint16_t>(value)};
-  const std::u32string rest = decodeUtf8(line.substr(i));
+  std::u32string rest = decode(line.substr(i), ansi);
   // The ID is read from a word when it is letters alone in both cases, or when a character of a
   // word follows its digits, or follows the h after digits that hold a decimal one.
   size_t k = decimal && !rest.empty() && (rest[0] == 'h' || rest[0] == 'H') ? 1 : 0;
   if ((!decimal && lower && upper) || (k < rest.size() && isWordChar(rest[k]))) {
     reading.inWord = true;
     return reading;
+  }
+  // A note after "#" or "//" is not read.
+  for (size_t j = k; j < rest.size(); ++j) {
+    if (rest[j] == '#' || (rest[j] == '/' && j + 1 < rest.size() && rest[j + 1] == '/')) {
+      rest.resize(j);
+      break;
+    }
   }
   // The rest, cut into words at the characters that are not of a word.
   std::u32string word;
@@ -210,8 +266,10 @@ std::string quoteOf(const Warning& w) {
 // the first 64 KiB of the file (of an even length unless the file is longer) read in one order, no
 // high byte is a CR or LF, some code unit is an ASCII character other than NUL, CR and LF, and
 // some code unit is a CR or LF or all are ASCII. A code unit above 0x7F stands here as its UTF-8
-// bytes, which read back as it (a surrogate's as characters of a word, as it is one).
-std::string unmarkedText(const std::string& bytes) {
+// bytes, which read back as it (a surrogate as U+FFFD's, a letter, as it is one). isUtf16 tells
+// which it was.
+std::string unmarkedText(const std::string& bytes, bool* isUtf16) {
+  *isUtf16 = false;
   const std::string head = bytes.substr(0, 65536);
   if (head.size() < 2 || (bytes.size() < 65536 && bytes.size() % 2 != 0)) return bytes;
   for (int highAt : {1, 0}) {  // little-endian, then big-endian
@@ -226,6 +284,7 @@ std::string unmarkedText(const std::string& bytes) {
       if (ascii && low != '\r' && low != '\n') text = true;
     }
     if (split || !text || !(lineEnd || allAscii)) continue;
+    *isUtf16 = true;
     std::string units;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
       const unsigned low = static_cast<unsigned char>(bytes[i + 1 - highAt]);
@@ -237,9 +296,10 @@ std::string unmarkedText(const std::string& bytes) {
         units += static_cast<char>(0xC0 | unit >> 6);
         units += static_cast<char>(0x80 | (unit & 0x3F));
       } else {
-        units += static_cast<char>(0xE0 | unit >> 12);
-        units += static_cast<char>(0x80 | (unit >> 6 & 0x3F));
-        units += static_cast<char>(0x80 | (unit & 0x3F));
+        const unsigned c = unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;  // a letter, as it is
+        units += static_cast<char>(0xE0 | c >> 12);
+        units += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        units += static_cast<char>(0x80 | (c & 0x3F));
       }
     }
     return units;
@@ -270,7 +330,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (size >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
       (size >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0));
   if (bom) return 0;
-  std::string text = unmarkedText(bytes);
+  bool utf16 = false;
+  std::string text = unmarkedText(bytes, &utf16);
+  // An 8-bit text is ANSI when its first 64 KiB are not well-formed UTF-8.
+  const bool ansi = !utf16 && !isUtf8(bytes.substr(0, 65536), bytes.size() < 65536);
   // The text ends at a Ctrl-Z; more than blanks, line ends, NULs and Ctrl-Z after it is warned of,
   // with the Ctrl-Z's line.
   const size_t ctrlZ = text.find('\x1A');
@@ -295,7 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = text.find_first_of("\r\n", start);
     std::string line =
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const LineReading r = readLine(line);
+    const LineReading r = readLine(line, ansi);
     if (r.kind == LineReading::kId) ids.push_back(r.id);
     const bool warned = r.kind == LineReading::kIgnored || r.inWord || r.moreIds;
     const Kind kind = r.kind == LineReading::kIgnored ? kIgnored : r.inWord ? kInWord : kMoreIds;
@@ -354,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case kMoreIds:
         kindMatches =
             startsWith(w.what, "only " + std::string(item) + " is read from this line (\"") &&
-            endsWith(w.what, "\"); put each ID on a line of its own");
+            endsWith(w.what, "\"); put each ID on a line of its own, and a note after \"#\"");
         break;
     }
     if (!kindMatches) fail("not the warning expected", w);

@@ -46,7 +46,8 @@ std::string ignoredLine(uint64_t line, const std::string& shown) {
 // The warning for a line of which only the first ID is read, with its text as it is shown.
 std::string partlyRead(uint64_t line, const std::string& itemId, const std::string& shown) {
   return "todelete.txt:" + std::to_string(line) + ": only " + itemId +
-         " is read from this line (\"" + shown + "\"); put each ID on a line of its own";
+         " is read from this line (\"" + shown +
+         "\"); put each ID on a line of its own, and a note after \"#\"";
 }
 
 // The warning for a line whose ID is read from a word, with its text as it is shown.
@@ -163,6 +164,33 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
        "0CD8",
        0xCCA, kMoreIds},                            // an em dash, as editors write "--"
       {"0CCA \xE2\x80\xA6 0CD8", 0xCCA, kMoreIds},  // an ellipsis
+      // Punctuation and spaces beyond ASCII, as input methods and editors type them: an
+      // ideographic comma and space, a full-width comma and tilde, an arrow, curly quotes,
+      // guillemets, a middle dot.
+      {"1A6 \xE3\x80\x81"
+       "1A7",
+       0x1A6, kMoreIds},
+      {"1BD\xE3\x80\x80"
+       "1BE",
+       0x1BD, kMoreIds},
+      {"1A2\xEF\xBC\x8C"
+       "1A3",
+       0x1A2, kMoreIds},
+      {"1B0 \xEF\xBD\x9E"
+       "1B1",
+       0x1B0, kMoreIds},
+      {"1B2 \xE2\x86\x92"
+       "1B3",
+       0x1B2, kMoreIds},
+      {"1B4 \xE2\x80\x9C"
+       "1B5\xE2\x80\x9D",
+       0x1B4, kMoreIds},
+      {"1C3 \xC2\xAB"
+       "1C4\xC2\xBB",
+       0x1C3, kMoreIds},
+      {"1B7 \xC2\xB7"
+       "1B8",
+       0x1B7, kMoreIds},
       // The same in an 8-bit "ANSI" text: en dash, em dash, ellipsis, no-break space.
       {"0CCA\x96"
        "0CD8",
@@ -173,6 +201,20 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
        0x200, kMoreIds},
       {"1A2\xA0"
        "1A3",
+       0x1A2, kMoreIds},
+      // ... also after an accented (Windows-1252) or Cyrillic (Windows-1251) letter.
+      {"1AC Stra\xDF"
+       "e\x96"
+       "1AD",
+       0x1AC, kMoreIds},
+      {"1AE caf\xE9\xA0"
+       "1AF",
+       0x1AE, kMoreIds},
+      {"1A2 \xF1\xF2\xEE\xEB\x97"
+       "1A3",
+       0x1A2, kMoreIds},
+      {"1A2 \x93"
+       "1A3\x94",
        0x1A2, kMoreIds},
       {"0CCA~0CD8", 0xCCA, kMoreIds},
       {"0CCA:0CD8", 0xCCA, kMoreIds},
@@ -192,6 +234,8 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"DEAD (400)", 0xDEAD, kMoreIds},
       {"FE 1234.", 0xFE, kMoreIds},
       {"10h, 20h", 0x10, kMoreIds},
+      {"0x01A2 (418) # hex and decimal", 0x1A2, kMoreIds},  // the 418 comes before the "#"
+      {"1A2 1A3 // two", 0x1A2, kMoreIds},
       {"10 0x20h", 0x10, kMoreIds},
       // Further words of hexadecimal digits after blanks.
       {"200 300", 0x200, kMoreIds},
@@ -233,6 +277,14 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"F0D trees by the river", 0xF0D, kNo},
       {"F0D // rock", 0xF0D, kNo},
       {"F0D # rock", 0xF0D, kNo},
+      // A note after "#" or "//" is not read, numbers and all.
+      {"0x01A2 # (418)", 0x1A2, kNo},
+      {"1a2 // bead 418", 0x1A2, kNo},
+      {"1a2 #1A3", 0x1A2, kNo},
+      {"1A2#1A3", 0x1A2, kNo},
+      {"1A2//1A3", 0x1A2, kNo},
+      {"10h#1", 0x10, kNo},
+      {"1B6\xE2\x80\x8B", 0x1B6, kNo},  // a zero-width space, as pasted text holds
       {"1A2's", 0x1A2, kNo},
       {"12;comment", 0x12, kNo},
       {"0 zero", 0, kNo},
@@ -281,6 +333,32 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       EXPECT_EQ(got.warnings, expected);
     }
   }
+}
+
+TEST(LoadDeletionList, AnEightBitListIsUtf8WhenItsFirstReadIsWellFormedAndAnsiElse) {
+  // "Fu\xDF\x96" is "Fu" and a letter of UTF-8 (U+07D6), or "Fu", sharp s and en dash in ANSI.
+  const std::string line =
+      "1AC Fu\xDF\x96"
+      "1AD";
+  const std::string warning = partlyRead(1, "0x01AC", "1AC Fu\\xDF\\x961AD");
+  EXPECT_EQ(load(line + "\n").warnings, std::vector<std::string>{});
+  // Another line that is no UTF-8 makes the list ANSI: the first line's dash is one then.
+  Loaded ansi = load(line + "\n1AE caf\xE9 tree\n");
+  EXPECT_EQ(ansi.ids, (std::vector<uint16_t>{0x1AC, 0x1AE}));
+  EXPECT_EQ(ansi.warnings, std::vector<std::string>{warning});
+  // A byte-order mark says UTF-8 whatever follows; a sequence cut short is then taken byte by
+  // byte, as ANSI, so the dash after "caf\xE9" separates the IDs.
+  Loaded marked = load(
+      "\xEF\xBB\xBF"
+      "1AE caf\xE9\x96"
+      "1AF\n");
+  EXPECT_EQ(marked.warnings,
+            std::vector<std::string>{partlyRead(1, "0x01AE", "1AE caf\\xE9\\x961AF")});
+  // Only the first 64 KiB decide: an ANSI byte after them leaves the list UTF-8.
+  const std::string ascii = std::string(70000, ' ') + "\n";
+  Loaded late = load(ascii + line + "\n");
+  EXPECT_EQ(late.ids, std::vector<uint16_t>{0x1AC});
+  EXPECT_EQ(late.warnings, std::vector<std::string>{});
 }
 
 TEST(LoadDeletionList, DashesBeyondAsciiSeparateIdsInAUtf16ListToo) {

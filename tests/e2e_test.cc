@@ -169,19 +169,19 @@ TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt:2: only 0x0003 is read from this line (\"3-5\"); put "
-            "each ID on a line of its own\n"
+            "each ID on a line of its own, and a note after \"#\"\n"
             "statics-clean: todelete.txt:3: only 0x0001 is read from this line (\"1,2, 0x9\"); "
-            "put each ID on a line of its own\n"
+            "put each ID on a line of its own, and a note after \"#\"\n"
             "statics-clean: todelete.txt:4: only 0x0006 is read from this line (\"   6 8\"); put "
-            "each ID on a line of its own\n"
+            "each ID on a line of its own, and a note after \"#\"\n"
             "statics-clean: todelete.txt:5: only 0x0007 is read from this line (\"7 bead\"); put "
-            "each ID on a line of its own\n"
+            "each ID on a line of its own, and a note after \"#\"\n"
             "statics-clean: todelete.txt:7: 0x0005 is read from a word (\"5th row\"); put \"#\" "
             "before a line that is not an ID, and write an ID in one case, apart from its note\n"
             "statics-clean: todelete.txt:8: only 0x0002 is read from this line (\"2/9\"); put "
-            "each ID on a line of its own\n"
+            "each ID on a line of its own, and a note after \"#\"\n"
             "statics-clean: todelete.txt:9: only 0x0004 is read from this line "
-            "(\"4\\xE2\\x80\\x938\"); put each ID on a line of its own\n");
+            "(\"4\\xE2\\x80\\x938\"); put each ID on a line of its own, and a note after \"#\"\n");
   // The first ID of each line, as before: the same count and the same pair.
   ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 1, 6, 7, 4, 5, 2, 4});
   EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +

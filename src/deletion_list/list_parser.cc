@@ -16,9 +16,8 @@ constexpr int hexValue(uint32_t ch) {
 
 }  // namespace
 
-ListParser::ListParser(bool wideText, IdSink onId, PartlyReadSink onPartlyRead,
-                       IgnoredSink onIgnored)
-    : wideText_(wideText),
+ListParser::ListParser(Text text, IdSink onId, PartlyReadSink onPartlyRead, IgnoredSink onIgnored)
+    : text_(text),
       onId_(std::move(onId)),
       onPartlyRead_(std::move(onPartlyRead)),
       onIgnored_(std::move(onIgnored)) {}
@@ -153,10 +152,21 @@ constexpr CharClasses makeCharClasses() {
 
 constexpr CharClasses kCharClasses = makeCharClasses();
 
-// Beyond ASCII, what is written between two IDs as "-" or " " would be: the dashes (which editors
-// put in for "-" and "--"), the ellipsis and the no-break space.
+// Beyond ASCII, what is written between two IDs as ASCII punctuation or a blank would be: the
+// spaces, dashes, quotes, bullets and other marks of Latin-1 and of general punctuation (the
+// ellipsis, the zero-width space), arrows, mathematical operators (the minus sign), and the
+// spaces, commas, brackets and marks of CJK text and the full-width forms of ASCII punctuation, as
+// an input method types them. Letters, digits and marks of any script stay in their words.
 constexpr bool isBreakBeyondAscii(uint32_t ch) {
-  return ch == 0xA0 || (ch >= 0x2010 && ch <= 0x2015) || ch == 0x2026 || ch == 0x2212;
+  if (ch >= 0xA0 && ch <= 0xBF) {  // Latin-1's punctuation and signs, but its letters and numbers
+    return ch != 0xAA && ch != 0xB2 && ch != 0xB3 && ch != 0xB5 && ch != 0xB9 && ch != 0xBA &&
+           !(ch >= 0xBC && ch <= 0xBE);
+  }
+  return ch == 0xD7 || ch == 0xF7 || (ch >= 0x2000 && ch <= 0x206F) ||
+         (ch >= 0x2190 && ch <= 0x22FF) || (ch >= 0x3000 && ch <= 0x3003) ||
+         (ch >= 0x3008 && ch <= 0x3011) || (ch >= 0x3014 && ch <= 0x301F) || ch == 0x3030 ||
+         ch == 0xFEFF || (ch >= 0xFF01 && ch <= 0xFF0F) || (ch >= 0xFF1A && ch <= 0xFF20) ||
+         (ch >= 0xFF3B && ch <= 0xFF40) || (ch >= 0xFF5B && ch <= 0xFF65);
 }
 
 constexpr CharClass classOf(uint32_t ch) {
@@ -164,50 +174,67 @@ constexpr CharClass classOf(uint32_t ch) {
   return isBreakBeyondAscii(ch) ? kBreakChar : kWordChar;
 }
 
-// What stands for bytes of an 8-bit text that are not part of a well-formed UTF-8 sequence: a
-// character of a word.
-constexpr uint32_t kBrokenSequence = 0xFFFD;
+// What stands for a letter of an 8-bit code page, which no rule here needs to know: a character
+// of a word.
+constexpr uint32_t kCodePageLetter = 0xFFFD;
 
-// A byte beyond ASCII that is no part of a UTF-8 sequence is taken as a character of the 8-bit
-// code pages that Windows editors save as "ANSI": their dashes, ellipsis and no-break space (the
-// same bytes in all of them) separate words as the characters they stand for do; any other byte
-// is a letter of a word.
+// A byte beyond ASCII of an "ANSI" text (Windows' 8-bit code pages), or one that is no part of a
+// UTF-8 sequence in a UTF-8 text: its quotes, bullet, dashes, ellipsis, guillemets and no-break
+// space, the same bytes in every one of those code pages, separate words as the characters they
+// stand for do; any other byte is a letter of a word.
 constexpr uint32_t ansiCharacter(uint32_t byte) {
   switch (byte) {
+    case 0x82: return 0x201A;  // single low quote
+    case 0x84: return 0x201E;  // double low quote
     case 0x85: return 0x2026;  // ellipsis
+    case 0x8B: return 0x2039;  // single guillemets
+    case 0x9B: return 0x203A;
+    case 0x91: return 0x2018;  // quotes
+    case 0x92: return 0x2019;
+    case 0x93: return 0x201C;
+    case 0x94: return 0x201D;
+    case 0x95: return 0x2022;  // bullet
     case 0x96: return 0x2013;  // en dash
     case 0x97: return 0x2014;  // em dash
     case 0xA0: return 0xA0;    // no-break space
-    default: return kBrokenSequence;
+    case 0xAB: return 0xAB;    // guillemets
+    case 0xBB: return 0xBB;
+    default: return kCodePageLetter;
   }
 }
 
 }  // namespace
 
 // Takes the next unit of the rest of the line: in a UTF-16 text a code unit, which is the
-// character; in an 8-bit text a byte, gathered into well-formed UTF-8 sequences. A byte beyond
-// ASCII that is not part of one is a character of an 8-bit code page (see ansiCharacter); a
-// sequence cut short is a character of a word.
+// character; in an ANSI text a byte, taken as ansiCharacter says; in a UTF-8 text a byte,
+// gathered into well-formed UTF-8 sequences, where a byte beyond ASCII that is not part of one,
+// or of one cut short, is taken as ansiCharacter says.
 void ListParser::restUnit(uint32_t unit) {
-  if (wideText_) {
+  if (text_ == Text::kUtf16 || (unit < 0x80 && utf8Needed_ == 0)) {
     scanRest(unit);
+    return;
+  }
+  if (text_ == Text::kAnsi) {
+    scanRest(ansiCharacter(unit));
     return;
   }
   if (utf8Needed_ > 0) {
     if (unit >= utf8Low_ && unit <= utf8High_) {
       utf8Code_ = (utf8Code_ << 6) | (unit & 0x3F);
+      utf8Bytes_[utf8Taken_++] = static_cast<uint8_t>(unit);
       utf8Low_ = 0x80;
       utf8High_ = 0xBF;
       if (--utf8Needed_ == 0) scanRest(utf8Code_);
       return;
     }
-    utf8Needed_ = 0;
-    scanRest(kBrokenSequence);  // and the unit is taken on its own
+    endBrokenSequence();  // and the unit is taken on its own
   }
   // The lead bytes of well-formed sequences, and the range of the byte after each: no overlong
   // form, no surrogate, nothing above U+10FFFF.
   utf8Low_ = 0x80;
   utf8High_ = 0xBF;
+  utf8Bytes_[0] = static_cast<uint8_t>(unit);
+  utf8Taken_ = 1;
   if (unit >= 0xC2 && unit <= 0xDF) {
     utf8Needed_ = 1;
     utf8Code_ = unit & 0x1F;
@@ -228,6 +255,14 @@ void ListParser::restUnit(uint32_t unit) {
   }
 }
 
+// A UTF-8 sequence cut short (by a byte that cannot go on it, or by the line's end): its bytes are
+// taken one by one, as those of an ANSI text, so that a dash after an accented letter of a line
+// saved as ANSI still separates words.
+void ListParser::endBrokenSequence() {
+  utf8Needed_ = 0;
+  for (int i = 0; i < utf8Taken_; ++i) scanRest(ansiCharacter(utf8Bytes_[i]));
+}
+
 // Follows the characters after the ID, one at a time, in fixed memory: first whether the ID's
 // digits end there, then the words. A word is a number when it is digits, or "0x" or "0X" and
 // digits, and perhaps an "h"; it ends at a break or at the line's end. A table rather than
@@ -244,6 +279,7 @@ void ListParser::scanRest(uint32_t ch) {
       /* kNotNumber */ {kBetween, kNotNumber, kNotNumber, kNotNumber, kNotNumber, kNotNumber},
       /* kFound     */ {kFound, kFound, kFound, kFound, kFound, kFound},
   };
+  if (restInComment_) return;
   const CharClass charClass = classOf(ch);
   if (idEnd_ != kTold) {
     // Right after the ID's digits (no digit can come here: it would have been one of them), or
@@ -259,6 +295,13 @@ void ListParser::scanRest(uint32_t ch) {
       return;
     }
   }
+  // A note after "#" or "//" is a comment: nothing in it is read, not even a number.
+  if (ch == '#' || (ch == '/' && afterSlash_)) {
+    restWord_ = kNext[restWord_][kBreakChar];
+    restInComment_ = true;
+    return;
+  }
+  afterSlash_ = ch == '/';
   restWord_ = kNext[restWord_][charClass];
 }
 
@@ -271,7 +314,7 @@ void ListParser::endLine() {
     bool isId = (phase_ == kAfterZero || phase_ == kDigits || phase_ == kRest) &&
                 value_ <= 0xFFFF && !lineHasNul_;
     if (isId) {
-      if (utf8Needed_ > 0) scanRest(kBrokenSequence);  // a sequence the line's end cut short
+      if (utf8Needed_ > 0) endBrokenSequence();  // a sequence the line's end cut short
       const uint16_t itemId = static_cast<uint16_t>(value_);
       onId_(itemId, lineNumber_);
       const bool moreIds = restWord_ == kFound || restWord_ == kZero || restWord_ == kNumber ||
@@ -295,6 +338,8 @@ void ListParser::endLine() {
   restWord_ = kBetween;
   idEnd_ = kOpen;
   idDigits_ = 0;
+  restInComment_ = false;
+  afterSlash_ = false;
   wordGoesOn_ = false;
   utf8Needed_ = 0;
   lineChars_ = 0;
@@ -319,7 +364,7 @@ std::string ListParser::shownText() const {
     } else if (ch >= 0x20 && ch < 0x7F) {
       piece[n++] = static_cast<char>(ch);
     } else {
-      const int digits = wideText_ && ch > 0x7F ? 4 : 2;  // a code unit is at most FFFF
+      const int digits = text_ == Text::kUtf16 && ch > 0x7F ? 4 : 2;  // a code unit is at most FFFF
       piece[n++] = '\\';
       piece[n++] = digits == 4 ? 'u' : 'x';
       for (int d = digits - 1; d >= 0; --d) piece[n++] = kHex[(ch >> (4 * d)) & 0xF];

@@ -15,15 +15,18 @@
 //       letters alone in both cases ("Bed", "Add these"). An "h" or "H" right after digits that
 //       hold a decimal one is hexadecimal's suffix ("10h" is 0x10), unless a character that is
 //       not a break follows it; after letters alone it goes on a word ("Beach").
-//     - More IDs: what follows the ID, cut into words at breaks, has a word that is a
-//       hexadecimal number, with or without "0x" before it or "h" after it ("10 20",
-//       "0CCA-0CD8", "200,300", "1A2/1A3", "200..300", "10h, 20h", "1a2 bead").
-//     - The breaks: every ASCII character but letters, digits and "_"; beyond ASCII, the dashes,
-//       the ellipsis and the no-break space (U+2010 to U+2015, U+2026, U+2212, U+00A0).
-//  - In an 8-bit text, what follows an ID is read as UTF-8 where its bytes are well-formed UTF-8.
-//    A byte beyond ASCII that is not part of such a sequence is a character of the code pages
-//    Windows calls "ANSI": 0x96, 0x97, 0x85 and 0xA0 are their dashes, ellipsis and no-break
-//    space, and breaks; any other is a letter of a word.
+//     - More IDs: what follows the ID, up to a "#" or "//" that starts a note, cut into words at
+//       breaks, has a word that is a hexadecimal number, with or without "0x" before it or "h"
+//       after it ("10 20", "0CCA-0CD8", "200,300", "1A2/1A3", "200..300", "10h, 20h",
+//       "1a2 bead"; not "1a2 # bead 418").
+//     - The breaks: every ASCII character but letters, digits and "_"; beyond ASCII, the
+//       punctuation, spaces and signs that lists are written with (see isBreakBeyondAscii).
+//  - The text is UTF-8 (ASCII included), "ANSI" (one of Windows' 8-bit code pages) or UTF-16.
+//    Beyond ASCII, what follows an ID in UTF-8 text is read as UTF-8 where its bytes are
+//    well-formed; a byte that is not part of one (or of one cut short), and any byte of an ANSI
+//    text, is a character of those code pages: their quotes, bullet, dashes, ellipsis, guillemets
+//    and no- break space (0x82, 0x84, 0x85, 0x8B, 0x91 to 0x97, 0x9B, 0xA0, 0xAB, 0xBB) are breaks,
+//    any other is a letter of a word.
 //  - A comment line, whose first characters after blanks are "#", ";" or "//", yields nothing and
 //    is not reported.
 //  - An empty line, or one of blanks only, yields nothing and is not reported.
@@ -64,9 +67,11 @@ class ListParser {
   // A shown text holds at most this many characters of the line's escaped text, then "...".
   static constexpr size_t kShownColumnsMax = 40;
 
-  // wideText: the characters are UTF-16 code units rather than bytes; it changes only how the text
-  // of a reported line is shown.
-  ListParser(bool wideText, IdSink onId, PartlyReadSink onPartlyRead, IgnoredSink onIgnored);
+  // What the characters fed are: bytes of UTF-8 text (ASCII included), bytes of an "ANSI" text
+  // (one of Windows' 8-bit code pages), or UTF-16 code units.
+  enum class Text { kUtf8, kAnsi, kUtf16 };
+
+  ListParser(Text text, IdSink onId, PartlyReadSink onPartlyRead, IgnoredSink onIgnored);
 
   void feed(uint32_t ch);
   // The number of the line the next character is on (from 1).
@@ -98,11 +103,12 @@ class ListParser {
   void noteIdDigit(uint32_t ch);
   bool idInLettersOnly() const;  // no decimal digit, and so no "0x" either
   void restUnit(uint32_t unit);
+  void endBrokenSequence();
   void scanRest(uint32_t ch);
   void endLine();
   std::string shownText() const;
 
-  bool wideText_;
+  Text text_;
   IdSink onId_;
   PartlyReadSink onPartlyRead_;
   IgnoredSink onIgnored_;
@@ -118,11 +124,15 @@ class ListParser {
   // The kinds of character the ID's text holds.
   enum IdDigit : uint8_t { kDecimalDigit = 1, kLowerLetter = 2, kUpperLetter = 4 };
   uint8_t idDigits_ = 0;
-  bool wordGoesOn_ = false;  // the ID's digits start a longer word
+  bool wordGoesOn_ = false;     // the ID's digits start a longer word
+  bool restInComment_ = false;  // past a "#" or "//" after the ID
+  bool afterSlash_ = false;     // the last character after the ID was a "/"
   // A UTF-8 sequence of the rest of an 8-bit line that is not yet whole: its bits so far, and how
   // many more bytes it needs.
   uint32_t utf8Code_ = 0;
   int utf8Needed_ = 0;
+  uint8_t utf8Bytes_[4];  // its bytes so far
+  int utf8Taken_ = 0;
   uint32_t utf8Low_ = 0x80;  // the range of the sequence's next byte
   uint32_t utf8High_ = 0xBF;
   // The start of the line as read, escaped only if the line is reported. Each character is shown

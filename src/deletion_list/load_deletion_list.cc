@@ -14,7 +14,8 @@ namespace {
 constexpr uint32_t kCtrlZ = 0x1A;
 constexpr size_t kChunkSize = 64 * 1024;
 
-enum class Encoding { kBytes, kUtf16Le, kUtf16Be };
+// kUtf8 and kAnsi are 8-bit texts, told apart as isUtf8 says.
+enum class Encoding { kUtf8, kAnsi, kUtf16Le, kUtf16Be };
 
 // A Ctrl-Z character, where the text of a list ends, as old editors saved it: the line it
 // stands on, and whether text follows it, as in a list joined from two files. What may follow
@@ -37,7 +38,7 @@ bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pending
                ListParser* parser, CtrlZ* ctrlZ) {
   for (size_t i = 0; i < n; ++i) {
     uint32_t ch;
-    if (encoding == Encoding::kBytes) {
+    if (encoding == Encoding::kUtf8 || encoding == Encoding::kAnsi) {
       ch = p[i];
     } else if (*pendingByte < 0) {
       *pendingByte = p[i];
@@ -63,8 +64,8 @@ bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pending
 }
 
 // The order of a UTF-16 text saved without a byte-order mark (as some editors and scripts save
-// it), told by its NUL bytes; kBytes for any other text. p holds the first n bytes of the file,
-// wholeFile when that is all of it.
+// it), told by its NUL bytes; kUtf8 for any other text (see isUtf8). p holds the first n bytes of
+// the file, wholeFile when that is all of it.
 //
 // A list is lines of hexadecimal digits: in UTF-16 most of its characters are ASCII, each a code
 // unit whose high byte is NUL, and its line ends are such units too. The text is taken to be in
@@ -75,7 +76,7 @@ bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pending
 // CR or LF in the other, and an ASCII code unit in one is not in the other. So the few NULs of a
 // damaged 8-bit list leave it read byte by byte, where the lines holding them are reported.
 Encoding unmarkedEncoding(const unsigned char* p, size_t n, bool wholeFile) {
-  if (n < 2 || (wholeFile && n % 2 != 0)) return Encoding::kBytes;
+  if (n < 2 || (wholeFile && n % 2 != 0)) return Encoding::kUtf8;
   for (Encoding order : {Encoding::kUtf16Le, Encoding::kUtf16Be}) {
     const size_t highAt = order == Encoding::kUtf16Le ? 1 : 0;
     bool lineEnd = false;
@@ -96,7 +97,39 @@ Encoding unmarkedEncoding(const unsigned char* p, size_t n, bool wholeFile) {
     }
     if (!splitLineEnd && text && (lineEnd || allAscii)) return order;
   }
-  return Encoding::kBytes;
+  return Encoding::kUtf8;
+}
+
+// True when the n bytes at p are well-formed UTF-8 (plain ASCII is), a sequence that the end of p
+// cuts short counting as well-formed unless p is the whole file. An 8-bit list that is not is
+// taken as "ANSI" text, as Windows editors save it: read as UTF-8, its dashes and quotes after an
+// accented letter would be taken for the end of a UTF-8 sequence.
+bool isUtf8(const unsigned char* p, size_t n, bool wholeFile) {
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char lead = p[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    if (length == 0) return false;
+    for (size_t k = 1; k < length; ++k) {
+      if (i + k == n) return !wholeFile;
+      const unsigned char next = p[i + k];
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
+    }
+    i += length;
+  }
+  return true;
 }
 
 Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
@@ -107,8 +140,9 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   if (!s.ok()) return s;
 
   const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk.data());
-  Encoding encoding = Encoding::kBytes;
+  Encoding encoding = Encoding::kUtf8;
   size_t start = 0;
+  const bool wholeFile = got < chunk.size();
   if (got >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
     start = 3;
   } else if (got >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
@@ -118,7 +152,8 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
     encoding = Encoding::kUtf16Be;
     start = 2;
   } else {
-    encoding = unmarkedEncoding(p, got, got < chunk.size());
+    encoding = unmarkedEncoding(p, got, wholeFile);
+    if (encoding == Encoding::kUtf8 && !isUtf8(p, got, wholeFile)) encoding = Encoding::kAnsi;
   }
 
   // Each kind of warning is capped on its own, and each names its line, in the order of the lines.
@@ -126,7 +161,10 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   CappedWarnings fromWords(reporter);
   CappedWarnings moreIds(reporter);
   ListParser parser(
-      encoding != Encoding::kBytes, [list](uint16_t id, uint64_t line) { list->append(id, line); },
+      encoding == Encoding::kUtf8   ? ListParser::Text::kUtf8
+      : encoding == Encoding::kAnsi ? ListParser::Text::kAnsi
+                                    : ListParser::Text::kUtf16,
+      [list](uint16_t id, uint64_t line) { list->append(id, line); },
       [&](uint64_t line, uint16_t id, ListParser::ReadInPart why, const std::string& text) {
         const bool fromWord = why == ListParser::ReadInPart::kFromWord;
         if (!(fromWord ? fromWords : moreIds).next()) return;
@@ -137,7 +175,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                            "\"); put \"#\" before a line that is not an ID, and write an ID in one "
                            "case, apart from its note"
                      : std::string("only ") + item + " is read from this line (\"" + text +
-                           "\"); put each ID on a line of its own";
+                           "\"); put each ID on a line of its own, and a note after \"#\"";
         reporter->warning(path + ":" + std::to_string(line), what);
       },
       [&](uint64_t line, const std::string& text) {

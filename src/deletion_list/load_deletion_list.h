@@ -4,6 +4,8 @@
 //  - a UTF-8 byte-order mark at the start is skipped;
 //  - a file that starts with FF FE or FE FF is UTF-16 text, little- or big-endian; so is a file
 //    without a byte-order mark whose NUL bytes say it is (see unmarkedEncoding in the .cc);
+//  - any other file is 8-bit text: UTF-8 when it starts with a UTF-8 byte-order mark or its first
+//    64 KiB are well-formed UTF-8, else "ANSI", one of Windows' 8-bit code pages (see isUtf8);
 //  - a Ctrl-Z character (0x1A) ends the text; text after it (more than blanks, line ends, NULs and
 //    Ctrl-Z characters) is reported once, with the Ctrl-Z's line;
 //  - the lines are parsed as ListParser describes. A line that yields no ID, one whose ID is read
