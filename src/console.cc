@@ -71,7 +71,7 @@ std::string formatPercent(double value) {
 }
 
 void Console::atEntry(uint64_t entry, uint64_t entryCount) {
-  if (error_ != 0) return;
+  if (error_ != 0 || stopped()) return;
   char percent[kPercentTextSize];
   formatPercent(static_cast<double>(entry) / static_cast<double>(entryCount) * 100.0, percent);
   char line[kPercentTextSize + 3] = "\r";  // "\r", the percentage, " %"
@@ -81,25 +81,27 @@ void Console::atEntry(uint64_t entry, uint64_t entryCount) {
 }
 
 void Console::entriesDone() {
-  if (error_ != 0) return;
+  if (error_ != 0 || stopped()) return;
   check(std::fputs("\r100.00 %\n", out_) >= 0 && flushIfTerminal());
   lineOpen_ = false;
 }
 
 void Console::pairWritten(int64_t deleted) {
-  if (error_ != 0) return;
+  if (error_ != 0 || stopped()) return;
   check(std::fprintf(out_, "%lld items deleted!\n", static_cast<long long>(deleted)) >= 0 &&
         flushIfTerminal());
 }
 
 void Console::endLine() {
   if (!lineOpen_ || !terminal_ || error_ != 0) return;
+  // On a terminal each line was flushed as it was printed: the newline is all there is to write.
+  if (stopped() && !env_->canWriteAtOnce(out_)) return;
   check(std::fputs("\n", out_) >= 0 && std::fflush(out_) == 0);
   lineOpen_ = false;
 }
 
 int Console::flush() {
-  if (error_ == 0) check(std::fflush(out_) == 0);
+  if (error_ == 0 && !stopped()) check(std::fflush(out_) == 0);
   return error_;
 }
 

@@ -9,9 +9,10 @@
 // Windows Ctrl-C, Ctrl-Break and the closing of the console window, logging off and shutting
 // down. A write to the console that blocks (a pipe no one reads) is cut short by it. One that
 // comes once the commit of the new pair has begun lets the commit finish: the run then ends with
-// status 0 and a line on standard error that says the new pair is in place. After a stop, a line
-// that standard error cannot take at once is dropped (see Diagnostics). SIGKILL cannot be caught:
-// the next run's recovery undoes what a killed run left.
+// status 0 and a line on standard error that says the new pair is in place. After a stop,
+// standard output gets nothing more (see Console), and a line that standard error cannot take at
+// once is dropped (see Diagnostics). SIGKILL cannot be caught: the next run's recovery undoes what
+// a killed run left.
 
 #include <csignal>
 #include <cstdio>

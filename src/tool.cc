@@ -108,7 +108,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   options.env = context.env;
   options.list = &list;
   options.reporter = diagnostics;
-  Console console(context.out, env->isTerminal(context.out));
+  Console console(env, context.out, context.interrupted);
   options.progress = &console;
   options.interrupted = context.interrupted;
   options.readBufferSize = context.readBufferSize;
@@ -122,9 +122,9 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   }
   // From here the new pair stands, and the run has succeeded whatever follows.
   // A stop that came once the commit had begun did not undo it: the user, who may think the
-  // earlier pair kept, is told. The count that may still wait for standard output is not flushed
-  // first: a stop that cut short a write to a pipe no one reads would wait there again. The stop
-  // may also come while the count is being flushed, and cut that write short.
+  // earlier pair kept, is told. The console printed nothing from the stop on, the count included,
+  // and flushes nothing: a stop that cut short a write to a pipe no one reads would wait there
+  // again. The stop may also come while the count is being flushed, and cut that write short.
   if (stopRequested(context)) {
     sayStoppedAfterCommit(summary.deleted, diagnostics);
     return 0;

@@ -36,7 +36,7 @@ PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = kPassB
   for (uint16_t id : ids) list.append(id);
   CollectingReporter reporter;
   ScratchStream out;
-  Console console(out.get(), false);
+  Console console(env, out.get());
   CleanOptions options;
   options.env = env;
   options.list = &list;

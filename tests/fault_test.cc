@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -394,6 +396,62 @@ TEST(ConsoleWhileRunning, ATerminalSeesEachLineAtOnceAndARedirectedRunBuffers) {
       EXPECT_EQ(seenMidRun, "");
     }
     EXPECT_NE(out.contents().find("items deleted!\n"), std::string::npos);
+  }
+}
+
+TEST(ConsoleAfterAStop, StandardOutputGetsNoByteMoreFromTheStopOn) {
+  // A stop can come while standard output cannot be written (a pipe no one reads): from then on
+  // any write to it could wait for ever, with the run's lock held, and nothing would cut it short
+  // again. The console's stream has a small buffer here, so that nearly every line the run prints
+  // makes a write; what its file holds on disk shows every write made. The stop is raised as each
+  // operation of the run starts, as a signal handler raises it. On a terminal, the newline that
+  // ends a standing progress line before the run's last words is still written when the terminal
+  // takes it at once: it cannot wait.
+  struct Case {
+    bool terminal;
+    bool atOnce;  // what canWriteAtOnce says
+  };
+  const MemEnv start = makeInputs(true);
+  const std::vector<std::string> log = operationsOf(start);
+  ASSERT_GT(log.size(), 10u);
+  for (const Case& c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(std::string(c.terminal ? "terminal" : "redirected") +
+                 (c.atOnce ? ", takes a line at once" : ", would wait"));
+    bool committed = false;
+    for (size_t at = 0; at < log.size(); ++at) {
+      SCOPED_TRACE("stop as " + log[at] + " starts");
+      MemEnv env = start;
+      env.terminal = c.terminal;
+      env.writeAtOnce = c.atOnce;
+      char buffer[16];  // outlives the stream, which is closed first
+      ScratchStream out;
+      ScratchStream err;
+      std::setvbuf(out.get(), buffer, _IOFBF, sizeof buffer);
+      FaultEnv watched(&env);
+      volatile std::sig_atomic_t stop = 0;
+      std::string written;  // on disk when the stop came
+      size_t count = 0;
+      watched.watch([&](const std::string&) {
+        if (count++ != at) return;
+        stop = 1;
+        written = readFile(out.path());
+      });
+      ToolContext context;
+      context.env = &watched;
+      context.out = out.get();
+      context.err = err.get();
+      context.readBufferSize = kBufferSize;
+      context.writeBufferSize = kBufferSize;
+      context.interrupted = &stop;
+      const int status = runTool(context);
+      ASSERT_GT(count, at);  // the stop was raised
+      const bool lineOpen = !written.empty() && written.back() != '\n';
+      const bool newline = c.terminal && c.atOnce && status == 1 && lineOpen;
+      EXPECT_EQ(readFile(out.path()), written + (newline ? "\n" : ""));
+      if (status == 0) committed = true;
+      EXPECT_EQ(status, committed ? 0 : 1) << err.contents();
+    }
+    EXPECT_TRUE(committed);
   }
 }
 
