@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.put("statics0.mul", dataFile);
   QuietReporter reporter;
   static std::FILE* nowhere = std::fopen("/dev/null", "w");
-  Console console(nowhere, false);
+  Console console(&env, nowhere);
   CleanOptions options;
   options.env = &env;
   options.list = &list;
