@@ -365,6 +365,18 @@ TEST(ConsoleAfterAFailure, ATerminalGetsTheProgressLineEndedAndAFileNoExtraByte)
   }
 }
 
+// A run in env whose streams a test sets up itself (their buffering, say), through the walks'
+// small buffers.
+ToolContext contextWith(Env* env, const ScratchStream& out, const ScratchStream& err) {
+  ToolContext context;
+  context.env = env;
+  context.out = out.get();
+  context.err = err.get();
+  context.readBufferSize = kBufferSize;
+  context.writeBufferSize = kBufferSize;
+  return context;
+}
+
 TEST(ConsoleWhileRunning, ATerminalSeesEachLineAtOnceAndARedirectedRunBuffers) {
   // The console stream is fully buffered here, as stdout is when redirected. What the file holds
   // on disk when the pass reads the data file again shows whether the lines were flushed.
@@ -381,13 +393,7 @@ TEST(ConsoleWhileRunning, ATerminalSeesEachLineAtOnceAndARedirectedRunBuffers) {
     watched.watch([&](const std::string& op) {
       if (op == "read statics0.mul" && ++dataReads == 2) seenMidRun = readFile(out.path());
     });
-    ToolContext context;
-    context.env = &watched;
-    context.out = out.get();
-    context.err = err.get();
-    context.readBufferSize = kBufferSize;
-    context.writeBufferSize = kBufferSize;
-    ASSERT_EQ(runTool(context), 0);
+    ASSERT_EQ(runTool(contextWith(&watched, out, err)), 0);
     ASSERT_GE(dataReads, 2);  // the pass was looked at in its middle
     if (terminal) {
       EXPECT_EQ(seenMidRun.rfind("\r0.00 %\r", 0), 0u) << seenMidRun;
@@ -436,12 +442,7 @@ TEST(ConsoleAfterAStop, StandardOutputGetsNoByteMoreFromTheStopOn) {
         stop = 1;
         written = readFile(out.path());
       });
-      ToolContext context;
-      context.env = &watched;
-      context.out = out.get();
-      context.err = err.get();
-      context.readBufferSize = kBufferSize;
-      context.writeBufferSize = kBufferSize;
+      ToolContext context = contextWith(&watched, out, err);
       context.interrupted = &stop;
       const int status = runTool(context);
       ASSERT_GT(count, at);  // the stop was raised
