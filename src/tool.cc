@@ -10,8 +10,8 @@
 #include "diagnostics.h"
 #include "file_names.h"
 #include "statics/clean_statics.h"
-#include "statics/commit/folder_state.h"
-#include "statics/commit/refusals.h"
+#include "commit/folder_state.h"
+#include "commit/refusals.h"
 #include "util/reporter.h"
 #include "util/status.h"
 

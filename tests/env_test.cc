@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "statics/commit/refusals.h"
+#include "commit/refusals.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "util/env.h"

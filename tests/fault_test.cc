@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "statics/commit/output_pair.h"
-#include "statics/commit/pair_journal.h"
+#include "commit/output_pair.h"
+#include "commit/pair_journal.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "statics/commit/folder_state.h"
-#include "statics/commit/output_pair.h"
-#include "statics/commit/pair_journal.h"
-#include "statics/commit/refusals.h"
+#include "commit/folder_state.h"
+#include "commit/output_pair.h"
+#include "commit/pair_journal.h"
+#include "commit/refusals.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"

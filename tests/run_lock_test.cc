@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "statics/commit/pair_journal.h"
+#include "commit/pair_journal.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "statics/block_reader.h"
-#include "statics/commit/output_pair.h"
+#include "commit/output_pair.h"
 #include "statics/index_image.h"
 #include "statics/output_buffer.h"
 #include "statics/record_filter.h"

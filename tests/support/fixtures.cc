@@ -8,8 +8,8 @@
 
 #include "diagnostics.h"
 #include "file_names.h"
-#include "statics/commit/folder_state.h"
-#include "statics/commit/refusals.h"
+#include "commit/folder_state.h"
+#include "commit/refusals.h"
 #include "support/pair_builder.h"
 
 namespace statics_clean {

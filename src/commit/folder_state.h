@@ -53,13 +53,13 @@
 // Only the holder of the run lock (FileNames::lock) may call these: another run's files look
 // exactly like a killed run's.
 
-#ifndef STATICS_CLEAN_STATICS_COMMIT_FOLDER_STATE_H_
-#define STATICS_CLEAN_STATICS_COMMIT_FOLDER_STATE_H_
+#ifndef STATICS_CLEAN_COMMIT_FOLDER_STATE_H_
+#define STATICS_CLEAN_COMMIT_FOLDER_STATE_H_
 
 #include <string>
 
 #include "file_names.h"
-#include "statics/commit/pair_journal.h"
+#include "commit/pair_journal.h"
 #include "util/env.h"
 #include "util/status.h"
 
@@ -131,4 +131,4 @@ Status syncFolder(Env* env, const FileNames& names);
 
 }  // namespace statics_clean
 
-#endif  // STATICS_CLEAN_STATICS_COMMIT_FOLDER_STATE_H_
+#endif  // STATICS_CLEAN_COMMIT_FOLDER_STATE_H_

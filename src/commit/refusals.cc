@@ -1,4 +1,4 @@
-#include "statics/commit/refusals.h"
+#include "commit/refusals.h"
 
 namespace statics_clean {
 

@@ -1,8 +1,8 @@
-#include "statics/commit/folder_state.h"
+#include "commit/folder_state.h"
 
 #include <cassert>
 
-#include "statics/commit/refusals.h"
+#include "commit/refusals.h"
 
 namespace statics_clean {
 

@@ -20,13 +20,13 @@
 //
 // REQUIRES of every call: the caller holds the run lock (FileNames::lock).
 
-#ifndef STATICS_CLEAN_STATICS_COMMIT_OUTPUT_PAIR_H_
-#define STATICS_CLEAN_STATICS_COMMIT_OUTPUT_PAIR_H_
+#ifndef STATICS_CLEAN_COMMIT_OUTPUT_PAIR_H_
+#define STATICS_CLEAN_COMMIT_OUTPUT_PAIR_H_
 
 #include <memory>
 
 #include "file_names.h"
-#include "statics/commit/folder_state.h"
+#include "commit/folder_state.h"
 #include "util/env.h"
 #include "util/status.h"
 
@@ -82,4 +82,4 @@ class OutputPair {
 
 }  // namespace statics_clean
 
-#endif  // STATICS_CLEAN_STATICS_COMMIT_OUTPUT_PAIR_H_
+#endif  // STATICS_CLEAN_COMMIT_OUTPUT_PAIR_H_

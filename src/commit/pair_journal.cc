@@ -1,4 +1,4 @@
-#include "statics/commit/pair_journal.h"
+#include "commit/pair_journal.h"
 
 #include <cinttypes>
 #include <cstdio>

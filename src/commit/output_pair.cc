@@ -1,11 +1,11 @@
-#include "statics/commit/output_pair.h"
+#include "commit/output_pair.h"
 
 #include <cassert>
 #include <cstring>
 #include <new>
 
-#include "statics/commit/pair_journal.h"
-#include "statics/commit/refusals.h"
+#include "commit/pair_journal.h"
+#include "commit/refusals.h"
 
 namespace statics_clean {
 

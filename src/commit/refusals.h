@@ -3,8 +3,8 @@
 // recovery and the run lock. Each is the Status a run ends with (or warns with); the driver puts
 // "statics-clean: " before it.
 
-#ifndef STATICS_CLEAN_STATICS_COMMIT_REFUSALS_H_
-#define STATICS_CLEAN_STATICS_COMMIT_REFUSALS_H_
+#ifndef STATICS_CLEAN_COMMIT_REFUSALS_H_
+#define STATICS_CLEAN_COMMIT_REFUSALS_H_
 
 #include <string>
 
@@ -53,4 +53,4 @@ Status lockFileRefusal(Env* env, const std::string& path);
 
 }  // namespace statics_clean
 
-#endif  // STATICS_CLEAN_STATICS_COMMIT_REFUSALS_H_
+#endif  // STATICS_CLEAN_COMMIT_REFUSALS_H_

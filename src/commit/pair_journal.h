@@ -26,8 +26,8 @@
 //   the whole record: it vouches for exactly the files it names.
 // Anything else is not a journal this tool wrote.
 
-#ifndef STATICS_CLEAN_STATICS_COMMIT_PAIR_JOURNAL_H_
-#define STATICS_CLEAN_STATICS_COMMIT_PAIR_JOURNAL_H_
+#ifndef STATICS_CLEAN_COMMIT_PAIR_JOURNAL_H_
+#define STATICS_CLEAN_COMMIT_PAIR_JOURNAL_H_
 
 #include <cstdint>
 #include <string>
@@ -73,4 +73,4 @@ bool parseJournal(const std::string& bytes, JournalContents* contents);
 
 }  // namespace statics_clean
 
-#endif  // STATICS_CLEAN_STATICS_COMMIT_PAIR_JOURNAL_H_
+#endif  // STATICS_CLEAN_COMMIT_PAIR_JOURNAL_H_
