@@ -81,6 +81,10 @@ struct FileInfo {
   uint64_t fileIdHigh = 0;  // the high 64 bits of a 128-bit file ID; 0 where there are only 64
   uint64_t fileId = 0;
   uint64_t size = 0;
+  // When its bytes last changed, in nanoseconds since 1970 (UTC), to the precision its file
+  // system keeps (2 seconds on FAT). A rename keeps it, and so does a remount, which on Linux
+  // renumbers the identity of every file of a FAT or exFAT disk.
+  int64_t modified = 0;
   // The platform would refuse to replace or remove it: the read-only attribute on Windows.
   // Always false on POSIX, where a file's own permissions do not stop a rename over it.
   bool readOnly = false;
@@ -119,6 +123,11 @@ class Env {
 
   // The platform's real file system. Never destroyed.
   static Env* Default();
+
+  // The Env that the tool's own checks of itself (assertions) look at files through: the same
+  // files, without what a wrapper adds, so that a check is not one of the operations a test
+  // counts, logs or fails.
+  virtual Env* forChecks() { return this; }
 
   // Opens an existing file for reading. A missing file gives kNotFound; a directory, or
   // anything else that is not a regular file (a named pipe, a device), is an error too, since no
@@ -201,6 +210,8 @@ class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env* target) : target_(target) {}
   Env* target() const { return target_; }
+
+  Env* forChecks() override { return target_->forChecks(); }
 
   Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
     return target_->openReadable(path, file);

@@ -44,23 +44,6 @@ class MemReadableFile : public ReadableFile {
   uint64_t pos_ = 0;
 };
 
-class MemWritableFile : public WritableFile {
- public:
-  explicit MemWritableFile(std::shared_ptr<MemFile> file) : file_(std::move(file)) {}
-  Status append(const char* data, size_t n) override {
-    file_->bytes.append(data, n);
-    return Status::OK();
-  }
-  Status sync() override {
-    file_->synced = file_->bytes;
-    return Status::OK();
-  }
-  Status close() override { return Status::OK(); }
-
- private:
-  std::shared_ptr<MemFile> file_;
-};
-
 Status notFound(const std::string& path) {
   return Status(Status::kNotFound, path, "No such file or directory");
 }
@@ -75,6 +58,27 @@ Status permissionDenied(const std::string& path) {
 
 }  // namespace
 
+class MemWritableFile : public WritableFile {
+ public:
+  MemWritableFile(MemEnv* env, std::shared_ptr<MemFile> file)
+      : env_(env), file_(std::move(file)) {}
+  Status append(const char* data, size_t n) override {
+    file_->bytes.append(data, n);
+    file_->modified = env_->tick();
+    return Status::OK();
+  }
+  Status sync() override {
+    file_->synced = file_->bytes;
+    file_->syncedModified = file_->modified;
+    return Status::OK();
+  }
+  Status close() override { return Status::OK(); }
+
+ private:
+  MemEnv* env_;  // REQUIRES: outlives the file
+  std::shared_ptr<MemFile> file_;
+};
+
 MemEnv::MemEnv(const MemEnv& other)
     : Env(),
       fileIds(other.fileIds),
@@ -83,7 +87,9 @@ MemEnv::MemEnv(const MemEnv& other)
       inUse(other.inUse),
       terminal(other.terminal),
       writeAtOnce(other.writeAtOnce),
-      nextId_(other.nextId_) {
+      nextId_(other.nextId_),
+      volume_(other.volume_),
+      clock_(other.clock_) {
   // Each file is copied once, so that a name seen now, a name on disk and a pending change that
   // stand for the same file still do in the copy.
   std::map<const File*, std::shared_ptr<File>> copies;
@@ -127,9 +133,10 @@ Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableF
   if (files_.count(path) || specials.count(path))
     return Status(Status::kIoError, path, "File exists");
   auto f = newFile();
+  f->modified = tick();
   files_[path] = f;
   unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
-  file->reset(new MemWritableFile(f));
+  file->reset(new MemWritableFile(this, f));
   return Status::OK();
 }
 
@@ -221,10 +228,11 @@ Status MemEnv::fileInfo(const std::string& path, FileInfo* info) {
   auto it = files_.find(path);
   if (it == files_.end()) return notFound(path);
   info->kind = FileKind::kRegular;
-  info->volume = 1;
+  info->volume = volume_;
   info->fileIdHigh = it->second->idHigh;
   info->fileId = it->second->id;
   info->size = it->second->bytes.size();
+  info->modified = it->second->modified;
   info->readOnly = readOnly.count(path) > 0;
   info->inUse = inUse.count(path) > 0;
   return Status::OK();
@@ -240,6 +248,7 @@ void MemEnv::put(const std::string& path, std::string bytes) {
   auto f = newFile();
   f->bytes = std::move(bytes);
   f->synced = f->bytes;
+  f->modified = f->syncedModified = tick();
   files_[path] = f;
   durable_[path] = f;
 }
@@ -275,9 +284,30 @@ MemEnv MemEnv::afterPowerCut(uint64_t kept) const {
     if (c.kind != FolderChange::kCreate) folder.erase(c.from);
     if (c.kind != FolderChange::kRemove) folder[c.to] = c.file;
   }
-  for (auto& f : folder) f.second->bytes = f.second->synced;
+  for (auto& f : folder) {
+    f.second->bytes = f.second->synced;
+    f.second->modified = f.second->syncedModified;
+  }
   copy.files_ = folder;
   copy.durable_ = folder;
+  copy.unsynced_.clear();
+  return copy;
+}
+
+MemEnv MemEnv::remounted() const {
+  MemEnv copy(*this);
+  // New numbers, from a range no file had before, so that none keeps its identity.
+  copy.nextId_ += 1000;
+  ++copy.volume_;
+  for (auto& f : copy.files_) {
+    MemFile& file = *f.second;
+    const std::shared_ptr<File> fresh = copy.newFile();
+    file.idHigh = fresh->idHigh;
+    file.id = fresh->id;
+    file.synced = file.bytes;
+    file.syncedModified = file.modified;
+  }
+  copy.durable_ = copy.files_;
   copy.unsynced_.clear();
   return copy;
 }
