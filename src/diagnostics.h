@@ -23,7 +23,7 @@ extern const char kProgramName[];  // "statics-clean"
 
 // The line, with its line end.
 std::string diagnosticLine(const std::string& file, const std::string& what);
-// The line of a failure: its file and its reason. REQUIRES: !failure.ok().
+// The line of a failure: its file, its reason and its outcome. REQUIRES: !failure.ok().
 std::string diagnosticLine(const Status& failure);
 
 // One run's standard error. Each line is written out at once, after what the run printed on
@@ -39,8 +39,8 @@ class Diagnostics : public Reporter {
       : env_(env), err_(err), stopRequested_(stopRequested) {}
 
   void warning(const std::string& file, const std::string& what) override;
-  // A warning that is a failure's: its file and its reason. REQUIRES: !failure.ok().
-  void warning(const Status& failure) { warning(failure.file(), failure.reason()); }
+  // A warning that is a failure's: its file, its reason and its outcome. REQUIRES: !failure.ok().
+  void warning(const Status& failure) { warning(failure.file(), failure.text()); }
   // The line of the error the run ends with.
   void error(const std::string& file, const std::string& what) { warning(file, what); }
   // REQUIRES: !failure.ok().

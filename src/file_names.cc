@@ -26,4 +26,21 @@ FileNames::FileNames(const std::string& folder)
       journal(joinPath(folder, "statics-clean.journal")),
       lock(joinPath(folder, "statics-clean.lock")) {}
 
+std::vector<const std::string*> FileNames::inRoles(unsigned roles) const {
+  const struct {
+    const std::string* path;
+    FileRole role;
+  } kTable[] = {
+      {&list, kList},          {&index, kInput},      {&data, kInput},
+      {&newIndex, kOutput},     {&newData, kOutput},   {&tempIndex, kTemporary},
+      {&tempData, kTemporary},  {&dataBackup, kBackup}, {&legacyDataBackup, kBackup},
+      {&journal, kJournal},     {&lock, kLock},
+  };
+  std::vector<const std::string*> paths;
+  for (const auto& named : kTable) {
+    if ((roles & named.role) != 0) paths.push_back(named.path);
+  }
+  return paths;
+}
+
 }  // namespace statics_clean

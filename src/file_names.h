@@ -1,26 +1,28 @@
-// The names of the tool's files, and the one place that knows them.
+// The names of the tool's files, and the one place that says which names are the tool's and what
+// it does with the file under each.
 //
-// Every file lies in the folder the tool works in, under a fixed name:
-//   todelete.txt           the IDs of the items to delete                       read
-//   staidx0.mul            the index                                            read
-//   statics0.mul           the data file                                        read
-//   staidx0_n.mul          the new index                                        written
-//   statics0_n.mul         the new data file                                    written
-//   staidx0_n.mul.tmp      the new index while it is written                    written
-//   statics0_n.mul.tmp     the new data file while it is written                written
-//   statics0_n.bak         the earlier data file while the new pair replaces it moved
-//   statics0_n.mul.bak     the same, as version 1.1.0 named it                 moved
-//   statics-clean.journal  what a run under way has done to the pair            written
-//   statics-clean.lock     held while a run works in the folder                 written
-// Each new file bears its input's name with "_n" before the extension. No rename the tool makes
-// gives a file a longer name than it had (the temporaries lose their ".tmp"; the earlier data
-// file and its backup name have one length): on FAT and exFAT such a rename can change the file
-// index by which the journal knows a file.
+// Every file lies in the folder the tool works in, under a fixed name, in one role:
+//   todelete.txt           the IDs of the items to delete                       kList
+//   staidx0.mul            the index                                            kInput
+//   statics0.mul           the data file                                        kInput
+//   staidx0_n.mul          the new index                                        kOutput
+//   statics0_n.mul         the new data file                                    kOutput
+//   staidx0_n.mul.tmp      the new index while it is written                    kTemporary
+//   statics0_n.mul.tmp     the new data file while it is written                kTemporary
+//   statics0_n.bak         the earlier data file while the new pair replaces it kBackup
+//   statics0_n.mul.bak     the same, as version 1.1.0 named it                 kBackup
+//   statics-clean.journal  what a run under way has done to the pair            kJournal
+//   statics-clean.lock     held while a run works in the folder                 kLock
+// The list and the inputs are only read. Outputs are replaced, temporaries written and renamed, backups moved and
+// removed, and the journal written and removed, each only by the commit of the pair and its
+// recovery (src/commit/), and only when that can show the file under the name is the tool's own.
+// Each new file bears its input's name with "_n" before the extension.
 
 #ifndef STATICS_CLEAN_FILE_NAMES_H_
 #define STATICS_CLEAN_FILE_NAMES_H_
 
 #include <string>
+#include <vector>
 
 namespace statics_clean {
 
@@ -28,10 +30,25 @@ extern const char kListFileName[];   // "todelete.txt"
 extern const char kIndexFileName[];  // "staidx0.mul"
 extern const char kDataFileName[];   // "statics0.mul"
 
+// What the tool does with the file under a name (the table above). A set of roles is an or of
+// them.
+enum FileRole : unsigned {
+  kList = 64,
+  kInput = 1,
+  kOutput = 2,
+  kTemporary = 4,
+  kBackup = 8,
+  kJournal = 16,
+  kLock = 32,
+};
+
 // The paths of all the files of one folder, as the user names them: in the folder "." (or an
 // empty one) a file is named alone, so that messages name it as the user knows it.
 struct FileNames {
   explicit FileNames(const std::string& folder);
+
+  // The paths of the names in the given roles, in the order of the table above.
+  std::vector<const std::string*> inRoles(unsigned roles) const;
 
   std::string folder;      // where the files live ("." for the current folder)
   std::string list;        // "todelete.txt"

@@ -9,9 +9,10 @@
 #include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
 #include "file_names.h"
-#include "statics/clean_statics.h"
 #include "commit/folder_state.h"
-#include "commit/refusals.h"
+#include "commit/outcomes.h"
+#include "commit/run_lock.h"
+#include "statics/clean_statics.h"
 #include "util/reporter.h"
 #include "util/status.h"
 
@@ -40,11 +41,13 @@ std::string listMissingWarning(Env* env, const FileNames& names, const Status& s
 
 // An input the pass found missing is most often one looked for in the wrong folder (the tool
 // double-clicked where it was unpacked): the error says which folder, and what to do.
-std::string passError(Env* env, const FileNames& names, const Status& s) {
+Status passError(Env* env, const FileNames& names, const Status& s) {
   const bool input = s.file() == names.index || s.file() == names.data;
-  if (!input || s.code() != Status::kNotFound) return s.reason();
-  return s.reason() + " in " + env->fullPath(names.folder) + " (start " + kProgramName +
-         " in the folder of the map files)";
+  if (!input || s.code() != Status::kNotFound) return s;
+  return Status(s.code(), s.file(),
+                s.reason() + " in " + env->fullPath(names.folder) + " (start " + kProgramName +
+                    " in the folder of the map files)")
+      .withOutcome(s.outcome());
 }
 
 // Warns of each listed item of which the pass found no record, once per item, at its first line,
@@ -82,7 +85,10 @@ void sayStoppedAfterCommit(int64_t deleted, Diagnostics* diagnostics) {
   diagnostics->withoutAllocating(line);
 }
 
-int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* diagnostics) {
+// The steps of a run, under its lock. Returns the exit status; *failure is the error a failed run
+// ends with, which the caller says last.
+int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* diagnostics,
+             Status* failure) {
   Env* env = context.env;
   DeletionList list;
 
@@ -90,7 +96,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   // that holds what no run leaves ends the run here, with nothing touched.
   Status s = recoverOutputPair(env, names);
   if (!s.ok()) {
-    diagnostics->error(s);
+    *failure = ending(s, kNoNewPair);
     return 1;
   }
 
@@ -98,7 +104,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   if (s.code() == Status::kNotFound) {
     diagnostics->warning(s.file(), listMissingWarning(env, names, s));
   } else if (!s.ok()) {
-    diagnostics->error(s);
+    *failure = ending(s, kNoNewPair);
     return 1;
   } else if (list.empty()) {
     diagnostics->warning(names.list, "holds no item ID; nothing will be deleted");
@@ -117,7 +123,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   s = cleanStatics(names, options, &summary);
   if (!s.ok()) {
     console.endLine();
-    diagnostics->error(s.file(), passError(env, names, s));
+    *failure = passError(env, names, s);
     return 1;
   }
   // From here the new pair stands, and the run has succeeded whatever follows.
@@ -153,32 +159,30 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
 }  // namespace
 
 int runTool(const ToolContext& context) {
-  // One run at a time writes a folder's pair: another run's temporaries would look like a dead
-  // run's leftovers to this one, and be taken for them. The lock is taken before anything else
-  // and held until the run's work is done; a run that finds it held touches nothing.
+  // The run lock is taken before anything else and held until the run's work is done
+  // (run_lock.h). The error a failed run ends with is said last, after the lock's release: it
+  // says what became of the pair, and is what the user reads before the window closes.
   Diagnostics diagnostics(context.env, context.err, context.interrupted);
   std::unique_ptr<FileLock> lock;
   int status = 1;
   try {
     const FileNames names(context.folder);
-    Status s = context.env->lockFile(names.lock, &lock);
-    if (s.code() == Status::kLocked) {
-      diagnostics.error("", "another run is writing the new pair in this folder; nothing was done");
-      return 1;
-    }
-    if (s.code() == Status::kForeign) s = lockFileRefusal(context.env, names.lock);
+    Status s = takeRunLock(context.env, names, &lock);
     if (!s.ok()) {
       diagnostics.error(s);
       return 1;
     }
-    status = runSteps(context, names, &diagnostics);
-    s = context.env->unlockFile(std::move(lock));
-    if (!s.ok()) diagnostics.warning(leftBehind(s, names.lock));
+    Status failure;
+    status = runSteps(context, names, &diagnostics, &failure);
+    s = releaseRunLock(context.env, names, std::move(lock));
+    if (!s.ok()) diagnostics.warning(s);
+    if (!failure.ok()) diagnostics.error(failure);
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
     // catches what is left, such as a message that could not be built. A run whose pair stands
     // (status 0, set once the steps are done) has succeeded all the same.
-    diagnostics.withoutAllocating(status == 0 ? kWarningsLost : "not enough memory");
+    diagnostics.withoutAllocating(status == 0 ? kWarningsLost
+                                              : "not enough memory; no new pair was written");
   }
   if (lock != nullptr) {
     try {

@@ -172,15 +172,15 @@ TEST(CleanStatics, EarlyEndsPrintNothingAndCreateNothing) {
   };
   const Case cases[] = {
       {"nothing present", false, "", false, Status::kNotFound,
-       "statics-clean: staidx0.mul: No such file or directory\n"},
+       "statics-clean: staidx0.mul: No such file or directory; no new pair was written\n"},
       {"13-byte index", true, std::string(13, '\0'), true, Status::kCorrupt,
-       "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
+       "statics-clean: staidx0.mul: size 13 is not a multiple of 12; no new pair was written\n"},
       {"13-byte index, no data", true, std::string(13, '\0'), false, Status::kCorrupt,
-       "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
+       "statics-clean: staidx0.mul: size 13 is not a multiple of 12; no new pair was written\n"},
       {"empty index, no data", true, "", false, Status::kNotFound,
-       "statics-clean: statics0.mul: No such file or directory\n"},
+       "statics-clean: statics0.mul: No such file or directory; no new pair was written\n"},
       {"index, no data", true, indexBytes({{0, 7, 0}}), false, Status::kNotFound,
-       "statics-clean: statics0.mul: No such file or directory\n"},
+       "statics-clean: statics0.mul: No such file or directory; no new pair was written\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -610,7 +610,8 @@ TEST(CleanStatics, ADataFileCutShortDuringTheRunFailsItAndKeepsTheEarlierPair) {
       EXPECT_EQ(diagnosticLine(run.status), "statics-clean: statics0.mul: entry " +
                                                 std::to_string(first) + ": the file ends at byte " +
                                                 std::to_string(cut) +
-                                                ", before the end of a block its index names\n");
+                                                ", before the end of a block its index names; no "
+                                                "new pair was written\n");
       EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
       EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
       EXPECT_EQ(env.names(), kPairAndOutputNames);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "diagnostics.h"
-#include "commit/refusals.h"
+#include "commit/run_lock.h"
 #include "support/fixtures.h"
 #include "support/process.h"
 #include "util/env.h"
@@ -112,8 +112,10 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(s.file(), path);
     EXPECT_EQ(lock, nullptr);
     // What the run then says of it, looked at as it stands.
-    EXPECT_EQ(diagnosticLine(lockFileRefusal(Env::Default(), path)),
+    std::unique_ptr<FileLock> runLock;
+    EXPECT_EQ(diagnosticLine(takeRunLock(Env::Default(), FileNames(dir.path()), &runLock)),
               foreignRefusal(path, c.reason));
+    EXPECT_EQ(runLock, nullptr);
     EXPECT_EQ(dir.names(), before);
     if (c.witness[0] != '\0') {
       EXPECT_EQ(readFile(dir.file(c.witness)), c.contents);

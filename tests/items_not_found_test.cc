@@ -139,7 +139,7 @@ TEST(ItemsNotFound, AFailedRunNamesNone) {
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.err,
             "statics-clean: statics0.mul: No such file or directory in /maps (start statics-clean "
-            "in the folder of the map files)\n");
+            "in the folder of the map files); no new pair was written\n");
 }
 
 }  // namespace

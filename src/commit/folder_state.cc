@@ -1,52 +1,105 @@
 #include "commit/folder_state.h"
 
 #include <cassert>
+#include <new>
 
-#include "commit/refusals.h"
+#include "commit/outcomes.h"
 
 namespace statics_clean {
 
 namespace {
 
-// The table's rows: the test of what each state holds, and the state its undo leads to.
+Status removeIfPresent(Env* env, const std::string& path) {
+  Status s = env->removeFile(path);
+  if (s.code() == Status::kNotFound) return Status::OK();
+  return s;
+}
+
+// Recovery's steps, one for each state that has one. Each makes its change durable.
+Status removeJournalStep(Env* env, const FileNames& names, const FolderReading&) {
+  return removeIfPresent(env, names.journal);
+}
+
+Status removeTemporariesStep(Env* env, const FileNames& names, const FolderReading&) {
+  return removeTemporaries(env, names, true, true);
+}
+
+Status putEarlierDataBackStep(Env* env, const FileNames& names, const FolderReading& reading) {
+  // Over the new data file, where it is in place; a new data file without an earlier one goes. A
+  // failure concerns the earlier data file that could not be put back. Renaming the backup back, rather than moving the new file aside first, gives no file a longer
+  // name: on FAT and exFAT under Windows that could change the identity of a file.
+  Status s = reading.sight.hadEarlierData
+                 ? env->renameReplacing(reading.backup, names.newData).about(reading.backup)
+                 : env->removeFile(names.newData);
+  if (s.ok()) s = syncFolder(env, names);
+  return s;
+}
+
+Status finishCommitStep(Env* env, const FileNames& names, const FolderReading& reading) {
+  return finishCommit(env, names, reading.sight.backup ? &reading.backup : nullptr);
+}
+
+// The table: for each state, what the pair's names hold in it, what recovery does from it, and
+// the state that leaves. "Temporaries" are statics0_n.mul.tmp and staidx0_n.mul.tmp, "the backup"
+// statics0_n.bak, where the earlier data file waits while the new one replaces it.
 struct Row {
   PairState state;
   const char* name;
   bool (*holds)(const FolderSight&);
-  PairState undoneTo;
+  Status (*recover)(Env*, const FileNames&, const FolderReading&);  // null: nothing to do
+  PairState after;
 };
 
 const Row kRows[] = {
+    // No journal, no temporary, no backup: the outputs are whatever pair the last run left.
     {PairState::kClean, "clean",
      [](const FolderSight& s) { return !s.journal && !s.tempData && !s.tempIndex && !s.backup; },
-     PairState::kClean},
+     nullptr, PairState::kClean},
+    // A journal alone: a run cut off before its first temporary, or one whose temporaries are
+    // gone again. The outputs are not both the new ones (that is kNewPairInPlace).
+    // Recovery tidies up: the journal goes.
     {PairState::kJournalOnly, "journal only",
-     [](const FolderSight& s) { return s.journal && !s.tempData && !s.tempIndex && !s.backup; },
-     PairState::kClean},
+     [](const FolderSight& s) {
+       return s.journal && !s.tempData && !s.tempIndex && !s.backup &&
+              !(s.record && s.dataIsNew && s.indexIsNew);
+     },
+     removeJournalStep, PairState::kClean},
+    // The journal's first line, without the record, and one or both temporaries: the pass was
+    // writing them. Undo: they go.
     {PairState::kWriting, "writing",
      [](const FolderSight& s) {
-       return s.journal && !s.committed && (s.tempData || s.tempIndex) && !s.backup;
+       return s.journal && !s.record && (s.tempData || s.tempIndex) && !s.backup;
      },
-     PairState::kJournalOnly},
+     removeTemporariesStep, PairState::kJournalOnly},
+    // The record, and one or both of the temporaries it names; the earlier data file, if the
+    // record names one, in place. Undo: the temporaries go.
     {PairState::kCommitReady, "commit ready",
      [](const FolderSight& s) {
-       return s.committed && (s.tempData || s.tempIndex) && !s.backup && !s.dataIsNew;
+       return s.record && (s.tempData || s.tempIndex) && !s.backup && s.data == s.hadEarlierData;
      },
-     PairState::kJournalOnly},
+     removeTemporariesStep, PairState::kJournalOnly},
+    // The earlier data file moved to the backup name, statics0_n.mul empty, the new data file
+    // still a temporary. Undo: the backup goes back.
     {PairState::kEarlierAside, "earlier data aside",
-     [](const FolderSight& s) { return s.committed && s.backup && s.tempData && !s.data; },
-     PairState::kCommitReady},
+     [](const FolderSight& s) { return s.record && s.backup && s.tempData && !s.data; },
+     putEarlierDataBackStep, PairState::kCommitReady},
+    // The new data file in place, beside the earlier index; the new index still a temporary; the
+    // earlier data file, if there was one, as the backup. Undo: the backup goes back over the new
+    // data file, or the new data file goes where there was none.
     {PairState::kNewDataInPlace, "new data in place",
      [](const FolderSight& s) {
-       return s.committed && !s.tempData && s.tempIndex && s.dataIsNew &&
-              (s.backup || !s.hadEarlierData);
+       return s.record && !s.tempData && s.tempIndex && s.data && s.dataIsNew &&
+              s.backup == s.hadEarlierData;
      },
-     PairState::kCommitReady},
-    {PairState::kPairInPlace, "pair in place",
+     putEarlierDataBackStep, PairState::kCommitReady},
+    // The new pair in place, beside the journal and perhaps the backup. Past undoing: recovery
+    // rolls forward, finishing the commit: the backup goes, then the journal.
+    {PairState::kNewPairInPlace, "new pair in place",
      [](const FolderSight& s) {
-       return s.committed && s.backup && !s.tempData && !s.tempIndex && s.dataIsNew && s.indexIsNew;
+       return s.journal && s.record && !s.tempData && !s.tempIndex && s.data && s.dataIsNew &&
+              s.indexIsNew;
      },
-     PairState::kJournalOnly},
+     finishCommitStep, PairState::kClean},
 };
 
 const Row& rowOf(PairState state) {
@@ -55,13 +108,6 @@ const Row& rowOf(PairState state) {
   }
   assert(false);
   return kRows[0];
-}
-
-// Removes path; a file that is not there is what was wanted.
-Status removeIfPresent(Env* env, const std::string& path) {
-  Status s = env->removeFile(path);
-  if (s.code() == Status::kNotFound) return Status::OK();
-  return s;
 }
 
 // What stands under one name.
@@ -94,15 +140,22 @@ Status readJournal(Env* env, const std::string& path, std::string* bytes, bool* 
   return s;
 }
 
+// Whether the file l saw is the one recorded; false when nothing is there.
+Status isRecorded(Env* env, const Look& l, const RecordedFile& recorded, bool* same) {
+  *same = false;
+  if (!l.present) return Status::OK();
+  return isRecordedFile(env, *l.path, l.info, recorded, same);
+}
+
 // Refuses, before recovery moves or removes anything, a file it would have to move or remove and
 // cannot: on Windows one with the read-only attribute (copied from a disc or an archive, say) or
 // one another program holds. A recovery that went ahead would stop half way, and every run after
 // it at the same file.
 Status checkRecoverable(Env* env, const FileNames& names, const FolderReading& reading) {
-  const std::string* touched[] = {&names.journal, &names.tempData, &names.tempIndex,
-                                  &reading.backup, &names.newData};
+  std::vector<const std::string*> touched = names.inRoles(kTemporary | kJournal);
+  touched.push_back(&reading.backup);
+  if (reading.state == PairState::kNewDataInPlace) touched.push_back(&names.newData);
   for (const std::string* path : touched) {
-    if (path == &names.newData && reading.state != PairState::kNewDataInPlace) continue;
     FileInfo info;
     Status s = env->fileInfo(*path, &info);
     if (s.code() == Status::kNotFound) continue;
@@ -111,6 +164,15 @@ Status checkRecoverable(Env* env, const FileNames& names, const FolderReading& r
     if (info.inUse) return heldLeftover(*path);
   }
   return Status::OK();
+}
+
+// A step of recovery failed: the failure, and what the folder holds now, as read after it.
+Status recoveryFailed(Env* env, const FileNames& names, const Status& failure, PairState before,
+                      bool hadEarlierData) {
+  FolderReading now;
+  const PairState state =
+      readFolder(env, names, &now).ok() && now.state != PairState::kForeign ? now.state : before;
+  return ending(failure, pairOutcome(names, state, hadEarlierData));
 }
 
 }  // namespace
@@ -142,7 +204,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
     }
   }
 
-  // 2. The journal, if there is one, and what it is.
+  // 2. The journal, if there is one, and what it holds.
   JournalContents& contents = reading->journal;
   if (journal.present) {
     std::string bytes;
@@ -175,36 +237,45 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   //    is under way; until its first line is whole, the run had created no temporary; until its
   //    record is whole, it had made no rename, and moved nothing aside; with the record, each is
   //    the file it names.
-  const bool committed = journal.present && contents.stage == JournalStage::kCommitted;
-  const bool begun = journal.present && contents.stage == JournalStage::kBegun;
-  const CommitRecord& record = contents.record;
+  const bool record = journal.present && contents.holds == JournalHolds::kRecord;
+  const bool header = journal.present && contents.holds == JournalHolds::kHeader;
+  const CommitRecord& r = contents.record;
   struct Vouched {
     const Look* look;
-    bool vouched;
+    const RecordedFile* recorded;  // null: vouched for by the header
   };
   const Vouched named[] = {
-      {&tempData, begun || (committed && sameFile(tempData.info, record.newData))},
-      {&tempIndex, begun || (committed && sameFile(tempIndex.info, record.newIndex))},
-      {&backup, committed && record.hadEarlierData && sameFile(backup.info, record.earlierData)},
+      {&tempData, header ? nullptr : &r.newData},
+      {&tempIndex, header ? nullptr : &r.newIndex},
+      {&backup, &r.earlierData},
   };
   for (const Vouched& n : named) {
-    if (n.look->present && !n.vouched) {
+    if (!n.look->present) continue;
+    bool vouched = n.recorded == nullptr;
+    if (!vouched && record && (n.look != &backup || r.hadEarlierData)) {
+      Status s = isRecorded(env, *n.look, *n.recorded, &vouched);
+      if (!s.ok()) return s;
+    }
+    if (!vouched) {
       reading->foreign = notWrittenByTool(*n.look->path);
       return Status::OK();
     }
   }
 
-  // 4. The row of the table that the names hold, together.
+  // 4. The row that the names hold, together.
   FolderSight& sight = reading->sight;
   sight.journal = journal.present;
-  sight.committed = committed;
-  sight.hadEarlierData = committed && record.hadEarlierData;
+  sight.record = record;
+  sight.hadEarlierData = record && r.hadEarlierData;
   sight.tempData = tempData.present;
   sight.tempIndex = tempIndex.present;
   sight.backup = backup.present;
   sight.data = data.present;
-  sight.dataIsNew = committed && data.present && sameFile(data.info, record.newData);
-  sight.indexIsNew = committed && index.present && sameFile(index.info, record.newIndex);
+  if (record) {
+    Status s = isRecorded(env, data, r.newData, &sight.dataIsNew);
+    if (s.ok()) s = isRecorded(env, index, r.newIndex, &sight.indexIsNew);
+    if (!s.ok()) return s;
+  }
   int rows = 0;
   for (const Row& row : kRows) {
     if (row.holds(sight)) {
@@ -225,14 +296,37 @@ Status removeTemporaries(Env* env, const FileNames& names, bool data, bool index
   return s;
 }
 
-Status removeJournal(Env* env, const FileNames& names) {
-  return removeIfPresent(env, names.journal);
+Status finishCommit(Env* env, const FileNames& names, const std::string* backup) {
+  // The backup's removal is on disk before the journal goes: a backup that came back without
+  // the journal could not be told for the tool's.
+  Status s;
+  if (backup != nullptr) {
+    s = env->removeFile(*backup);
+    if (s.ok()) s = syncFolder(env, names);
+  }
+  if (s.ok()) s = removeIfPresent(env, names.journal);
+  return s;
 }
 
 Status syncFolder(Env* env, const FileNames& names) {
   Status s = env->syncFolder(names.folder);
   if (s.ok()) return s;
   return Status(s.code(), s.file(), "cannot sync the folder: " + s.reason());
+}
+
+void assertFolderIn(Env* env, const FileNames& names, PairState state) {
+#ifndef NDEBUG
+  try {
+    FolderReading reading;
+    if (readFolder(env->forChecks(), names, &reading).ok()) assert(reading.state == state);
+  } catch (const std::bad_alloc&) {
+    // A check that cannot be made changes nothing.
+  }
+#else
+  (void)env;
+  (void)names;
+  (void)state;
+#endif
 }
 
 Status recoverOutputPair(Env* env, const FileNames& names) {
@@ -243,52 +337,16 @@ Status recoverOutputPair(Env* env, const FileNames& names) {
   if (reading.state == PairState::kClean) return Status::OK();
   s = checkRecoverable(env, names, reading);
   if (!s.ok()) return s;
-  const std::string& backup = reading.backup;
-  FolderSight& sight = reading.sight;
-  // Each undo takes the folder to the next state of the table, and is on disk before the next
-  // begins. The sight follows what each undo does, and must be that state's.
-  PairState state = reading.state;
-  while (state != PairState::kClean) {
-    switch (state) {
-      case PairState::kNewDataInPlace:
-        // The earlier data file goes back over the new one, or the new one goes where there was
-        // none.
-        if (sight.hadEarlierData) {
-          s = env->renameReplacing(backup, names.newData);
-        } else {
-          s = env->removeFile(names.newData);
-        }
-        if (s.ok()) s = syncFolder(env, names);
-        sight.data = sight.hadEarlierData;
-        sight.backup = sight.dataIsNew = false;
-        break;
-      case PairState::kEarlierAside:
-        s = env->renameReplacing(backup, names.newData);
-        if (s.ok()) s = syncFolder(env, names);
-        sight.backup = false;
-        sight.data = true;
-        break;
-      case PairState::kWriting:
-      case PairState::kCommitReady:
-        s = removeTemporaries(env, names, true, true);
-        sight.tempData = sight.tempIndex = false;
-        break;
-      case PairState::kPairInPlace:
-        // The commit was done but for removing the earlier data file, and the journal.
-        s = env->removeFile(backup);
-        if (s.ok()) s = syncFolder(env, names);
-        sight.backup = false;
-        break;
-      case PairState::kJournalOnly:
-        s = removeJournal(env, names);
-        sight = FolderSight();
-        break;
-      case PairState::kClean:
-      case PairState::kForeign: assert(false); break;
-    }
-    if (!s.ok()) return s;
-    state = rowOf(state).undoneTo;
-    assert(stateHolds(state, sight));
+  // Each step takes the folder to the next state of the table, and is on disk before the next
+  // begins. What the first reading proved holds for the steps after it: they only remove and
+  // put back files it proved.
+  const bool hadEarlierData = reading.sight.hadEarlierData;
+  for (PairState state = reading.state; state != PairState::kClean;) {
+    const Row& row = rowOf(state);
+    s = row.recover(env, names, reading);
+    if (!s.ok()) return recoveryFailed(env, names, s, state, hadEarlierData);
+    state = row.after;
+    assertFolderIn(env, names, state);
   }
   return Status::OK();
 }

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "commit/outcomes.h"
 #include "commit/pair_journal.h"
-#include "commit/refusals.h"
 
 namespace statics_clean {
 
@@ -15,9 +15,9 @@ namespace {
 // names the commit replaces, moves or removes. The commit would rename its new file over that
 // name: the link would then lead to the new file, so that an input the tool promises only to read
 // would change, and a run killed between the renames would leave the inputs a mixed pair. The
-// file is told by its identity, so that a link given by an absolute path, or through another
-// link, is found as well. A hard link is no such input: a rename replaces the name, and the
-// input keeps its file.
+// file is told by its identity, looked at now, so that a link given by an absolute path, or
+// through another link, is found as well. A hard link is no such input: a rename replaces the
+// name, and the input keeps its file.
 Status checkInputNotLinkedToOutput(Env* env, const FileNames& names, const std::string& input) {
   FileInfo info;
   Status s = env->fileInfo(input, &info);
@@ -28,8 +28,7 @@ Status checkInputNotLinkedToOutput(Env* env, const FileNames& names, const std::
   s = env->linkedFileInfo(input, &linked);
   if (s.code() == Status::kNotFound) return Status::OK();
   if (!s.ok()) return s;
-  for (const std::string* own : {&names.newIndex, &names.newData, &names.tempIndex, &names.tempData,
-                                 &names.dataBackup, &names.legacyDataBackup}) {
+  for (const std::string* own : names.inRoles(kOutput | kTemporary | kBackup)) {
     FileInfo other;
     s = env->fileInfo(*own, &other);
     if (s.code() == Status::kNotFound) continue;
@@ -42,91 +41,119 @@ Status checkInputNotLinkedToOutput(Env* env, const FileNames& names, const std::
   return Status::OK();
 }
 
-}  // namespace
-
-OutputPair::OutputPair(Env* env, const FileNames& names) : env_(env), names_(names) {}
-
-OutputPair::~OutputPair() {
-  if (step_ == Step::kBegun) abandon();
+// Refuses an earlier output that steps 4 to 6 could not replace, while nothing is written.
+Status checkReplaceable(Env* env, const std::string& output) {
+  FileInfo info;
+  Status s = env->fileInfo(output, &info);
+  if (s.code() == Status::kNotFound) return Status::OK();
+  if (!s.ok()) return s;
+  if (info.kind != FileKind::kRegular) return notWrittenByTool(output, info.kind);
+  if (info.readOnly) return readOnlyOutput(output);
+  if (info.inUse) return heldOutput(output);
+  return Status::OK();
 }
 
-void OutputPair::assertStep(Step step, PairState state) const {
-  assert(step_ == step);
-  assert((journal_ != nullptr) == (step == Step::kBegun));
-  assert(stateHolds(state, sight_));
-  (void)step;
-  (void)state;
+}  // namespace
+
+OutputPair::OutputPair(Env* env, const FileNames& names, Reporter* reporter)
+    : env_(env), names_(names), reporter_(reporter) {}
+
+OutputPair::~OutputPair() { abandon(); }
+
+void OutputPair::enter(PairState next) {
+  state_ = next;
+  assertFolderIn(env_, names_, next);
 }
 
 Status OutputPair::begin() {
-  assertStep(Step::kIdle, PairState::kClean);
-  // Steps 4 to 6 replace the earlier outputs; what would stop them, or make them change an
-  // input, is refused now, while nothing has been written.
-  for (const std::string* input : {&names_.index, &names_.data}) {
+  assert(state_ == PairState::kClean && journal_ == nullptr);
+  for (const std::string* input : names_.inRoles(kInput)) {
     Status s = checkInputNotLinkedToOutput(env_, names_, *input);
     if (!s.ok()) return s;
   }
-  for (const std::string* path : {&names_.newData, &names_.newIndex}) {
-    FileInfo info;
-    Status s = env_->fileInfo(*path, &info);
-    if (s.code() == Status::kNotFound) continue;
+  for (const std::string* output : names_.inRoles(kOutput)) {
+    Status s = checkReplaceable(env_, *output);
     if (!s.ok()) return s;
-    if (info.kind != FileKind::kRegular) return notWrittenByTool(*path, info.kind);
-    if (info.readOnly) return readOnlyOutput(*path);
-    if (info.inUse) return heldOutput(*path);
   }
-  // Step 1: the journal, on disk with its name before any temporary exists.
-  // It is the run's first file of its own in the folder: where the disk is full, or the folder
-  // may not be written, this is where the run finds out, and says what to do.
+  // 1. The journal, on disk with its name before any temporary exists. It is the run's first
+  //    file of its own in the folder: where the disk is full, or the folder may not be written,
+  //    this is where the run finds out, and says what to do.
   Status s = env_->createWritable(names_.journal, &journal_);
   if (!s.ok()) return journalNotWritten(s);
-  step_ = Step::kBegun;
-  sight_.journal = true;
+  state_ = PairState::kJournalOnly;  // the journal is there, to be removed if what follows fails
   s = journal_->append(kJournalHeader, std::strlen(kJournalHeader));
   if (s.ok()) s = journal_->sync();
   if (!s.ok()) return journalNotWritten(s);
-  return syncFolder(env_, names_);
+  s = syncFolder(env_, names_);
+  if (s.ok()) enter(PairState::kJournalOnly);
+  return s;
+}
+
+Status OutputPair::createTemporary(const std::string& path, Temporary* temporary,
+                                   std::unique_ptr<WritableFile>* file) {
+  assert(state_ == PairState::kJournalOnly || state_ == PairState::kWriting);
+  assert(!temporary->created);
+  std::unique_ptr<WritableFile> created;
+  Status s = env_->createWritable(path, &created);
+  if (!s.ok()) return s;
+  temporary->created = true;
+  *file = digestingFile(std::move(created), &temporary->digest);
+  enter(PairState::kWriting);
+  return s;
 }
 
 Status OutputPair::createData(std::unique_ptr<WritableFile>* file) {
-  assertStep(Step::kBegun, sight_.tempIndex ? PairState::kWriting : PairState::kJournalOnly);
-  Status s = env_->createWritable(names_.tempData, file);
-  sight_.tempData = s.ok();
-  return s;
+  return createTemporary(names_.tempData, &data_, file);
 }
 
 Status OutputPair::createIndex(std::unique_ptr<WritableFile>* file) {
-  assertStep(Step::kBegun, sight_.tempData ? PairState::kWriting : PairState::kJournalOnly);
-  Status s = env_->createWritable(names_.tempIndex, file);
-  sight_.tempIndex = s.ok();
-  return s;
+  return createTemporary(names_.tempIndex, &index_, file);
 }
 
 void OutputPair::abandon() {
-  if (step_ != Step::kBegun) return;
-  step_ = Step::kAbandoned;
+  if (state_ != PairState::kJournalOnly && state_ != PairState::kWriting) return;
   journal_.reset();
   // The undo of kWriting, as recovery makes it, of only what this run created.
-  Status s = removeTemporaries(env_, names_, sight_.tempData, sight_.tempIndex);
-  if (s.ok()) removeJournal(env_, names_);
+  Status s = removeTemporaries(env_, names_, data_.created, index_.created);
+  if (s.ok()) s = env_->removeFile(names_.journal);
+  state_ = s.ok() ? PairState::kClean : PairState::kForeign;  // else left to the next run
+}
+
+Status OutputPair::undo(const Status& failure, bool hadEarlierData) {
+  // The earlier index is still in place: recovery puts the earlier pair back. Where it cannot
+  // even read the folder, the folder is where this run left it.
+  Status undone = recoverOutputPair(env_, names_);
+  undone = ending(undone, pairOutcome(names_, state_, hadEarlierData));
+  if (undone.ok()) {
+    Status failed = ending(failure, kNoNewPair);
+    state_ = PairState::kClean;
+    return failed;
+  }
+  // A state of the table that this object no longer follows: the next run recovers from it. The
+  // user is told of both failures: what failed first, and, last, where the undo left the pair.
+  state_ = PairState::kForeign;
+  reporter_->warning(failure.file(), failure.text());
+  return undone;
 }
 
 Status OutputPair::commit(Status* warning) {
-  assertStep(Step::kBegun, PairState::kWriting);
-  assert(sight_.tempData && sight_.tempIndex);
+  assert(state_ == PairState::kWriting && data_.created && index_.created);
   *warning = Status::OK();
-  bool undoable = true;      // the earlier index is still in place
-  bool pairDurable = false;  // the new pair is on disk to stay
-  Status s;
   try {
-    // 3. The commit record names what the commit moves, and is on disk before the first rename;
-    //    so are the temporaries' names.
+    // 3. The commit record names the files the commit moves, and is on disk before the first
+    //    rename; so are the temporaries' names.
     CommitRecord record;
-    s = env_->fileInfo(names_.tempData, &record.newData);
-    if (s.ok()) s = env_->fileInfo(names_.tempIndex, &record.newIndex);
+    FileInfo info;
+    Status s = env_->fileInfo(names_.tempData, &info);
     if (s.ok()) {
-      s = env_->fileInfo(names_.newData, &record.earlierData);
+      record.newData = recordWritten(info, data_.digest.value());
+      s = env_->fileInfo(names_.tempIndex, &info);
+    }
+    if (s.ok()) {
+      record.newIndex = recordWritten(info, index_.digest.value());
+      s = env_->fileInfo(names_.newData, &info);
       record.hadEarlierData = s.ok();
+      if (s.ok()) record.earlierData = recordMoved(info);
       if (s.code() == Status::kNotFound) s = Status::OK();
     }
     if (s.ok()) {
@@ -138,91 +165,62 @@ Status OutputPair::commit(Status* warning) {
     }
     if (s.ok()) s = syncFolder(env_, names_);
     if (!s.ok()) {
+      Status failed = ending(s, kNoNewPair);
       abandon();
-      return s;
+      return failed;
     }
     journal_.reset();
-    step_ = Step::kCommitted;  // from here on, a failure is undone as recovery undoes it
-    sight_.committed = true;
-    sight_.hadEarlierData = sight_.data = record.hadEarlierData;
-    assertStep(Step::kCommitted, PairState::kCommitReady);
+    enter(PairState::kCommitReady);
 
     // 4. An earlier data file is moved aside. A failure here concerns the earlier output, not
     //    the backup name it was to take.
     if (record.hadEarlierData) {
-      s = env_->renameReplacing(names_.newData, names_.dataBackup);
-      s = s.about(names_.newData);
-      if (s.ok()) {
-        sight_.data = false;
-        sight_.backup = true;
-        assertStep(Step::kCommitted, PairState::kEarlierAside);
-        s = syncFolder(env_, names_);
-      }
+      s = env_->renameReplacing(names_.newData, names_.dataBackup).about(names_.newData);
+      if (!s.ok()) return undo(s, record.hadEarlierData);
+      enter(PairState::kEarlierAside);
+      s = syncFolder(env_, names_);
+      if (!s.ok()) return undo(s, record.hadEarlierData);
     }
     // 5. The new data file.
-    if (s.ok()) {
-      s = env_->renameReplacing(names_.tempData, names_.newData);
-      if (s.ok()) {
-        sight_.tempData = false;
-        sight_.data = sight_.dataIsNew = true;
-        assertStep(Step::kCommitted, PairState::kNewDataInPlace);
-        s = syncFolder(env_, names_);
-      }
-    }
-    // 6. The new index. The earlier index is gone: from here the new pair stands, and there is
-    //    no going back.
-    if (s.ok()) s = env_->renameReplacing(names_.tempIndex, names_.newIndex);
-    if (!s.ok()) {
-      Status undone = recoverOutputPair(env_, names_);
-      if (undone.ok() && record.hadEarlierData) {
-        return s.adding("; the earlier pair was kept");
-      }
-      return s;
-    }
-    undoable = false;
-    sight_.tempIndex = false;
-    sight_.indexIsNew = true;
-    assertStep(Step::kCommitted,
-               record.hadEarlierData ? PairState::kPairInPlace : PairState::kJournalOnly);
+    s = env_->renameReplacing(names_.tempData, names_.newData);
+    if (!s.ok()) return undo(s, record.hadEarlierData);
+    enter(PairState::kNewDataInPlace);
     s = syncFolder(env_, names_);
+    if (!s.ok()) return undo(s, record.hadEarlierData);
+    // 6. The new index. The earlier index is gone: from here the new pair stands. Until the
+    //    folder is synced, the disk may still hold the state before the rename, which the next
+    //    recovery takes back to the earlier pair with the journal and the backup: both stay.
+    s = env_->renameReplacing(names_.tempIndex, names_.newIndex);
+    if (!s.ok()) return undo(s, record.hadEarlierData);
+    enter(PairState::kNewPairInPlace);
+    s = syncFolder(env_, names_);
+    if (!s.ok()) return ending(s, kNewPairMayBeUndone);
+    // 7. The new pair is on disk to stay; what is left goes as recovery would finish it.
+    s = finishCommit(env_, names_, record.hadEarlierData ? &names_.dataBackup : nullptr);
     if (!s.ok()) {
-      // The disk may still hold the state before the rename, which the next recovery takes back
-      // to the earlier pair with the journal and the backup: both stay.
-      return s.adding("; the new pair is in place, but a power cut may undo it");
-    }
-    pairDurable = true;
-    // 7. The earlier data file. Its removal is synced before the journal goes: a backup that
-    //    came back without the journal could not be told for the tool's.
-    if (record.hadEarlierData) {
-      s = env_->removeFile(names_.dataBackup);
-      if (!s.ok()) {
-        *warning = leftBehind(s, names_.dataBackup);
-        return Status::OK();
-      }
-      s = syncFolder(env_, names_);
-      if (!s.ok()) {
-        *warning = s.adding("; the next run tidies up");
-        return Status::OK();
-      }
-      sight_.backup = false;
-      assertStep(Step::kCommitted, PairState::kJournalOnly);
-    }
-    // 8. The journal, as recovery removes it.
-    s = removeJournal(env_, names_);
-    if (!s.ok()) {
-      *warning = leftBehind(s, names_.journal);
+      *warning = leftBehind(s, s.file() == names_.journal ? names_.journal : names_.dataBackup);
       return Status::OK();
     }
-    sight_ = FolderSight();
-    assertStep(Step::kCommitted, PairState::kClean);
+    enter(PairState::kClean);
     return Status::OK();
   } catch (const std::bad_alloc&) {
-    // Memory ran out in the middle (building an error, say). Once the pair is on disk the run
-    // has succeeded, and the next run removes what is left; before the index was renamed, undo
-    // as above; in between, leave it to the next run, as above.
-    if (pairDurable) return Status::OK();
-    if (step_ == Step::kBegun) abandon();
-    if (step_ == Step::kCommitted && undoable) recoverOutputPair(env_, names_);
+    // Memory ran out in the middle (building an error, say). Before the commit record, undo as
+    // a failing run does; before the new index, undo as recovery does; after it, the run has
+    // succeeded once the folder is synced, and the next run removes what is left.
+    switch (state_) {
+      case PairState::kWriting: abandon(); break;
+      case PairState::kCommitReady:
+      case PairState::kEarlierAside:
+      case PairState::kNewDataInPlace:
+        state_ = recoverOutputPair(env_, names_).ok() ? PairState::kClean : PairState::kForeign;
+        break;
+      case PairState::kNewPairInPlace:
+        if (syncFolder(env_, names_).ok()) return Status::OK();
+        return Status(Status::kOutOfMemory, "", "not enough memory")
+            .withOutcome(kNewPairMayBeUndone);
+      case PairState::kClean: return Status::OK();  // done before what ran out
+      default: break;
+    }
     throw;
   }
 }

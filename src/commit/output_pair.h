@@ -1,40 +1,47 @@
 // OutputPair: one run's replacement of "statics0_n.mul" and "staidx0_n.mul", both or neither, so
 // that a power cut at any moment leaves one pair or the other once the next run has recovered.
 //
-// Step by step, each step with the state of the folder it leaves (folder_state.h has the table):
-//   1. begin():       the earlier outputs are checked to be replaceable; the journal is created
-//                     with its first line, synced, and the folder synced          -> kJournalOnly
-//   2. createData(), createIndex(): the temporaries are written and synced          -> kWriting
-//   3. commit():      the commit record is appended to the journal and synced, and the folder
-//                     synced                                                      -> kCommitReady
-//   4.                an earlier data file is renamed to the backup name          -> kEarlierAside
-//   5.                the new data file is renamed to "statics0_n.mul"          -> kNewDataInPlace
-//   6.                the new index is renamed to "staidx0_n.mul": from here the new pair stands
-//                                                                  -> kPairInPlace or kJournalOnly
-//   7.                the backup is removed, and the folder synced                -> kJournalOnly
-//   8.                the journal is removed                                           -> kClean
+// The replacement takes the folder down the states of folder_state.h, one step each; the object
+// keeps the state it has taken the folder to, and, where the build has assertions, each step
+// reads the folder and asserts that it holds that state:
+//   1. begin():        the earlier outputs are checked to be replaceable; the journal is created
+//                      with its first line, synced, and the folder synced        -> kJournalOnly
+//   2. createData(), createIndex(): the temporaries are written, synced and closed
+//                      by the caller, their bytes' digests taken as they go      -> kWriting
+//   3. commit():       the commit record is appended to the journal and synced,
+//                      and the folder synced                                     -> kCommitReady
+//   4.                 an earlier data file is moved to the backup name          -> kEarlierAside
+//   5.                 the new data file is renamed to "statics0_n.mul"          -> kNewDataInPlace
+//   6.                 the new index is renamed to "staidx0_n.mul": from here the
+//                      new pair stands, and there is no going back              -> kNewPairInPlace
+//   7.                 the backup is removed, and the folder synced; then the journal
+//                      is removed (finishCommit, as recovery finishes a commit)  -> kClean
 // Each rename is followed by a sync of the folder, so that no later change is on disk without an
-// earlier one. A run that fails before step 4 undoes its replacement as recovery undoes kWriting
-// (abandon()); a commit that fails undoes itself by recovery. No rename gives a file a longer
-// name than it had: on FAT and exFAT that could change the identity the record names it by.
+// earlier one. A run that ends before step 3 removes what it wrote (abandon()); a commit that
+// fails at steps 3 to 6 is undone as recovery undoes it, and one that fails at step 7 leaves the
+// rest to the next run.
 //
-// REQUIRES of every call: the caller holds the run lock (FileNames::lock).
+// REQUIRES of every call: the caller holds the run lock (run_lock.h).
 
 #ifndef STATICS_CLEAN_COMMIT_OUTPUT_PAIR_H_
 #define STATICS_CLEAN_COMMIT_OUTPUT_PAIR_H_
 
 #include <memory>
 
-#include "file_names.h"
+#include "commit/content_digest.h"
 #include "commit/folder_state.h"
+#include "file_names.h"
 #include "util/env.h"
+#include "util/reporter.h"
 #include "util/status.h"
 
 namespace statics_clean {
 
 class OutputPair {
  public:
-  OutputPair(Env* env, const FileNames& names);
+  // reporter: where a failure whose undo failed too is told, before the undo's failure is
+  // returned.
+  OutputPair(Env* env, const FileNames& names, Reporter* reporter);
   // Abandons a replacement begun and not committed, also when an allocation failure unwinds.
   ~OutputPair();
   OutputPair(const OutputPair&) = delete;
@@ -43,41 +50,53 @@ class OutputPair {
   // Step 1. Refuses, before anything is written, an earlier output that cannot be replaced (read-
   // only, or held by another program), and an input that is a symbolic link to a file under one
   // of the names the commit replaces, moves or removes; then starts the journal.
-  // REQUIRES: the folder is clean (recoverOutputPair returned ok); not begun yet.
+  // REQUIRES: state() is kClean (recoverOutputPair returned ok), and begin() not called before.
   Status begin();
 
-  // Step 2: the temporaries, created new. REQUIRES: begun.
+  // Step 2: the temporaries, created new. REQUIRES: state() is kJournalOnly or kWriting.
   Status createData(std::unique_ptr<WritableFile>* file);
   Status createIndex(std::unique_ptr<WritableFile>* file);
 
-  // Steps 3 to 8. REQUIRES: begun; both temporaries complete, synced and closed.
-  // On failure the earlier pair is put back and the temporaries are removed, unless a step of
-  // that undo fails too, which leaves a state the next run's recovery completes. One failure
-  // comes too late to undo: the folder sync after the index was renamed over the earlier one.
-  // The new pair then stands, with the journal and the backup kept for the next run to read, and
-  // the error says so. Once the new pair is durable, a backup or journal that cannot be removed
-  // is no failure: *warning names it (else it is ok), and the next run removes it.
+  // Steps 3 to 7. REQUIRES: state() is kWriting; both temporaries complete, synced and closed.
+  // On success the new pair stands and is on disk to stay; a backup or journal that could not be
+  // removed then is no failure: *warning names it (else it is ok), and the next run removes it.
+  // On failure, the error's outcome says what became of the pair: until step 6, the commit is
+  // undone and "no new pair was written", unless the undo fails too, which the reporter is told
+  // the first failure for, and whose own failure is returned, saying where the pair is; after
+  // step 6, the folder's sync failed, and the new pair stands unconfirmed, with the journal and
+  // the backup kept for the next run.
   Status commit(Status* warning);
 
-  // Undoes a replacement that does not commit: the temporaries this run created, then the
+  // Undoes a replacement that has not reached step 3: the temporaries this run created, then the
   // journal. Errors are not returned: there is nothing more a failing run can do. Stops at the
   // first one, so that a temporary never stays without its journal; the next run's recovery
   // removes the rest.
   void abandon();
 
- private:
-  enum class Step { kIdle, kBegun, kCommitted, kAbandoned };
+  PairState state() const { return state_; }
 
-  // Asserts what each step promises of the object and of the folder as the run has made it.
-  void assertStep(Step step, PairState state) const;
+ private:
+  // A temporary of this run's: whether it created it (a name it found taken is someone else's,
+  // and is never removed), and the digest of what was written to it.
+  struct Temporary {
+    bool created = false;
+    ContentDigest digest;
+  };
+
+  Status createTemporary(const std::string& path, Temporary* temporary,
+                         std::unique_ptr<WritableFile>* file);
+  // Takes the object to state next, which the step has just made of the folder.
+  void enter(PairState next);
+  // Steps 3 to 6 failed: the commit is undone as recovery undoes it.
+  Status undo(const Status& failure, bool hadEarlierData);
 
   Env* env_;
   const FileNames& names_;
-  Step step_ = Step::kIdle;
+  Reporter* reporter_;
+  PairState state_ = PairState::kClean;
   std::unique_ptr<WritableFile> journal_;  // open from begin() until the commit record is synced
-  // The folder as this run has made it: its journal and the temporaries it created (and so may
-  // remove: a name it found taken is someone else's), and, in the commit, what it has moved.
-  FolderSight sight_;
+  Temporary data_;
+  Temporary index_;
 };
 
 }  // namespace statics_clean

@@ -15,14 +15,14 @@ const char kCommitWord[] = "commit ";
 const char kCrcWord[] = " crc=";
 
 // The shapes of a whole commit line without its line end, one for each version and each form of
-// "earlier": '#' stands for a decimal number of 1 to 20 digits, '@' for a file ID (32 hexadecimal
-// digits in version 2, a decimal number in version 1) and '%' for the 8 hexadecimal digits of the
-// CRC. What a power cut leaves of a record must be the beginning of one of them.
+// "earlier": '#' stands for a decimal number of 1 to 20 digits, '~' for one that may have a "-"
+// before it, '$' for the 16 hexadecimal digits of a digest and '%' for the 8 of the CRC. What a
+// power cut leaves of a record must be the beginning of one of them.
 const char* const kRecordShapes[2][2] = {
     {"commit data #:#:# index #:#:# earlier #:#:# crc=%",
      "commit data #:#:# index #:#:# earlier none crc=%"},
-    {"commit data #:@:# index #:@:# earlier #:@:# crc=%",
-     "commit data #:@:# index #:@:# earlier none crc=%"},
+    {"commit data #:~:$ index #:~:$ earlier #:~ crc=%",
+     "commit data #:~:$ index #:~:$ earlier none crc=%"},
 };
 
 bool isDecimal(char c) { return c >= '0' && c <= '9'; }
@@ -35,13 +35,16 @@ bool beginsShape(const char* shape, const std::string& text) {
     if (i == text.size()) return true;
     size_t min = 1, max = 20;
     bool (*fits)(char) = isDecimal;
-    if (*p == '@') {
-      min = max = 32;
+    if (*p == '~' && text[i] == '-') {
+      if (++i == text.size()) return true;
+    }
+    if (*p == '$') {
+      min = max = 16;
       fits = isLowerHex;
     } else if (*p == '%') {
       min = max = 8;
       fits = isLowerHex;
-    } else if (*p != '#') {
+    } else if (*p != '#' && *p != '~') {
       if (text[i++] != *p) return false;
       continue;
     }
@@ -77,11 +80,16 @@ std::string crcText(const std::string& body) {
   return text;
 }
 
-std::string encodeFile(const FileInfo& f) {
+// "S:T:D" of a file the run wrote, "S:T" of one it moves.
+std::string encodeFile(const RecordedFile& f) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "%" PRIu64 ":%016" PRIx64 "%016" PRIx64 ":%" PRIu64, f.volume,
-                f.fileIdHigh, f.fileId, f.size);
-  return buf;
+  std::snprintf(buf, sizeof buf, "%" PRIu64 ":%" PRId64, f.size, f.modified);
+  std::string text = buf;
+  if (f.hasDigest) {
+    std::snprintf(buf, sizeof buf, ":%016" PRIx64, f.digest);
+    text += buf;
+  }
+  return text;
 }
 
 // Parses a decimal number of up to 64 bits at *p, and advances *p past it.
@@ -97,10 +105,20 @@ bool parseDecimal(const char** p, uint64_t* value) {
   return true;
 }
 
-// Parses n lowercase hexadecimal digits at *p into *value, and advances *p past them.
-bool parseHex(const char** p, int n, uint64_t* value) {
+// Parses a decimal number that may have a "-" before it, within 64 bits, and advances *p.
+bool parseSigned(const char** p, int64_t* value) {
+  const bool negative = **p == '-';
+  if (negative) ++*p;
+  uint64_t magnitude = 0;
+  if (!parseDecimal(p, &magnitude) || magnitude > uint64_t{INT64_MAX}) return false;
+  *value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+// Parses 16 lowercase hexadecimal digits at *p into *value, and advances *p past them.
+bool parseDigest(const char** p, uint64_t* value) {
   uint64_t v = 0;
-  for (int i = 0; i < n; ++i, ++*p) {
+  for (int i = 0; i < 16; ++i, ++*p) {
     const char c = **p;
     if (!isLowerHex(c)) return false;
     v = v << 4 | static_cast<uint64_t>(isDecimal(c) ? c - '0' : c - 'a' + 10);
@@ -109,16 +127,18 @@ bool parseHex(const char** p, int n, uint64_t* value) {
   return true;
 }
 
-// Parses "V:I:S" at *p as the given version writes it, then advances *p past it.
-bool parseFile(const char** p, int version, FileInfo* f) {
-  if (!parseDecimal(p, &f->volume) || *(*p)++ != ':') return false;
+// Parses a file as the given version writes it at *p, then advances *p past it: "S:T:D" when
+// written, "S:T" when moved; "V:I:S" in version 1.
+bool parseFile(const char** p, int version, bool written, RecordedFile* f) {
+  *f = RecordedFile();
   if (version == 1) {
-    f->fileIdHigh = 0;
-    if (!parseDecimal(p, &f->fileId)) return false;
-  } else if (!parseHex(p, 16, &f->fileIdHigh) || !parseHex(p, 16, &f->fileId)) {
-    return false;
+    f->byIdentity = true;
+    return parseDecimal(p, &f->volume) && *(*p)++ == ':' && parseDecimal(p, &f->fileId) &&
+           *(*p)++ == ':' && parseDecimal(p, &f->size);
   }
-  return *(*p)++ == ':' && parseDecimal(p, &f->size);
+  if (!parseDecimal(p, &f->size) || *(*p)++ != ':' || !parseSigned(p, &f->modified)) return false;
+  f->hasDigest = written;
+  return !written || (*(*p)++ == ':' && parseDigest(p, &f->digest));
 }
 
 bool skipWord(const char** p, const char* word) {
@@ -132,14 +152,14 @@ bool skipWord(const char** p, const char* word) {
 bool parseCommitBody(const std::string& body, int version, CommitRecord* record) {
   const char* p = body.c_str();
   if (!skipWord(&p, kCommitWord) || !skipWord(&p, "data ") ||
-      !parseFile(&p, version, &record->newData) || !skipWord(&p, " index ") ||
-      !parseFile(&p, version, &record->newIndex) || !skipWord(&p, " earlier ")) {
+      !parseFile(&p, version, true, &record->newData) || !skipWord(&p, " index ") ||
+      !parseFile(&p, version, true, &record->newIndex) || !skipWord(&p, " earlier ")) {
     return false;
   }
   if (skipWord(&p, "none")) {
     record->hadEarlierData = false;
   } else {
-    if (!parseFile(&p, version, &record->earlierData)) return false;
+    if (!parseFile(&p, version, false, &record->earlierData)) return false;
     record->hadEarlierData = true;
   }
   return *p == '\0';
@@ -167,11 +187,11 @@ bool parseJournal(const std::string& bytes, JournalContents* contents) {
     // The two versions' first lines differ only in their last two characters.
     const std::string kept = withoutTrailingZeros(bytes);
     if (bytes.size() > headerSize) return false;
-    contents->stage = JournalStage::kStarting;
+    contents->holds = JournalHolds::kNoHeader;
     return kept.compare(0, std::string::npos, kJournalHeader, kept.size()) == 0 ||
            kept.compare(0, std::string::npos, kJournalHeaderV1, kept.size()) == 0;
   }
-  contents->stage = JournalStage::kBegun;
+  contents->holds = JournalHolds::kHeader;
   const std::string rest = bytes.substr(headerSize);
   const size_t end = rest.find('\n');
   if (end == std::string::npos) {
@@ -191,7 +211,7 @@ bool parseJournal(const std::string& bytes, JournalContents* contents) {
   if (line.compare(crcAt + std::strlen(kCrcWord), std::string::npos, crcText(body)) != 0)
     return false;
   if (!parseCommitBody(body, contents->version, &contents->record)) return false;
-  contents->stage = JournalStage::kCommitted;
+  contents->holds = JournalHolds::kRecord;
   return true;
 }
 

@@ -3,21 +3,22 @@
 // A run creates it, with its first line, and makes it durable before it creates any temporary
 // file: from then on, a temporary file under the pair's names is known for this run's. Before the
 // commit's first rename, the run appends a second line, the commit record, which names the files
-// the commit moves by their identity and size: the new data file, the new index, and the earlier
-// data file that is moved aside. A later run trusts a file found under one of the pair's names
-// only as far as the journal says: a name alone proves nothing, since anyone may put anything
-// under any name.
+// the commit moves (recorded_file.h says how, and what proves a file the recorded one): the new
+// data file, the new index, and the earlier data file that is moved aside. A later run trusts a
+// file found under one of the pair's names only as far as the journal says: a name alone proves
+// nothing, since anyone may put anything under any name.
 //
 // The text, one line each, so that a user who looks at the file can read it:
 //   statics-clean journal 2
-//   commit data V:I:S index V:I:S earlier V:I:S crc=XXXXXXXX
-// where V:I:S is a file's volume serial number in decimal, its file ID in 32 hexadecimal digits
-// (128 bits) and its size in decimal ("earlier none" when there was no earlier data file), and
-// XXXXXXXX the CRC-32 of the line up to the space before "crc=". Version 1.1.0 wrote "statics-clean
-// journal 1", with the file ID as a 64-bit decimal number; such a journal is still read, so that a
-// run of this version finishes what a run of that one was cut off in.
+//   commit data S:T:D index S:T:D earlier S:T crc=XXXXXXXX
+// where S is a file's size in decimal, T its modification time in nanoseconds since 1970 in
+// decimal, D the digest of its bytes in 16 hexadecimal digits ("earlier none" when there was no
+// earlier data file), and XXXXXXXX the CRC-32 of the line up to the space before "crc=". Version
+// 1.1.0 wrote "statics-clean journal 1", and each file as V:I:S, its volume, file ID and size in
+// decimal; such a journal is still read, so that a run of this version finishes what a run of
+// that one was cut off in.
 //
-// What a power cut can leave of it, and what each part vouches for (JournalStage):
+// What a power cut can leave of it, and what each part vouches for (JournalHolds):
 //   nothing, a part of the first line, or zeros where its bytes had not reached the disk: the
 //     first line was not durable yet, so the run had created no temporary: it vouches for none;
 //   the first line whole, and a part of the record or nothing after it (zeros where bytes had not
@@ -32,7 +33,7 @@
 #include <cstdint>
 #include <string>
 
-#include "util/env.h"
+#include "commit/recorded_file.h"
 
 namespace statics_clean {
 
@@ -45,23 +46,23 @@ extern const char kJournalHeaderV1[];
 constexpr uint64_t kJournalMaxBytes = 1024;
 
 struct CommitRecord {
-  FileInfo newData;
-  FileInfo newIndex;
+  RecordedFile newData;
+  RecordedFile newIndex;
   bool hadEarlierData = false;
-  FileInfo earlierData;  // when hadEarlierData
+  RecordedFile earlierData;  // when hadEarlierData
 };
 
-// How far the run that wrote a journal had got, as far as the journal can show.
-enum class JournalStage {
-  kStarting,   // the first line torn or missing: no temporary had been created
-  kBegun,      // the first line whole, the record missing or torn: no rename had been made
-  kCommitted,  // the record whole
+// What a journal holds whole, and so vouches for (see above).
+enum class JournalHolds {
+  kNoHeader,  // its first line torn or missing: no temporary had been created
+  kHeader,    // its first line, the record missing or torn: no rename had been made
+  kRecord,    // the whole commit record
 };
 
 struct JournalContents {
-  JournalStage stage = JournalStage::kStarting;
+  JournalHolds holds = JournalHolds::kNoHeader;
   int version = 2;      // 1 for a journal of version 1.1.0
-  CommitRecord record;  // when kCommitted
+  CommitRecord record;  // when kRecord
 };
 
 // The commit record's line, with its line end, as this version writes it.

@@ -4,8 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "statics/block_reader.h"
+#include "commit/outcomes.h"
 #include "commit/output_pair.h"
+#include "statics/block_reader.h"
 #include "statics/index_image.h"
 #include "statics/output_buffer.h"
 #include "statics/record_filter.h"
@@ -29,11 +30,12 @@ Status withEntry(const Status& s, uint64_t i) {
   return Status(s.code(), s.file(), "entry " + std::to_string(i) + ": " + s.reason());
 }
 
-Status interruptedStatus() {
-  return Status(Status::kInterrupted, "", "interrupted; no output written");
-}
+Status interruptedStatus() { return Status(Status::kInterrupted, "", "interrupted"); }
 
-Status runPass(const FileNames& names, const CleanOptions& options, CleanSummary* summary) {
+// Reads the inputs and writes the new pair under its temporary names, each file synced and closed,
+// in pair's replacement (begun here).
+Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputPair* pair,
+                    CleanSummary* summary) {
   Env* env = options.env;
   PassProgress* progress = options.progress;
   summary->deleted = 0;
@@ -55,13 +57,10 @@ Status runPass(const FileNames& names, const CleanOptions& options, CleanSummary
   if (s.ok()) s = checkEntries(index, dataSize, names.index, names.data, options.reporter);
   if (!s.ok()) return s;
 
-  // Declared before the files it creates, so that they are closed before an abandoned pair's
-  // temporaries are removed.
-  OutputPair pair(env, names);
   std::unique_ptr<WritableFile> newData;
   std::unique_ptr<WritableFile> newIndex;
-  s = pair.begin();
-  if (s.ok()) s = pair.createData(&newData);
+  s = pair->begin();
+  if (s.ok()) s = pair->createData(&newData);
   if (!s.ok()) return s;
 
   // The blocks, in entry order.
@@ -111,23 +110,29 @@ Status runPass(const FileNames& names, const CleanOptions& options, CleanSummary
   dataFile.reset();
 
   // The new index.
-  s = pair.createIndex(&newIndex);
+  s = pair->createIndex(&newIndex);
   if (s.ok()) s = newIndex->append(index.bytes(), index.size());
   if (s.ok()) s = newIndex->sync();
   if (s.ok()) s = newIndex->close();
   if (!s.ok()) return s;
-  newData.reset();
-  newIndex.reset();
-
   if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();
+  return Status::OK();
+}
+
+Status runPass(const FileNames& names, const CleanOptions& options, CleanSummary* summary) {
+  // The replacement abandons, when it is destroyed, what it began and did not commit: the files
+  // writeNewPair created are closed by then.
+  OutputPair pair(options.env, names, options.reporter);
+  Status s = writeNewPair(names, options, &pair, summary);
+  if (!s.ok()) return ending(s, kNoNewPair);
   Status warning;
   s = pair.commit(&warning);
   if (!s.ok()) return s;
   // The new pair is in place: nothing from here on may fail the run.
-  progress->pairWritten(summary->deleted);
+  options.progress->pairWritten(summary->deleted);
   if (!warning.ok()) {
     try {
-      options.reporter->warning(warning.file(), warning.reason());
+      options.reporter->warning(warning.file(), warning.text());
     } catch (const std::bad_alloc&) {
     }
   }
@@ -140,7 +145,7 @@ Status cleanStatics(const FileNames& names, const CleanOptions& options, CleanSu
   try {
     return runPass(names, options, summary);
   } catch (const std::bad_alloc&) {
-    return Status(Status::kOutOfMemory, "", "not enough memory");
+    return Status(Status::kOutOfMemory, "", "not enough memory").withOutcome(kNoNewPair);
   }
 }
 

@@ -1,11 +1,14 @@
 // Status: the result of one step of the tool.
 //
 // A Status is either ok or carries a code that says what kind of failure it is, the file it
-// concerns and a reason in plain words. The codes are one set for the whole tool, so that a code
+// concerns, a reason in plain words, and, once the code that knows it has said it, the outcome:
+// what the failure left for the user ("nothing was done", "no new pair was written"; the commit's
+// outcomes.h has them all). The codes are one set for the whole tool, so that a code
 // means the same wherever it comes from; a caller looks at the code only where it does something
 // different for that kind of failure (a missing list is a warning, a held lock a message of its
 // own). No message is formatted here: the driver turns a failed Status into the one line the user
-// sees, "statics-clean: FILE: reason" (diagnosticLine), so that every message has the same form.
+// sees, "statics-clean: FILE: reason; outcome" (diagnosticLine), so that every message has the
+// same form.
 
 #ifndef STATICS_CLEAN_UTIL_STATUS_H_
 #define STATICS_CLEAN_UTIL_STATUS_H_
@@ -35,7 +38,7 @@ class Status {
   Status() = default;
   // REQUIRES: code is not kOk.
   Status(Code code, std::string file, std::string reason)
-      : state_(new State{code, std::move(file), std::move(reason)}) {}
+      : state_(new State{code, std::move(file), std::move(reason), std::string()}) {}
   Status(const Status& other) : state_(other.state_ ? new State(*other.state_) : nullptr) {}
   Status& operator=(const Status& other) {
     if (this != &other) state_.reset(other.state_ ? new State(*other.state_) : nullptr);
@@ -51,15 +54,30 @@ class Status {
   // The file the failure concerns, as the user named it; empty when it concerns no one file.
   const std::string& file() const { return state_ ? state_->file : empty(); }
   const std::string& reason() const { return state_ ? state_->reason : empty(); }
+  // What the failure left, or empty when it is not said yet.
+  const std::string& outcome() const { return state_ ? state_->outcome : empty(); }
+  // The reason, and after it "; " and the outcome if there is one: what a message says.
+  std::string text() const { return outcome().empty() ? reason() : reason() + "; " + outcome(); }
 
   // The same failure, concerning file (as a failed rename concerns the file being moved aside,
   // not the name it was to take).
   Status about(std::string file) const {
-    return ok() ? Status() : Status(code(), std::move(file), reason());
+    Status s(*this);
+    if (!ok()) s.state_->file = std::move(file);
+    return s;
   }
   // The same failure, with more said after its reason.
   Status adding(const std::string& more) const {
-    return ok() ? Status() : Status(code(), file(), reason() + more);
+    Status s(*this);
+    if (!ok()) s.state_->reason += more;
+    return s;
+  }
+  // The same failure with its outcome said, unless one was said before: the code nearest the
+  // failure knows best what it left.
+  Status withOutcome(const std::string& outcome) const {
+    Status s(*this);
+    if (!ok() && s.state_->outcome.empty()) s.state_->outcome = outcome;
+    return s;
   }
 
  private:
@@ -67,6 +85,7 @@ class Status {
     Code code;
     std::string file;
     std::string reason;
+    std::string outcome;
   };
   static const std::string& empty() {
     static const std::string* e = new std::string;

@@ -9,7 +9,7 @@
 #include "diagnostics.h"
 #include "file_names.h"
 #include "commit/folder_state.h"
-#include "commit/refusals.h"
+#include "commit/outcomes.h"
 #include "support/pair_builder.h"
 
 namespace statics_clean {

@@ -1,0 +1,49 @@
+// ContentDigest: a 64-bit digest of a file's bytes, taken as the bytes go by.
+//
+// The commit takes the digest of each file it writes while the pass writes it, and its record
+// keeps it, so that a later run can tell the file by its bytes: after a remount, FAT and exFAT on
+// Linux give every file a new identity, and only what the disk holds still tells one file from
+// another. The digest is the 64-bit hash of four lanes of 8-byte words, multiplied and rotated,
+// known as XXH64 (seed 0), which runs at memory speed: the pass's output costs no more to write.
+// It is no protection against a file made to look like another, only against a mistake.
+
+#ifndef STATICS_CLEAN_COMMIT_CONTENT_DIGEST_H_
+#define STATICS_CLEAN_COMMIT_CONTENT_DIGEST_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "util/env.h"
+
+namespace statics_clean {
+
+class ContentDigest {
+ public:
+  // Adds the n bytes at p after those added before, however they are cut into pieces.
+  void add(const char* p, size_t n);
+  // The digest of all the bytes added so far.
+  uint64_t value() const;
+
+ private:
+  void addStripe(const unsigned char* p);
+
+  uint64_t lanes_[4] = {0x9E3779B185EBCA87u + 0xC2B2AE3D27D4EB4Fu, 0xC2B2AE3D27D4EB4Fu, 0,
+                        0 - 0x9E3779B185EBCA87u};
+  uint64_t total_ = 0;
+  unsigned char pending_[32];  // the start of a stripe not yet whole
+  size_t pendingBytes_ = 0;
+};
+
+// A file being written whose bytes are added to *digest as they are appended.
+// REQUIRES: digest outlives the file.
+std::unique_ptr<WritableFile> digestingFile(std::unique_ptr<WritableFile> file,
+                                            ContentDigest* digest);
+
+// Reads the file at path from its start and sets *digest to the digest of its bytes. An error
+// if it cannot be read, or ends before expectedSize bytes (a disk that fails as it is read).
+Status digestOfFile(Env* env, const std::string& path, uint64_t expectedSize, uint64_t* digest);
+
+}  // namespace statics_clean
+
+#endif  // STATICS_CLEAN_COMMIT_CONTENT_DIGEST_H_

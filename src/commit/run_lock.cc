@@ -1,0 +1,30 @@
+#include "commit/run_lock.h"
+
+#include "commit/outcomes.h"
+
+namespace statics_clean {
+
+Status takeRunLock(Env* env, const FileNames& names, std::unique_ptr<FileLock>* lock) {
+  Status s = env->lockFile(names.lock, lock);
+  if (s.ok()) return s;
+  if (s.code() == Status::kLocked) {
+    return Status(Status::kLocked, "", "another run is writing the new pair in this folder")
+        .withOutcome(kNothingDone);
+  }
+  if (s.code() != Status::kForeign) return ending(s, kNothingDone);
+  // What stands under the name, looked at now: only an empty regular file is ever taken over,
+  // and one marked read-only could not be removed again.
+  FileInfo info;
+  if (!env->fileInfo(names.lock, &info).ok()) return notWrittenByTool(names.lock);
+  if (info.kind == FileKind::kRegular && info.size == 0 && info.readOnly) {
+    return readOnlyLeftover(names.lock);
+  }
+  return notWrittenByTool(names.lock, info.kind);
+}
+
+Status releaseRunLock(Env* env, const FileNames& names, std::unique_ptr<FileLock> lock) {
+  Status s = env->unlockFile(std::move(lock));
+  return s.ok() ? s : leftBehind(s, names.lock);
+}
+
+}  // namespace statics_clean

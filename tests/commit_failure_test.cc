@@ -1,0 +1,151 @@
+// A disk that fails in the middle of a commit, as a disk turned read-only by an error, or one that
+// fails every write from some point on: the commit's undo then fails too, and the run's last line
+// says where the pair is and what the next run does, which it then does once the disk works.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commit/folder_state.h"
+#include "support/fixtures.h"
+#include "support/folder_states.h"
+#include "support/mem_env.h"
+#include "support/tool_run.h"
+
+namespace statics_clean {
+namespace {
+
+// Passes every operation to a MemEnv until the occurrence-th one described as trigger, as
+// FaultEnv describes its operations; from that one on, every operation that would change the disk fails
+// with reason, as a disk turned read-only (EROFS) or failing (EIO) fails it. Looking and reading
+// still work.
+class FailingDisk : public EnvWrapper {
+ public:
+  FailingDisk(MemEnv* disk, std::string trigger, int occurrence, std::string reason)
+      : EnvWrapper(disk),
+        trigger_(std::move(trigger)),
+        occurrence_(occurrence),
+        reason_(std::move(reason)) {}
+
+  bool failing() const { return failing_; }
+
+  Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
+    if (fails("create " + path)) return failure(path);
+    return target()->createWritable(path, file);
+  }
+  Status renameReplacing(const std::string& from, const std::string& to) override {
+    if (fails("rename " + from + " " + to)) return failure(to);
+    return target()->renameReplacing(from, to);
+  }
+  Status removeFile(const std::string& path) override {
+    if (fails("remove " + path)) return failure(path);
+    return target()->removeFile(path);
+  }
+  Status syncFolder(const std::string& folder) override {
+    if (fails("syncdir " + folder)) return failure(folder);
+    return target()->syncFolder(folder);
+  }
+  Status unlockFile(std::unique_ptr<FileLock> lock) override {
+    if (!fails("unlock")) return target()->unlockFile(std::move(lock));
+    lock.reset();  // the lock goes with its holder; its file stays
+    return failure("statics-clean.lock");
+  }
+
+ private:
+  bool fails(const std::string& operation) {
+    if (operation == trigger_ && ++seen_ == occurrence_) failing_ = true;
+    return failing_;
+  }
+  Status failure(const std::string& path) const { return Status(Status::kIoError, path, reason_); }
+
+  std::string trigger_;
+  int occurrence_;
+  int seen_ = 0;
+  std::string reason_;
+  bool failing_ = false;
+};
+
+TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItRight) {
+  const std::string lockLeft = "statics-clean: statics-clean.lock: cannot be removed; the next run "
+                               "removes it\n";
+  struct Case {
+    const char* what;
+    bool earlier;
+    const char* trigger;  // the first operation that fails
+    int occurrence;       // of the trigger in the run, from 1
+    const char* reason;
+    std::string err;  // all the run says
+    std::vector<std::string> leftNames;
+  };
+  const Case cases[] = {
+      {"a read-only disk, from the new data file's rename on", true,
+       "rename statics0_n.mul.tmp statics0_n.mul", 1, "Read-only file system",
+       "statics-clean: statics0_n.mul: Read-only file system\n" + lockLeft +
+           "statics-clean: statics0_n.bak: Read-only file system; staidx0_n.mul stands without "
+           "its data file, which is kept as statics0_n.bak; the next run puts it back\n",
+       {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
+        "statics0_n.bak", "statics0_n.mul.tmp"}},
+      {"a failing disk, from the new index's rename on", true,
+       "rename staidx0_n.mul.tmp staidx0_n.mul", 1, "Input/output error",
+       "statics-clean: staidx0_n.mul: Input/output error\n" + lockLeft +
+           "statics-clean: statics0_n.bak: Input/output error; statics0_n.mul is the new data "
+           "file, beside the earlier staidx0_n.mul; the next run puts the earlier one back from "
+           "statics0_n.bak\n",
+       {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
+        "statics0_n.bak", "statics0_n.mul"}},
+      {"a failing disk, from the new index's rename on, without an earlier pair", false,
+       "rename staidx0_n.mul.tmp staidx0_n.mul", 1, "Input/output error",
+       "statics-clean: staidx0_n.mul: Input/output error\n" + lockLeft +
+           "statics-clean: statics0_n.mul: Input/output error; statics0_n.mul is a new data file "
+           "without its index; the next run removes it\n",
+       {"staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock", "statics0_n.mul"}},
+      {"a read-only disk, from the folder's sync after the new data file's rename on", true,
+       "syncdir .", 4, "Read-only file system",
+       "statics-clean: .: cannot sync the folder: Read-only file system\n" + lockLeft +
+           "statics-clean: statics0_n.bak: Read-only file system; statics0_n.mul is the new data "
+           "file, beside the earlier staidx0_n.mul; the next run puts the earlier one back from "
+           "statics0_n.bak\n",
+       {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
+        "statics0_n.bak", "statics0_n.mul"}},
+      {"a read-only disk, from the earlier data file's move on", true,
+       "rename statics0_n.mul statics0_n.bak", 1, "Read-only file system",
+       "statics-clean: statics0_n.mul: Read-only file system\n" + lockLeft +
+           "statics-clean: staidx0_n.mul.tmp: Read-only file system; no new pair was written\n",
+       {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
+        "statics0_n.mul", "statics0_n.mul.tmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemEnv disk = smallInputs(c.earlier);
+    RunResult run;
+    {
+      FailingDisk failing(&disk, c.trigger, c.occurrence, c.reason);
+      run = runToolIn(&failing);
+      ASSERT_TRUE(failing.failing());
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+    EXPECT_EQ(run.err, c.err);
+    std::set<std::string> left = c.earlier ? kInputAndOutputNames : kInputNames;
+    left.erase("staidx0_n.mul");
+    left.erase("statics0_n.mul");
+    left.insert(c.leftNames.begin(), c.leftNames.end());
+    EXPECT_EQ(disk.names(), left);
+    if (disk.has("statics0_n.bak")) {
+      EXPECT_EQ(disk.get("statics0_n.bak"), "earlier data");
+    }
+    // The disk works again: the next run puts the earlier pair back first, then writes its own.
+    MemEnv recovered = disk;
+    ASSERT_TRUE(recoverOutputPair(&recovered, kNames).ok());
+    ASSERT_TRUE(recovered.removeFile("statics-clean.lock").ok());  // the next run's to take over
+    expectEarlierPair(recovered, c.earlier);
+    RunResult next = runToolIn(&disk);
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(disk.names(), kInputAndOutputNames);
+  }
+}
+
+}  // namespace
+}  // namespace statics_clean

@@ -1,0 +1,312 @@
+// The journal's text, and what proves a file the one its commit record names: the digest of its
+// bytes, its size and time, or, in a journal of version 1.1.0, its identity.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "commit/content_digest.h"
+#include "commit/pair_journal.h"
+#include "commit/recorded_file.h"
+#include "diagnostics.h"
+#include "support/fault_env.h"
+#include "support/mem_env.h"
+
+namespace statics_clean {
+namespace {
+
+// ---- The digest ----
+
+uint64_t digestOf(const std::string& bytes) {
+  ContentDigest d;
+  d.add(bytes.data(), bytes.size());
+  return d.value();
+}
+
+TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryByteChanged) {
+  // The published value of the empty input, which fixes the constants.
+  EXPECT_EQ(ContentDigest().value(), 0xEF46DB3751D8E999u);
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 7 + 3);
+  // Every length up to past a few stripes of 32 bytes, cut at every point into two pieces and
+  // into pieces of 1, 5 and 31 bytes: the same digest as one piece.
+  for (size_t n = 0; n <= bytes.size(); n += n < 70 ? 1 : 23) {
+    const std::string whole = bytes.substr(0, n);
+    const uint64_t expected = digestOf(whole);
+    for (size_t cut = 0; cut <= n; ++cut) {
+      ContentDigest d;
+      d.add(whole.data(), cut);
+      d.add(whole.data() + cut, n - cut);
+      ASSERT_EQ(d.value(), expected) << n << " bytes cut at " << cut;
+    }
+    for (size_t piece : {1, 5, 31}) {
+      ContentDigest d;
+      for (size_t at = 0; at < n; at += piece) d.add(whole.data() + at, std::min(piece, n - at));
+      ASSERT_EQ(d.value(), expected) << n << " bytes in pieces of " << piece;
+    }
+  }
+  // A change of any one byte, and a byte more or less, gives another digest.
+  std::set<uint64_t> seen = {digestOf(bytes), digestOf(bytes + '\0'),
+                             digestOf(bytes.substr(0, bytes.size() - 1))};
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::string changed = bytes;
+    changed[i] ^= 1;
+    seen.insert(digestOf(changed));
+  }
+  EXPECT_EQ(seen.size(), bytes.size() + 3);
+}
+
+TEST(ContentDigest, AFileIsReadWholeForItsDigestAndOneCutShortIsAnError) {
+  MemEnv env;
+  const std::string bytes(3 << 20, 'x');  // more than one read
+  env.put("f", bytes);
+  uint64_t digest = 0;
+  ASSERT_TRUE(digestOfFile(&env, "f", bytes.size(), &digest).ok());
+  EXPECT_EQ(digest, digestOf(bytes));
+  // A read that ends early, as a failing disk's may.
+  FaultEnv shortRead(&env);
+  shortRead.inject(FaultEnv::Mode::kShortRead, 2);  // the open, then the first read
+  Status s = digestOfFile(&shortRead, "f", bytes.size(), &digest);
+  EXPECT_EQ(diagnosticLine(s),
+            "statics-clean: f: the file ends at byte 524288, before its size of 3145728 bytes\n");
+}
+
+// ---- What proves a file the recorded one ----
+
+TEST(RecordedFile, AFileIsTheRecordedOneByItsSizeTimeAndBytesWhateverItsIdentity) {
+  MemEnv env;
+  env.put("f", "the bytes the run wrote");
+  FileInfo seen;
+  ASSERT_TRUE(env.fileInfo("f", &seen).ok());
+  const RecordedFile written = recordWritten(seen, digestOf("the bytes the run wrote"));
+  const RecordedFile moved = recordMoved(seen);
+  struct Case {
+    const char* what;
+    int64_t timeShift;
+    uint64_t sizeShift;
+    uint64_t otherId;
+    bool writtenIsSame;
+    bool movedIsSame;
+  };
+  const Case cases[] = {
+      {"itself", 0, 0, 0, true, true},
+      {"itself, renumbered by a remount", 0, 0, 77, true, true},
+      {"itself, its time shown finer than the disk keeps it", 1999999999 - seen.modified % 2000000000,
+       0, 0, true, true},
+      {"a file of another time", 2000000000, 0, 0, false, false},
+      {"a file of another size", 0, 1, 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileInfo other = seen;
+    other.modified += c.timeShift;
+    other.size += c.sizeShift;
+    if (c.otherId != 0) other.fileId = c.otherId, other.volume += 1;
+    bool same = false;
+    ASSERT_TRUE(isRecordedFile(&env, "f", other, written, &same).ok());
+    EXPECT_EQ(same, c.writtenIsSame);
+    ASSERT_TRUE(isRecordedFile(&env, "f", other, moved, &same).ok());
+    EXPECT_EQ(same, c.movedIsSame);
+  }
+  // Other bytes of the same size and time are not the file the run wrote.
+  env.put("g", "the bytes someone wrote");
+  FileInfo g;
+  ASSERT_TRUE(env.fileInfo("g", &g).ok());
+  g.modified = seen.modified;
+  bool same = true;
+  ASSERT_TRUE(isRecordedFile(&env, "g", g, written, &same).ok());
+  EXPECT_FALSE(same);
+}
+
+TEST(RecordedFile, AFileOfVersionOneIsProvedByItsIdentityAndSize) {
+  RecordedFile v1;
+  v1.byIdentity = true;
+  v1.volume = 2049;
+  v1.fileId = 1234567;
+  v1.size = 700;
+  FileInfo seen;
+  seen.volume = 2049;
+  seen.fileId = 1234567;
+  seen.size = 700;
+  MemEnv env;
+  bool same = false;
+  ASSERT_TRUE(isRecordedFile(&env, "f", seen, v1, &same).ok());
+  EXPECT_TRUE(same);
+  struct Change {
+    const char* what;
+    void (*apply)(FileInfo*);
+  };
+  const Change changes[] = {
+      {"another file ID", [](FileInfo* f) { f->fileId += 1; }},
+      {"another volume", [](FileInfo* f) { f->volume += 1; }},
+      {"another size", [](FileInfo* f) { f->size += 7; }},
+  };
+  for (const Change& c : changes) {
+    FileInfo other = seen;
+    c.apply(&other);
+    ASSERT_TRUE(isRecordedFile(&env, "f", other, v1, &same).ok());
+    EXPECT_FALSE(same) << c.what;
+  }
+}
+
+// ---- The journal's text ----
+
+CommitRecord sampleRecord(bool hadEarlierData) {
+  CommitRecord r;
+  r.newData.size = 700;
+  r.newData.modified = 1797170136123456789;
+  r.newData.hasDigest = true;
+  r.newData.digest = 0x0123456789abcdefu;
+  r.newIndex.size = 1200;
+  r.newIndex.modified = -5;  // a time before 1970 is kept too
+  r.newIndex.hasDigest = true;
+  r.newIndex.digest = 0xFFFFFFFFFFFFFFFFu;  // every bit of a digest can be set
+  r.hadEarlierData = hadEarlierData;
+  if (hadEarlierData) {
+    r.earlierData.size = 0;
+    r.earlierData.modified = INT64_MAX;
+  }
+  return r;
+}
+
+void expectSameFile(const RecordedFile& read, const RecordedFile& written) {
+  EXPECT_EQ(read.size, written.size);
+  EXPECT_EQ(read.modified, written.modified);
+  EXPECT_EQ(read.hasDigest, written.hasDigest);
+  EXPECT_EQ(read.digest, written.digest);
+  EXPECT_EQ(read.byIdentity, written.byIdentity);
+  EXPECT_EQ(read.volume, written.volume);
+  EXPECT_EQ(read.fileId, written.fileId);
+}
+
+void expectSameRecord(const CommitRecord& read, const CommitRecord& written) {
+  expectSameFile(read.newData, written.newData);
+  expectSameFile(read.newIndex, written.newIndex);
+  EXPECT_EQ(read.hadEarlierData, written.hadEarlierData);
+  if (written.hadEarlierData) expectSameFile(read.earlierData, written.earlierData);
+}
+
+const char* holdsName(JournalHolds holds) {
+  switch (holds) {
+    case JournalHolds::kNoHeader: return "no header";
+    case JournalHolds::kHeader: return "header";
+    case JournalHolds::kRecord: return "record";
+  }
+  return "?";
+}
+
+TEST(PairJournal, ACommitRecordReadsBackAndEveryTornEndVouchesOnlyForWhatCameBeforeIt) {
+  const size_t headerSize = std::strlen(kJournalHeader);
+  for (bool hadEarlierData : {true, false}) {
+    SCOPED_TRACE(hadEarlierData ? "with an earlier data file" : "without");
+    const CommitRecord record = sampleRecord(hadEarlierData);
+    const std::string whole = kJournalHeader + encodeCommitRecord(record);
+    JournalContents read;
+    ASSERT_TRUE(parseJournal(whole, &read));
+    ASSERT_EQ(read.holds, JournalHolds::kRecord);
+    EXPECT_EQ(read.version, 2);
+    expectSameRecord(read.record, record);
+    // A power cut keeps any prefix of what was not synced, and zeros may stand where the rest of
+    // the line being written had not reached the disk. Before the first line is whole, no
+    // temporary existed: the journal vouches for none; after it, for temporaries but no rename;
+    // the record counts only whole.
+    for (size_t n = 0; n < whole.size(); ++n) {
+      const size_t lineEnd = n < headerSize ? headerSize : whole.size();
+      for (size_t zeros : {size_t{0}, lineEnd - n}) {
+        const std::string torn = whole.substr(0, n) + std::string(zeros, '\0');
+        JournalContents t;
+        SCOPED_TRACE(std::to_string(n) + " bytes and " + std::to_string(zeros) + " zeros");
+        ASSERT_TRUE(parseJournal(torn, &t));
+        EXPECT_STREQ(holdsName(t.holds),
+                     holdsName(n < headerSize ? JournalHolds::kNoHeader : JournalHolds::kHeader));
+      }
+    }
+  }
+}
+
+TEST(PairJournal, AJournalOfVersionOneIsStillRead) {
+  // Written by version 1.1.0, which named a file by its volume and 64-bit file index in decimal.
+  const std::string v1 = std::string(kJournalHeaderV1) +
+                         "commit data 2049:1234567:700 index 2049:1234568:1200 earlier "
+                         "2049:18446744073709551615:0 crc=b3e0af34\n";
+  JournalContents read;
+  ASSERT_TRUE(parseJournal(v1, &read));
+  EXPECT_EQ(read.holds, JournalHolds::kRecord);
+  EXPECT_EQ(read.version, 1);
+  auto byIdentity = [](uint64_t fileId, uint64_t size) {
+    RecordedFile f;
+    f.byIdentity = true;
+    f.volume = 2049;
+    f.fileId = fileId;
+    f.size = size;
+    return f;
+  };
+  CommitRecord expected;
+  expected.newData = byIdentity(1234567, 700);
+  expected.newIndex = byIdentity(1234568, 1200);
+  expected.hadEarlierData = true;
+  expected.earlierData = byIdentity(18446744073709551615u, 0);
+  expectSameRecord(read.record, expected);
+  // Its torn ends vouch as this version's do.
+  const size_t headerSize = std::strlen(kJournalHeaderV1);
+  for (size_t n = 0; n < v1.size(); ++n) {
+    JournalContents t;
+    ASSERT_TRUE(parseJournal(v1.substr(0, n), &t)) << n;
+    EXPECT_EQ(t.holds, n < headerSize ? JournalHolds::kNoHeader : JournalHolds::kHeader) << n;
+  }
+}
+
+TEST(PairJournal, AnythingElseIsNotAJournalOfTheTools) {
+  const std::string record = encodeCommitRecord(sampleRecord(true));
+  ASSERT_EQ(record.compare(0, 16, "commit data 700:"), 0);
+  std::string flipped = record;
+  flipped[std::strlen("commit data 7")] ^= 1;  // one digit of the new data file's size
+  std::string badCrc = record;
+  badCrc[badCrc.size() - 2] = badCrc[badCrc.size() - 2] == '0' ? '1' : '0';
+  const std::string v1Record =
+      "commit data 2049:1234567:700 index 2049:1234568:1200 earlier none crc=1dfee102\n";
+  const std::string header = kJournalHeader;
+  struct Case {
+    std::string bytes;
+    bool isJournal;
+  };
+  const Case cases[] = {
+      {"somebody's notes\n", false},
+      {"statics-clean journal 3\n", false},
+      // The right first line with its end missing is a torn one.
+      {"statics-clean journal 2", true},
+      {"statics-clean", true},
+      {header + flipped, false},
+      {header + badCrc, false},
+      {header + record + record, false},
+      {header + record + "x", false},
+      {header + "commit whatever crc=00000000\n", false},
+      {header + std::string(2000, 'c'), false},
+      // A torn end must be the beginning of a record, and nothing but zeros after it.
+      {header + "hello", false},
+      {header + "commit data 700:zz", false},
+      {header + "commit data 700:-", true},
+      {header + "commit data 700:--1", false},
+      {header + record.substr(0, 20) + std::string(3, '\0') + "1", false},
+      {header + record.substr(0, 20) + std::string(30, '\0'), true},
+      {header + "commit data 2049:1234567:700 index", false},  // a file of version 1
+      {kJournalHeaderV1 + record, false},
+      {header + v1Record, false},
+      {kJournalHeaderV1 + v1Record, true},
+      // Zeros alone stand only where the first line was: it is synced before anything follows.
+      {std::string(header.size(), '\0'), true},
+      {std::string(header.size() + 1, '\0'), false},
+      {"statics-clean jour" + std::string(6, '\0'), true},
+      {"statics-clean jour" + std::string(7, '\0'), false},
+  };
+  for (const Case& c : cases) {
+    JournalContents read;
+    EXPECT_EQ(parseJournal(c.bytes, &read), c.isJournal) << c.bytes;
+  }
+}
+
+}  // namespace
+}  // namespace statics_clean
