@@ -94,8 +94,11 @@ void catchStopRequests() {
       ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
     }
   }
-  // A console whose reader has gone gives a write error, which the run reports, not a death.
+  // A console whose reader has gone gives a write error, which the run reports, not a death; so
+  // does a file that would pass the size limit set for the user's files (ulimit -f): "File too
+  // large", with what became of the pair, instead of a silent end with the temporaries left.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   struct sigaction stop = {};
   stop.sa_handler = onStop;
   sigemptyset(&stop.sa_mask);
