@@ -172,7 +172,7 @@ Status recoveryFailed(Env* env, const FileNames& names, const Status& failure, P
   FolderReading now;
   const PairState state =
       readFolder(env, names, &now).ok() && now.state != PairState::kForeign ? now.state : before;
-  return ending(failure, pairOutcome(names, state, hadEarlierData));
+  return failure.withOutcome(pairOutcome(names, state, hadEarlierData));
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ const char kMoveItAway[] = "move it away and run again";
 }  // namespace
 
 Status ending(const Status& failure, const std::string& outcome) {
-  return failure.withOutcome(outcome);
+  const std::string advice = adviceFor(failure.reason());
+  return failure.withOutcome(advice.empty() ? outcome : outcome + " (" + advice + ")");
 }
 
 std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlierData) {
@@ -53,8 +54,16 @@ std::string adviceFor(const std::string& reason) {
       {"Too many open files in system", "close other programs and run again"},
       {"Input/output error", "check the disk and run again"},
   };
+  // The reason alone, or after what the tool says of the step ("entry 7: ", "cannot sync the
+  // folder: ").
   for (const auto& a : kAdvice) {
-    if (reason == a.reason) return a.advice;
+    const std::string said = a.reason;
+    if (reason == said) return a.advice;
+    const std::string after = ": " + said;
+    if (reason.size() > after.size() &&
+        reason.compare(reason.size() - after.size(), after.size(), after) == 0) {
+      return a.advice;
+    }
   }
   return std::string();
 }
@@ -109,10 +118,7 @@ Status heldLeftover(const std::string& path) {
       .withOutcome(nothingDone("close that program and run again"));
 }
 
-Status journalNotWritten(const Status& failure) {
-  const std::string advice = adviceFor(failure.reason());
-  return failure.withOutcome(kNoNewPair + (advice.empty() ? std::string() : " (" + advice + ")"));
-}
+Status journalNotWritten(const Status& failure) { return ending(failure, kNoNewPair); }
 
 Status leftBehind(const Status& failure, const std::string& path) {
   return Status(failure.code(), path, "cannot be removed").withOutcome(kNextRunRemovesIt);

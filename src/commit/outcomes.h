@@ -33,16 +33,19 @@ extern const char kNewPairInPlace[];
 extern const char kNewPairMayBeUndone[];
 extern const char kNextRunRemovesIt[];
 
-// The failure, with its outcome said (Status::withOutcome).
+// The failure, with its outcome said (Status::withOutcome), and after it, in brackets, the advice
+// for the failure's reason, if it has one.
 Status ending(const Status& failure, const std::string& outcome);
 
-// What the folder holds for the user when a run ends in state, as a clause: "no new pair was
-// written" up to kCommitReady, "the new pair is in place" in kNewPairInPlace, and in between
-// where the earlier data file is and what the next run does about it.
+// What the folder holds for the user when a step that was to put the earlier pair back failed in
+// state, as a clause: "no new pair was written" up to kCommitReady, "the new pair is in place" in
+// kNewPairInPlace, and in between where the earlier data file is and what the next run does
+// about it. It says what to do itself: no advice follows it.
 std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlierData);
 
 // The advice for a failure with the system's reason, as worded by the Env ("make room on the
-// disk" for "No space left on device"), or empty when the reason has none.
+// disk and run again" for "No space left on device"), alone or after what the tool says of the
+// step; empty when the reason has none.
 std::string adviceFor(const std::string& reason);
 
 // "a directory", "a symbolic link", ...
@@ -72,7 +75,7 @@ Status readOnlyLeftover(const std::string& path);
 Status heldLeftover(const std::string& path);
 
 // The journal could not be written (a full disk, a folder the user may not write): the failure,
-// that no new pair was written, and the advice for its reason.
+// ending with "no new pair was written" (and the advice for its reason).
 Status journalNotWritten(const Status& failure);
 
 // A file the run used on its way, which it could not remove once its work was done: "cannot be

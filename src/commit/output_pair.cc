@@ -123,7 +123,7 @@ Status OutputPair::undo(const Status& failure, bool hadEarlierData) {
   // The earlier index is still in place: recovery puts the earlier pair back. Where it cannot
   // even read the folder, the folder is where this run left it.
   Status undone = recoverOutputPair(env_, names_);
-  undone = ending(undone, pairOutcome(names_, state_, hadEarlierData));
+  undone = undone.withOutcome(pairOutcome(names_, state_, hadEarlierData));
   if (undone.ok()) {
     Status failed = ending(failure, kNoNewPair);
     state_ = PairState::kClean;

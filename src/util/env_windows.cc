@@ -67,6 +67,10 @@ Status errorStatus(const std::string& path, DWORD error) {
     case ERROR_ALREADY_EXISTS: return Status(Status::kIoError, path, "File exists");
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL: return Status(Status::kIoError, path, "No space left on device");
+    case ERROR_WRITE_PROTECT: return Status(Status::kIoError, path, "Read-only file system");
+    case ERROR_TOO_MANY_OPEN_FILES: return Status(Status::kIoError, path, "Too many open files");
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE: return Status(Status::kIoError, path, "Input/output error");
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY: return Status(Status::kIoError, path, "Cannot allocate memory");
     case ERROR_SHARING_VIOLATION:
