@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,12 @@ uint64_t digestOf(const std::string& bytes) {
   return d.value();
 }
 
-TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryByteChanged) {
-  // The published value of the empty input, which fixes the constants.
-  EXPECT_EQ(ContentDigest().value(), 0xEF46DB3751D8E999u);
+TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryChange) {
   std::string bytes;
   for (int i = 0; i < 300; ++i) bytes += static_cast<char>(i * 7 + 3);
-  // Every length up to past a few stripes of 32 bytes, cut at every point into two pieces and
-  // into pieces of 1, 5 and 31 bytes: the same digest as one piece.
-  for (size_t n = 0; n <= bytes.size(); n += n < 70 ? 1 : 23) {
+  // Every length up to past a few stripes of 64 bytes, cut at every point into two pieces and
+  // into pieces of 1, 5 and 63 bytes: the same digest as one piece.
+  for (size_t n = 0; n <= bytes.size(); n += n < 140 ? 1 : 23) {
     const std::string whole = bytes.substr(0, n);
     const uint64_t expected = digestOf(whole);
     for (size_t cut = 0; cut <= n; ++cut) {
@@ -42,21 +41,41 @@ TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryByteChanged) {
       d.add(whole.data() + cut, n - cut);
       ASSERT_EQ(d.value(), expected) << n << " bytes cut at " << cut;
     }
-    for (size_t piece : {1, 5, 31}) {
+    for (size_t piece : {1, 5, 63}) {
       ContentDigest d;
       for (size_t at = 0; at < n; at += piece) d.add(whole.data() + at, std::min(piece, n - at));
       ASSERT_EQ(d.value(), expected) << n << " bytes in pieces of " << piece;
     }
   }
-  // A change of any one byte, and a byte more or less, gives another digest.
-  std::set<uint64_t> seen = {digestOf(bytes), digestOf(bytes + '\0'),
-                             digestOf(bytes.substr(0, bytes.size() - 1))};
+  // Each of these is another digest: every bit of every byte flipped, a byte more or less, zeros
+  // added at the end, and the halves of a lane's 16 bytes, the lanes of a stripe, or two stripes
+  // swapped.
+  std::set<uint64_t> seen;
+  std::vector<std::string> variants = {bytes, bytes + '\0', bytes + std::string(64, '\0'),
+                                       bytes.substr(0, bytes.size() - 1), std::string(),
+                                       std::string(64, '\0'), std::string(128, '\0')};
   for (size_t i = 0; i < bytes.size(); ++i) {
-    std::string changed = bytes;
-    changed[i] ^= 1;
-    seen.insert(digestOf(changed));
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string changed = bytes;
+      changed[i] = static_cast<char>(changed[i] ^ (1 << bit));
+      variants.push_back(changed);
+    }
   }
-  EXPECT_EQ(seen.size(), bytes.size() + 3);
+  auto swapped = [&bytes](size_t a, size_t b, size_t n) {
+    std::string s = bytes;
+    for (size_t k = 0; k < n; ++k) std::swap(s[a + k], s[b + k]);
+    return s;
+  };
+  variants.push_back(swapped(0, 8, 8));     // the two words of a lane
+  variants.push_back(swapped(0, 16, 16));   // two lanes
+  variants.push_back(swapped(0, 64, 64));   // two stripes
+  variants.push_back(swapped(64, 192, 64));
+  for (const std::string& v : variants) seen.insert(digestOf(v));
+  EXPECT_EQ(seen.size(), variants.size());
+  // The digests a journal holds are read by later versions: the function never changes. (These
+  // values are the digests as this version first took them.)
+  EXPECT_EQ(digestOf(""), 0x6AAE500089181FC6u);
+  EXPECT_EQ(digestOf(bytes), 0xB2AA67617D2DBFC1u);
 }
 
 TEST(ContentDigest, AFileIsReadWholeForItsDigestAndOneCutShortIsAnError) {

@@ -9,34 +9,55 @@ namespace statics_clean {
 
 namespace {
 
+// Constants with their bits spread evenly: the lanes' start, the keys they take each stripe with,
+// and the multipliers of the end.
+constexpr uint64_t kStart[4] = {0x243F6A8885A308D3u, 0x13198A2E03707344u, 0xA4093822299F31D0u,
+                                0x082EFA98EC4E6C89u};
+constexpr uint64_t kKey[4] = {0x452821E638D01377u, 0xBE5466CF34E90C6Cu, 0xC0AC29B7C97C50DDu,
+                              0x3F84D5B5B5470917u};
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87u;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4Fu;
 constexpr uint64_t kPrime3 = 0x165667B19E3779F9u;
-constexpr uint64_t kPrime4 = 0x85EBCA77C2B2AE63u;
-constexpr uint64_t kPrime5 = 0x27D4EB2F165667C5u;
 
-inline uint64_t rotl(uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
-
-inline uint64_t round(uint64_t lane, uint64_t word) {
-  return rotl(lane + word * kPrime2, 31) * kPrime1;
+// The 128-bit product of a and b, folded to 64 bits.
+inline uint64_t fold(uint64_t a, uint64_t b) {
+#ifdef __SIZEOF_INT128__
+  const unsigned __int128 p = static_cast<unsigned __int128>(a) * b;
+  return static_cast<uint64_t>(p) ^ static_cast<uint64_t>(p >> 64);
+#else
+  const uint64_t aLow = a & 0xFFFFFFFFu, aHigh = a >> 32, bLow = b & 0xFFFFFFFFu, bHigh = b >> 32;
+  const uint64_t low = aLow * bLow, mid1 = aLow * bHigh, mid2 = aHigh * bLow;
+  const uint64_t mid = (low >> 32) + (mid1 & 0xFFFFFFFFu) + (mid2 & 0xFFFFFFFFu);
+  const uint64_t high = aHigh * bHigh + (mid1 >> 32) + (mid2 >> 32) + (mid >> 32);
+  return ((mid << 32) | (low & 0xFFFFFFFFu)) ^ high;
+#endif
 }
 
-inline uint64_t merge(uint64_t h, uint64_t lane) {
-  return (h ^ round(0, lane)) * kPrime1 + kPrime4;
-}
-
-inline uint64_t word64(const unsigned char* p) {
-  return uint64_t{decodeFixed32(p)} | uint64_t{decodeFixed32(p + 4)} << 32;
+// Takes the stripes of 64 bytes at p into the lanes.
+void addStripes(uint64_t lanes[4], const unsigned char* p, size_t stripes) {
+  // The lanes in registers for the whole run of stripes: most of a file goes through here.
+  uint64_t a = lanes[0], b = lanes[1], c = lanes[2], d = lanes[3];
+  for (; stripes > 0; --stripes, p += 64) {
+    a = fold(decodeFixed64(p) ^ a, decodeFixed64(p + 8) ^ kKey[0]);
+    b = fold(decodeFixed64(p + 16) ^ b, decodeFixed64(p + 24) ^ kKey[1]);
+    c = fold(decodeFixed64(p + 32) ^ c, decodeFixed64(p + 40) ^ kKey[2]);
+    d = fold(decodeFixed64(p + 48) ^ d, decodeFixed64(p + 56) ^ kKey[3]);
+  }
+  lanes[0] = a;
+  lanes[1] = b;
+  lanes[2] = c;
+  lanes[3] = d;
 }
 
 class DigestingFile : public WritableFile {
  public:
   DigestingFile(std::unique_ptr<WritableFile> file, ContentDigest* digest)
       : file_(std::move(file)), digest_(digest) {}
+  // The bytes are added before they are written, while the cache still holds them; a write that
+  // fails fails the run, and its digest is never used.
   Status append(const char* data, size_t n) override {
-    Status s = file_->append(data, n);
-    if (s.ok()) digest_->add(data, n);
-    return s;
+    digest_->add(data, n);
+    return file_->append(data, n);
   }
   Status sync() override { return file_->sync(); }
   Status close() override { return file_->close(); }
@@ -48,46 +69,40 @@ class DigestingFile : public WritableFile {
 
 }  // namespace
 
-void ContentDigest::addStripe(const unsigned char* p) {
-  for (int i = 0; i < 4; ++i) lanes_[i] = round(lanes_[i], word64(p + 8 * i));
+ContentDigest::ContentDigest() {
+  for (int i = 0; i < 4; ++i) lanes_[i] = kStart[i];
 }
 
 void ContentDigest::add(const char* data, size_t n) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
   total_ += n;
   if (pendingBytes_ > 0) {
-    const size_t take = n < 32 - pendingBytes_ ? n : 32 - pendingBytes_;
+    const size_t take = n < kStripe - pendingBytes_ ? n : kStripe - pendingBytes_;
     std::memcpy(pending_ + pendingBytes_, p, take);
     pendingBytes_ += take;
     p += take;
     n -= take;
-    if (pendingBytes_ < 32) return;
-    addStripe(pending_);
+    if (pendingBytes_ < kStripe) return;
+    addStripes(lanes_, pending_, 1);
     pendingBytes_ = 0;
   }
-  for (; n >= 32; p += 32, n -= 32) addStripe(p);
+  addStripes(lanes_, p, n / kStripe);
+  p += n / kStripe * kStripe;
+  n %= kStripe;
   std::memcpy(pending_, p, n);
   pendingBytes_ = n;
 }
 
 uint64_t ContentDigest::value() const {
-  uint64_t h;
-  if (total_ >= 32) {
-    h = rotl(lanes_[0], 1) + rotl(lanes_[1], 7) + rotl(lanes_[2], 12) + rotl(lanes_[3], 18);
-    for (uint64_t lane : lanes_) h = merge(h, lane);
-  } else {
-    h = kPrime5;
+  uint64_t lanes[4] = {lanes_[0], lanes_[1], lanes_[2], lanes_[3]};
+  if (pendingBytes_ > 0) {
+    unsigned char last[kStripe] = {};
+    std::memcpy(last, pending_, pendingBytes_);
+    addStripes(lanes, last, 1);
   }
-  h += total_;
-  const unsigned char* p = pending_;
-  size_t n = pendingBytes_;
-  for (; n >= 8; p += 8, n -= 8) h = rotl(h ^ round(0, word64(p)), 27) * kPrime1 + kPrime4;
-  if (n >= 4) {
-    h = rotl(h ^ (uint64_t{decodeFixed32(p)} * kPrime1), 23) * kPrime2 + kPrime3;
-    p += 4;
-    n -= 4;
-  }
-  for (; n > 0; ++p, --n) h = rotl(h ^ (*p * kPrime5), 11) * kPrime1;
+  uint64_t h = fold(total_ ^ kPrime1, kPrime2);
+  for (uint64_t lane : lanes) h = fold(h ^ lane, kPrime1);
+  // Every bit of the end spread over the whole digest.
   h ^= h >> 33;
   h *= kPrime2;
   h ^= h >> 29;

@@ -3,8 +3,13 @@
 // The commit takes the digest of each file it writes while the pass writes it, and its record
 // keeps it, so that a later run can tell the file by its bytes: after a remount, FAT and exFAT on
 // Linux give every file a new identity, and only what the disk holds still tells one file from
-// another. The digest is the 64-bit hash of four lanes of 8-byte words, multiplied and rotated,
-// known as XXH64 (seed 0), which runs at memory speed: the pass's output costs no more to write.
+// another. It must cost next to nothing beside the pass, which writes the whole data file through
+// it: four lanes each take 16 bytes of every 64 with one 64 x 64 -> 128-bit multiplication,
+// folded to 64 bits by the exclusive or of its halves, as the fastest hashes of this kind do; the
+// last stripe is filled with zeros, and the length is added at the end, so that zeros at the end
+// count. A digest that a journal holds must read the same in every later version: the function
+// never changes.
+//
 // It is no protection against a file made to look like another, only against a mistake.
 
 #ifndef STATICS_CLEAN_COMMIT_CONTENT_DIGEST_H_
@@ -20,18 +25,18 @@ namespace statics_clean {
 
 class ContentDigest {
  public:
+  ContentDigest();
   // Adds the n bytes at p after those added before, however they are cut into pieces.
   void add(const char* p, size_t n);
   // The digest of all the bytes added so far.
   uint64_t value() const;
 
  private:
-  void addStripe(const unsigned char* p);
+  static constexpr size_t kStripe = 64;
 
-  uint64_t lanes_[4] = {0x9E3779B185EBCA87u + 0xC2B2AE3D27D4EB4Fu, 0xC2B2AE3D27D4EB4Fu, 0,
-                        0 - 0x9E3779B185EBCA87u};
+  uint64_t lanes_[4];
   uint64_t total_ = 0;
-  unsigned char pending_[32];  // the start of a stripe not yet whole
+  unsigned char pending_[kStripe];  // the start of a stripe not yet whole
   size_t pendingBytes_ = 0;
 };
 

@@ -36,6 +36,16 @@ inline uint32_t decodeFixed32(const unsigned char* p) {
          (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
+// REQUIRES: p points at 8 readable bytes.
+inline uint64_t decodeFixed64(const unsigned char* p) {
+  if (kLittleEndianHost) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  return uint64_t{decodeFixed32(p)} | uint64_t{decodeFixed32(p + 4)} << 32;
+}
+
 // REQUIRES: p points at 2 writable bytes.
 inline void encodeFixed16(unsigned char* p, uint16_t v) {
   if (kLittleEndianHost) {
