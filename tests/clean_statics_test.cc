@@ -240,12 +240,13 @@ TEST(CleanStatics, AnEntryOutsideTheDataFileFailsBeforeAnyOutput) {
   EXPECT_TRUE(pass(&env, {}).status.ok());
 }
 
-// An Env whose new files count their bytes and keep none, for outputs larger than memory.
+// An Env whose new data file counts its bytes and keeps none, for an output larger than memory.
+// The other files it writes, the journal and the new index, it keeps as any other does.
 class CountingEnv : public MemEnv {
  public:
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     Status s = MemEnv::createWritable(path, file);
-    if (s.ok()) file->reset(new Counter(&written));
+    if (s.ok() && path == "statics0_n.mul.tmp") file->reset(new Counter(&written));
     return s;
   }
   uint64_t written = 0;

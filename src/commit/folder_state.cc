@@ -140,10 +140,12 @@ Status readJournal(Env* env, const std::string& path, std::string* bytes, bool* 
   return s;
 }
 
-// Whether the file l saw is the one recorded; false when nothing is there.
-Status isRecorded(Env* env, const Look& l, const RecordedFile& recorded, bool* same) {
+// Whether the file l saw is the one recorded; false when nothing is there. Without readBytes,
+// its bytes are not read.
+Status isRecorded(Env* env, const Look& l, RecordedFile recorded, bool readBytes, bool* same) {
   *same = false;
   if (!l.present) return Status::OK();
+  if (!readBytes) recorded.hasDigest = false;
   return isRecordedFile(env, *l.path, l.info, recorded, same);
 }
 
@@ -183,7 +185,7 @@ const char* pairStateName(PairState state) {
 
 bool stateHolds(PairState state, const FolderSight& sight) { return rowOf(state).holds(sight); }
 
-Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
+Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool readBytes) {
   *reading = FolderReading();
   reading->state = PairState::kForeign;
   reading->backup = names.dataBackup;
@@ -253,7 +255,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
     if (!n.look->present) continue;
     bool vouched = n.recorded == nullptr;
     if (!vouched && record && (n.look != &backup || r.hadEarlierData)) {
-      Status s = isRecorded(env, *n.look, *n.recorded, &vouched);
+      Status s = isRecorded(env, *n.look, *n.recorded, readBytes, &vouched);
       if (!s.ok()) return s;
     }
     if (!vouched) {
@@ -272,8 +274,8 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading) {
   sight.backup = backup.present;
   sight.data = data.present;
   if (record) {
-    Status s = isRecorded(env, data, r.newData, &sight.dataIsNew);
-    if (s.ok()) s = isRecorded(env, index, r.newIndex, &sight.indexIsNew);
+    Status s = isRecorded(env, data, r.newData, readBytes, &sight.dataIsNew);
+    if (s.ok()) s = isRecorded(env, index, r.newIndex, readBytes, &sight.indexIsNew);
     if (!s.ok()) return s;
   }
   int rows = 0;
@@ -318,7 +320,7 @@ void assertFolderIn(Env* env, const FileNames& names, PairState state) {
 #ifndef NDEBUG
   try {
     FolderReading reading;
-    if (readFolder(env->forChecks(), names, &reading).ok()) assert(reading.state == state);
+    if (readFolder(env->forChecks(), names, &reading, false).ok()) assert(reading.state == state);
   } catch (const std::bad_alloc&) {
     // A check that cannot be made changes nothing.
   }
