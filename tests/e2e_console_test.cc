@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -99,218 +100,6 @@ TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {
   EXPECT_EQ(run.err, "");
 }
 
-// What a run stopped in its middle leaves: the earlier pair, no temporary, no lock.
-void expectStopped(RunResult run, const TempDir& dir) {
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
-  EXPECT_FALSE(has(run.out, "items deleted!"));
-  expectEarlierPair(dir);
-  EXPECT_EQ(dir.names(), kCleanFolder);
-}
-
-// The number of entries of a pair of manyEntries() whose progress lines, up to "\r100.00 %\n",
-// fit a held run's stdout pipe, and whose count then does not: a held run prints all it prints
-// before its commit, and waits to print the count once its new pair is in place. (On Windows each
-// "\n" arrives as "\r\n".)
-uint32_t entriesFillingThePipeBeforeTheCount() {
-#ifdef _WIN32
-  const size_t lineEnd = 2;
-#else
-  const size_t lineEnd = 1;
-#endif
-  for (uint32_t count = 1000;; count += 100) {
-    size_t bytes = std::strlen("\r100.00 %") + lineEnd;
-    for (uint32_t k = 0; k < count; k += 100) {
-      bytes += std::strlen("\r %") + formatPercent(k * 100.0 / count).size();
-    }
-    const uint32_t deleted = count / 1000 + (count % 1000 > 5 ? 1 : 0);  // the records of item 5
-    const size_t countLine = (std::to_string(deleted) + " items deleted!").size() + lineEnd;
-    if (bytes <= RunningExe::kHeldPipeBytes && bytes + countLine > RunningExe::kHeldPipeBytes) {
-      return count;
-    }
-  }
-}
-
-#ifndef _WIN32
-TEST(Executable, AStopRequestEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
-  // Ctrl-C, kill's default, the terminal closed, Ctrl-\.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    SCOPED_TRACE(::strsignal(sig));
-    TempDir dir;
-    putLargePair(dir);
-    putEarlierPair(dir);
-    RunningExe exe(kExe, dir.path());
-    // Held by its full stdout, the run waits in a write that no one will end for it.
-    ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
-    ASSERT_NO_FATAL_FAILURE(waitUntil(
-        exe, [&] { return exe.waiting(); }, "a write that waits"));
-    exe.signal(sig);
-    ASSERT_NO_FATAL_FAILURE(waitUntil(
-        exe, [&] { return exe.exited(); }, "exit"));
-    expectStopped(exe.finish(), dir);
-  }
-}
-
-TEST(Executable, AStopOnceTheNewPairIsInPlaceEndsTheRunAtOnceAndSaysThePairStands) {
-  const uint32_t entries = entriesFillingThePipeBeforeTheCount();
-  const InputPair pair = manyEntries(entries);
-  const ReferenceResult expected = referenceClean(pair.index, pair.data, {5});
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(::strsignal(sig));
-    TempDir dir;
-    writeFile(dir.file("staidx0.mul"), pair.index);
-    writeFile(dir.file("statics0.mul"), pair.data);
-    writeFile(dir.file("todelete.txt"), "5\n");
-    putEarlierPair(dir);
-    RunningExe exe(kExe, dir.path());
-    // Its commit done, the run waits to print its count into the pipe no one reads.
-    ASSERT_NO_FATAL_FAILURE(waitUntil(
-        exe,
-        [&] {
-          return !exists(dir.file("statics-clean.journal")) &&
-                 readFile(dir.file("staidx0_n.mul")) == expected.index && exe.waiting();
-        },
-        "a write that waits after the commit"));
-    exe.signal(sig);
-    ASSERT_NO_FATAL_FAILURE(waitUntil(
-        exe, [&] { return exe.exited(); }, "exit"));
-    RunResult run = exe.finish();
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.err,
-              "statics-clean: interrupted after the new pair was committed; the new pair "
-              "is in place (" +
-                  std::to_string(expected.deleted) + " items deleted)\n");
-    expectResult(dir, {5});
-    EXPECT_EQ(dir.names(), kCleanFolder);
-  }
-}
-#else
-// Sends a stop request until the run ends. One that comes just before the run starts a write
-// that then waits is seen only when the write ends, as a user pressing Ctrl-C then would see: the
-// user presses again.
-void stopUntilExited(RunningExe& exe, const std::function<bool()>& request) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!exe.exited()) {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no exit in two minutes";
-    if (!request()) {
-      ASSERT_TRUE(exe.exited()) << "the request could not be made: " << GetLastError();
-      break;
-    }
-    const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!exe.exited() && std::chrono::steady_clock::now() < next) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-}
-
-TEST(Executable, EachConsoleControlEventEndsTheRunWhereItWaitsAndKeepsTheEarlierPair) {
-  // Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
-  // down. After the last three the system ends the process as soon as the handler returns: it
-  // must not return before the run has removed its temporaries and its lock.
-  const DWORD events[] = {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT,
-                          CTRL_SHUTDOWN_EVENT};
-  for (DWORD event : events) {
-    SCOPED_TRACE("event " + std::to_string(event));
-    TempDir dir;
-    putLargePair(dir);
-    putEarlierPair(dir);
-    std::atomic<int> endedEarly{0};
-    std::function<void()> onEnd;
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-      onEnd = [&] {
-        if (exists(dir.file("statics0_n.mul.tmp")) || exists(dir.file("statics-clean.lock"))) {
-          ++endedEarly;
-        }
-      };
-    }
-    {
-      RunningExe exe(kExe, dir.path());
-      // Held by its full stdout, the run waits in a write that no one will end for it.
-      ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
-      ASSERT_NO_FATAL_FAILURE(
-          stopUntilExited(exe, [&] { return exe.sendConsoleEvent(event, onEnd); }));
-      expectStopped(exe.finish(), dir);
-    }
-    EXPECT_EQ(endedEarly, 0) << "the handler returned before the run had cleaned up";
-  }
-}
-
-TEST(Executable, CtrlCPressedInItsConsoleEndsTheRun) {
-  TestConsole console(kExe);
-  TempDir dir;
-  putLargePair(dir);
-  putEarlierPair(dir);
-  RunningExe exe(kExe, dir.path());  // in the console, with its output held in a pipe
-  ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
-  ASSERT_NO_FATAL_FAILURE(stopUntilExited(exe, [&] { return console.pressCtrlC(); }));
-  expectStopped(exe.finish(), dir);
-}
-#endif  // _WIN32
-
-// One stop request, as the user makes it: SIGTERM, once the run waits in a system call; Ctrl-C
-// on Windows, whose handler cancels a write that waits then or later.
-void stopOnce(RunningExe& exe) {
-#ifdef _WIN32
-  ASSERT_TRUE(exe.sendConsoleEvent(CTRL_C_EVENT));
-#else
-  ASSERT_NO_FATAL_FAILURE(waitUntil(
-      exe, [&] { return exe.waiting(); }, "a write that waits"));
-  exe.signal(SIGTERM);
-#endif
-}
-
-// "statics-clean 2>&1 | reader", the reader stalled: the stop cuts short the write that waits,
-// and the line the run then says it with, which the pipe cannot take, must not keep the run (and
-// its lock) there. It is dropped; the exit status tells.
-TEST(Executable, AStopEndsARunWhoseErrorsGoToThePipeNoOneReadsAndKeepsTheEarlierPair) {
-  TempDir dir;
-  putLargePair(dir);
-  putEarlierPair(dir);
-  RunningExe exe(kExe, dir.path(), RunningExe::Output::kHeld, RunningExe::Errors::kWithOutput);
-  // Held by its full stdout, the run waits in a write of its progress.
-  ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
-  ASSERT_NO_FATAL_FAILURE(stopOnce(exe));
-  ASSERT_NO_FATAL_FAILURE(waitUntil(
-      exe, [&] { return exe.exited(); }, "exit"));
-  RunResult run = exe.finish();
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_FALSE(has(run.out, "items deleted!"));
-#ifndef _WIN32
-  EXPECT_FALSE(has(run.out, "statics-clean:")) << "a line the full pipe could take";
-#endif
-  expectEarlierPair(dir);
-  EXPECT_EQ(dir.names(), kCleanFolder);
-}
-
-TEST(Executable, AStopOnceTheNewPairIsInPlaceEndsARunWhoseErrorsGoToThePipeNoOneReads) {
-  const InputPair pair = manyEntries(entriesFillingThePipeBeforeTheCount());
-  const ReferenceResult expected = referenceClean(pair.index, pair.data, {5});
-  TempDir dir;
-  writeFile(dir.file("staidx0.mul"), pair.index);
-  writeFile(dir.file("statics0.mul"), pair.data);
-  writeFile(dir.file("todelete.txt"), "5\n");
-  putEarlierPair(dir);
-  RunningExe exe(kExe, dir.path(), RunningExe::Output::kHeld, RunningExe::Errors::kWithOutput);
-  // Its commit done, the run prints its count into the pipe no one reads.
-  ASSERT_NO_FATAL_FAILURE(waitUntil(
-      exe,
-      [&] {
-        return !exists(dir.file("statics-clean.journal")) &&
-               readFile(dir.file("staidx0_n.mul")) == expected.index;
-      },
-      "the commit"));
-  ASSERT_NO_FATAL_FAILURE(stopOnce(exe));
-  ASSERT_NO_FATAL_FAILURE(waitUntil(
-      exe, [&] { return exe.exited(); }, "exit"));
-  RunResult run = exe.finish();
-  EXPECT_EQ(run.exitStatus, 0);
-#ifndef _WIN32
-  EXPECT_FALSE(has(run.out, "statics-clean:")) << "a line the full pipe could take";
-#endif
-  expectResult(dir, {5});
-  EXPECT_EQ(dir.names(), kCleanFolder);
-}
-
 TEST(Executable, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
   // The pair is what the run is for: it is written, and the exit status says so. The small pair
   // fits the output's buffer, which fails when flushed at the end; the large pair's fails in the
@@ -352,6 +141,247 @@ TEST(Executable, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
     EXPECT_EQ(dir.names(), kCleanFolder);
   }
 }
+
+// The number of entries of a pair of manyEntries() whose progress lines, up to "\r100.00 %\n",
+// fit a held run's stdout pipe, and whose count then does not: a held run prints all it prints
+// before its commit, and waits to print the count once its new pair is in place. (On Windows each
+// "\n" arrives as "\r\n".)
+uint32_t entriesFillingThePipeBeforeTheCount() {
+#ifdef _WIN32
+  const size_t lineEnd = 2;
+#else
+  const size_t lineEnd = 1;
+#endif
+  for (uint32_t count = 1000;; count += 100) {
+    size_t bytes = std::strlen("\r100.00 %") + lineEnd;
+    for (uint32_t k = 0; k < count; k += 100) {
+      bytes += std::strlen("\r %") + formatPercent(k * 100.0 / count).size();
+    }
+    const uint32_t deleted = count / 1000 + (count % 1000 > 5 ? 1 : 0);  // the records of item 5
+    const size_t countLine = (std::to_string(deleted) + " items deleted!").size() + lineEnd;
+    if (bytes <= RunningExe::kHeldPipeBytes && bytes + countLine > RunningExe::kHeldPipeBytes) {
+      return count;
+    }
+  }
+}
+
+// ---- Stops ----
+//
+// A run is held by its full standard output, a pipe no one reads, in a write that no one will end
+// for it: of its progress while it writes the new pair, or of its count once the new pair is in
+// place. The user then asks it to stop. Before the commit, the run ends as a failure does, with
+// its temporaries and its lock removed and the earlier pair kept; after it, the run ends at once
+// with status 0 and says that the new pair stands. Either way it says so on standard error; when
+// that goes into the same stalled pipe ("statics-clean 2>&1 | reader"), the line, which the pipe
+// cannot take, must not keep the run (and its lock) there: it is dropped, and the exit status
+// tells.
+
+// When the stop comes.
+enum class StopMoment { kWhileWriting, kAfterTheCommit };
+
+// A stop request as the user makes it: a signal (POSIX) or a console control event (Windows) sent
+// to the run; on Windows also Ctrl-C pressed in a console the run shares with other programs,
+// which all get it.
+struct StopRequest {
+  const char* name;
+  int code;  // the signal, or the console control event
+  bool pressedInItsConsole;
+};
+
+const StopRequest kStopRequests[] = {
+#ifdef _WIN32
+    // Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
+    // down.
+    {"CtrlC", CTRL_C_EVENT, false},
+    {"CtrlBreak", CTRL_BREAK_EVENT, false},
+    {"ConsoleClosed", CTRL_CLOSE_EVENT, false},
+    {"LogOff", CTRL_LOGOFF_EVENT, false},
+    {"Shutdown", CTRL_SHUTDOWN_EVENT, false},
+    {"CtrlCPressedInItsConsole", CTRL_C_EVENT, true},
+#else
+    // Ctrl-C, kill's default, the terminal closed, Ctrl-\.
+    {"SIGINT", SIGINT, false},
+    {"SIGTERM", SIGTERM, false},
+    {"SIGHUP", SIGHUP, false},
+    {"SIGQUIT", SIGQUIT, false},
+#endif
+};
+
+struct StopCase {
+  StopRequest request;
+  StopMoment moment;
+  RunningExe::Errors errors;  // standard error in a file of its own, or in standard output's pipe
+};
+
+// Every request at every moment, with standard error apart and with standard output.
+std::vector<StopCase> everyStopCase() {
+  std::vector<StopCase> cases;
+  for (const StopRequest& request : kStopRequests) {
+    for (StopMoment moment : {StopMoment::kWhileWriting, StopMoment::kAfterTheCommit}) {
+      for (RunningExe::Errors errors :
+           {RunningExe::Errors::kOwnFile, RunningExe::Errors::kWithOutput}) {
+        cases.push_back({request, moment, errors});
+      }
+    }
+  }
+  return cases;
+}
+
+std::string describe(const StopCase& c) {
+  return std::string(c.request.name) +
+         (c.moment == StopMoment::kWhileWriting ? "_WhileWriting" : "_AfterTheCommit") +
+         (c.errors == RunningExe::Errors::kOwnFile ? "_ErrorsApart" : "_ErrorsWithOutput");
+}
+
+#ifdef _WIN32
+// The console control events after which the system ends the process as soon as the handler
+// returns: the console window closed, logging off, shutting down.
+bool endsTheProcess(const StopRequest& request) {
+  return !request.pressedInItsConsole && request.code != CTRL_C_EVENT &&
+         request.code != CTRL_BREAK_EVENT;
+}
+#endif
+
+// Makes a stop request of a run, once, as the user makes it, with what that takes around the run.
+class StopRequester {
+ public:
+  // Before the run starts: on Windows, Ctrl-C is pressed in a console the run must start in.
+  StopRequester(const StopRequest& request, const TempDir& dir) : request_(request) {
+#ifdef _WIN32
+    dir_ = &dir;
+    if (request.pressedInItsConsole) console_.reset(new TestConsole(kExe));
+#else
+    (void)dir;
+#endif
+  }
+
+  // Once the run waits in a write. On POSIX the signal is sent once the run sleeps in that write.
+  // On Windows the request's handler cancels a write that waits then or later, until the run is
+  // over.
+  void request(RunningExe& exe) {
+#ifdef _WIN32
+    if (console_ != nullptr) {
+      ASSERT_TRUE(console_->pressCtrlC()) << GetLastError();
+      return;
+    }
+    // The handler of an event that ends the process must not return before the run has removed
+    // what it wrote. What the folder holds once the handler's thread has ended shows it, also
+    // where the process is not ended then (Wine).
+    std::function<void()> onEnd;
+    if (endsTheProcess(request_)) {
+      onEnd = [this] {
+        for (const char* name : {"statics-clean.lock", "statics-clean.journal",
+                                 "statics0_n.mul.tmp", "staidx0_n.mul.tmp", "statics0_n.bak"}) {
+          if (exists(dir_->file(name))) endedEarly_ = true;
+        }
+      };
+    }
+    ASSERT_TRUE(exe.sendConsoleEvent(static_cast<DWORD>(request_.code), onEnd)) << GetLastError();
+#else
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe, [&] { return exe.waiting(); }, "a write that waits"));
+    exe.signal(request_.code);
+#endif
+  }
+
+#ifdef _WIN32
+  // After an event that ends the process: whether its handler returned while the run still had
+  // files to remove. Read once the run has been finished.
+  bool handlerReturnedEarly() const { return endedEarly_; }
+#endif
+
+ private:
+  StopRequest request_;
+#ifdef _WIN32
+  const TempDir* dir_ = nullptr;
+  std::atomic<bool> endedEarly_{false};
+  std::unique_ptr<TestConsole> console_;
+#endif
+};
+
+std::string stopCaseName(const ::testing::TestParamInfo<StopCase>& info) {
+  return describe(info.param);
+}
+
+// For gtest, which names a case's parameter with the case.
+void PrintTo(const StopCase& c, std::ostream* os) { *os << describe(c); }
+
+class ExecutableStopped : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(ExecutableStopped, EndsWhereItWaitsKeepingTheEarlierPairOrSayingTheNewOneStands) {
+  const StopCase& c = GetParam();
+  const bool afterTheCommit = c.moment == StopMoment::kAfterTheCommit;
+  // After the commit, a pair whose progress fills the pipe and whose count does not fit.
+  const InputPair small =
+      afterTheCommit ? manyEntries(entriesFillingThePipeBeforeTheCount()) : InputPair();
+  const InputPair& pair = afterTheCommit ? small : largePair();
+  const ReferenceResult expected =
+      afterTheCommit ? referenceClean(pair.index, pair.data, {5}) : ReferenceResult();
+  TempDir dir;
+  putPair(dir, pair);
+  writeFile(dir.file("todelete.txt"), "5\n");
+  putEarlierPair(dir);
+  StopRequester stopper(c.request, dir);
+  RunResult run;
+  {
+    RunningExe exe(kExe, dir.path(), RunningExe::Output::kHeld, c.errors);
+    if (afterTheCommit) {
+      // The new index in place, and the journal gone. The index is not opened to be compared: on
+      // Windows a file open in the test stops the commit's rename over it, and the run then
+      // keeps the earlier pair. Its size tells it from the earlier one.
+      ASSERT_NE(expected.index.size(), std::string("earlier index").size());
+      ASSERT_NO_FATAL_FAILURE(waitUntil(
+          exe,
+          [&] {
+            std::error_code ec;
+            return !exists(dir.file("statics-clean.journal")) &&
+                   std::filesystem::file_size(dir.file("staidx0_n.mul"), ec) ==
+                       expected.index.size();
+          },
+          "the commit"));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(waitUntilWriting(exe, dir));
+    }
+    ASSERT_NO_FATAL_FAILURE(stopper.request(exe));
+    ASSERT_NO_FATAL_FAILURE(waitUntil(
+        exe, [&] { return exe.exited(); }, "exit"));
+    run = exe.finish();
+  }
+#ifdef _WIN32
+  if (endsTheProcess(c.request)) {
+    EXPECT_FALSE(stopper.handlerReturnedEarly())
+        << "the handler returned before the run had cleaned up";
+  }
+#endif
+  const bool errorsApart = c.errors == RunningExe::Errors::kOwnFile;
+  if (afterTheCommit) {
+    EXPECT_EQ(run.exitStatus, 0);
+    if (errorsApart) {
+      EXPECT_EQ(run.err,
+                "statics-clean: interrupted after the new pair was committed; the new pair "
+                "is in place (" +
+                    std::to_string(expected.deleted) + " items deleted)\n");
+    }
+    expectResult(dir, {5});
+  } else {
+    EXPECT_EQ(run.exitStatus, 1);
+    if (errorsApart) {
+      EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
+    }
+    EXPECT_FALSE(has(run.out, "items deleted!"));
+    expectEarlierPair(dir);
+  }
+#ifndef _WIN32
+  // A line the full pipe could take: none goes out.
+  if (!errorsApart) {
+    EXPECT_FALSE(has(run.out, "statics-clean:")) << run.out.substr(0, 200);
+  }
+#endif
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRequest, ExecutableStopped, ::testing::ValuesIn(everyStopCase()),
+                         stopCaseName);
 
 }  // namespace
 }  // namespace statics_clean
