@@ -23,8 +23,8 @@
 
 namespace statics_clean {
 
-// What a walk does to a run as its operation k starts: any of a fault, a stop request, and an
-// action of the test's own, in that order.
+// What a walk does to a run at its operation k: any of a fault, a stop request and an action of
+// the test's own. The request and the action come as k starts; then k is carried out, or faulted.
 struct AtOperation {
   // The fault put at k. In the modes of two faults (kFailThenCrash, kFailTwo) k is the second, and
   // failedFirst the first, which the walk starts after.
@@ -33,7 +33,7 @@ struct AtOperation {
   // Raises the run's stop request as k starts, as a signal handler raises it: k itself is carried
   // out, and the run sees the request when it next looks.
   bool stop = false;
-  // Called as k starts, before it is carried out, with the run's folder and k's description.
+  // Called as k starts, with the run's folder and k's description.
   std::function<void(MemEnv& folder, const std::string& operation)> act;
 };
 
@@ -68,8 +68,8 @@ struct Walk {
   int first = 0;
   // 0: the last operation of a run with nothing done to it (but at.failedFirst failed).
   int last = 0;
-  // And once more past the last: nothing is done to the run, and the folder it leaves at its end
-  // is checked as any other (a power cut after the run has ended, say).
+  // And once more past the last: nothing is done at k (at.failedFirst still fails), and the
+  // folder the run leaves at its end is checked as any other (a power cut after the run, say).
   bool pastTheEnd = false;
   RunWith run = nullptr;
 };
@@ -81,11 +81,13 @@ using WalkCheck = std::function<void(const WalkStep& step, MemEnv& folder)>;
 // the first fatal failure: the later runs would only repeat it.
 void walkOperations(const MemEnv& start, const Walk& walk, const WalkCheck& check);
 
-// One run of the tool on folder with at done at its operation k (none when k is 0).
+// One run of the tool on folder with at done at its operation k. Nothing is done when k is 0, not
+// even at.failedFirst: the run as it is.
 WalkStep runStruckAt(MemEnv* folder, const AtOperation& at, int k,
                      const RunOptions& options = RunOptions(), const RunWith& run = nullptr);
 
-// The operations a run on a copy of start makes, with at done at operation k (none when k is 0).
+// The operations a run on a copy of start makes, with at done at its operation k (as
+// runStruckAt).
 std::vector<std::string> operationsOf(const MemEnv& start, const RunOptions& options = RunOptions(),
                                       const AtOperation& at = AtOperation(), int k = 0);
 
@@ -94,7 +96,7 @@ int operationNumber(const std::vector<std::string>& log, const std::string& oper
                     int occurrence = 1);
 
 // Where the run was struck, as the walk's trace says it: "operation 12 (sync x) failed", "killed
-// at operation 12 (sync x)", "stop as operation 12 (sync x) starts", ...
+// at operation 12 (sync x)", "a stop as operation 12 (sync x) starts", ...
 std::string describeStrike(const AtOperation& at, const WalkStep& step);
 
 }  // namespace statics_clean
