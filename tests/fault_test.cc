@@ -21,6 +21,7 @@
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
+#include "support/operation_walk.h"
 #include "support/pair_builder.h"
 #include "support/process.h"
 #include "support/tool_run.h"
@@ -49,76 +50,6 @@ struct Expected {
   uint64_t written = 0;  // bytes a successful run writes, the journal's included
 };
 
-// The file operations of a run on start (in a copy), with mode's fault at operation at.
-std::vector<std::string> operationsOf(const MemEnv& start,
-                                      FaultEnv::Mode mode = FaultEnv::Mode::kNone, int at = 0) {
-  MemEnv env = start;
-  FaultEnv counting(&env);
-  counting.inject(mode, at);
-  runToolIn(&counting, kSmallBuffers);
-  return counting.log();
-}
-
-// One run of a walk: the operation its fault struck, the operations it made, what it printed.
-struct Step {
-  int at = 0;
-  std::vector<std::string> log;
-  RunResult run;
-  // The run's operation n, counted from 1; "" for none.
-  std::string op(int n) const {
-    return n >= 1 && n <= static_cast<int>(log.size()) ? log[static_cast<size_t>(n) - 1] : "";
-  }
-};
-
-// The fault a walk puts at each operation in turn: mode's; in the modes of two faults, after
-// operation failedAt failed.
-struct Fault {
-  // Not explicit: most walks name their mode alone.
-  Fault(FaultEnv::Mode m, int failed = 0) : mode(m), failedAt(failed) {}
-  FaultEnv::Mode mode;
-  int failedAt;
-};
-
-// Where the fault struck, for a trace.
-std::string describe(const Fault& fault, const Step& step) {
-  const std::string at = "operation " + std::to_string(step.at) + " (" + step.op(step.at) + ")";
-  const std::string failed = "operation " + std::to_string(fault.failedAt) + " failed, then ";
-  switch (fault.mode) {
-    case FaultEnv::Mode::kFailOne: return at + " failed";
-    case FaultEnv::Mode::kShortRead: return at + " cut short";
-    case FaultEnv::Mode::kCrash: return "killed at " + at;
-    case FaultEnv::Mode::kDiskFull: return "the disk full from " + at;
-    case FaultEnv::Mode::kFailThenCrash: return failed + "killed at " + at;
-    case FaultEnv::Mode::kFailTwo: return failed + at + " failed too";
-    case FaultEnv::Mode::kNone: break;
-  }
-  return at;
-}
-
-// Runs the tool on a copy of start once for each operation k from first to last, with the fault
-// at k, and hands each step and the folder it left to check, within a trace of where the fault
-// struck.
-template <typename Check>
-void walk(const MemEnv& start, const Fault& fault, int first, int last, Check check) {
-  for (int k = first; k <= last; ++k) {
-    MemEnv env = start;
-    Step step;
-    step.at = k;
-    {
-      FaultEnv faulty(&env);
-      if (fault.failedAt > 0) {
-        faulty.inject(fault.mode, fault.failedAt, k);
-      } else {
-        faulty.inject(fault.mode, k);
-      }
-      step.run = runToolIn(&faulty, kSmallBuffers);
-      step.log = faulty.log();
-    }
-    SCOPED_TRACE(describe(fault, step));
-    check(step, env);
-  }
-}
-
 class FaultWalk : public ::testing::TestWithParam<bool> {
  protected:
   bool earlier() const { return GetParam(); }
@@ -127,33 +58,33 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
   // Runs once with no fault, to learn what a run writes and how many operations it makes.
   void SetUp() override {
     MemEnv env = inputs();
-    FaultEnv counting(&env);
-    RunResult run = runToolIn(&counting, kSmallBuffers);
+    const WalkStep clean = runStruckAt(&env, AtOperation(), 0, kSmallBuffers);
+    const RunResult& run = clean.run;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     expected_.pair = {env.get("staidx0_n.mul"), env.get("statics0_n.mul")};
     expected_.out = run.out;
-    expected_.written = counting.bytesWritten();
-    operations_ = counting.operations();
+    expected_.written = clean.bytesWritten;
+    operations_ = static_cast<int>(clean.log.size());
     // The run is what the plain model of the pass gives.
     ReferenceResult model = referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1, 5});
     EXPECT_TRUE(model.index == expected_.pair.index && model.data == expected_.pair.data);
     EXPECT_NE(run.out.find(std::to_string(model.deleted) + " items deleted!\n"), std::string::npos);
     // Every kind of operation is in the walk.
     std::string kinds;
-    for (const std::string& op : counting.log()) kinds += op.substr(0, op.find(' ')) + " ";
+    for (const std::string& op : clean.log) kinds += op.substr(0, op.find(' ')) + " ";
     for (const char* kind : {"lock", "stat", "open", "size", "read", "seek", "create", "append",
                              "sync", "close", "syncdir", "rename", "remove", "unlock"}) {
       EXPECT_NE(kinds.find(std::string(kind) + " "), std::string::npos) << kind;
     }
     // The index is read whole; the data file takes several reads and writes.
-    const auto& log = counting.log();
+    const std::vector<std::string>& log = clean.log;
     EXPECT_EQ(std::count(log.begin(), log.end(), "read staidx0.mul"), 1);
     EXPECT_GE(std::count(log.begin(), log.end(), "read statics0.mul"), 3);
     EXPECT_GE(std::count(log.begin(), log.end(), "append statics0_n.mul.tmp"), 3);
     // The earlier data file's backup is removed once the new pair is in place.
     EXPECT_EQ(std::count(log.begin(), log.end(), "remove statics0_n.bak"), earlier() ? 1 : 0);
     if (HasFailure()) {
-      for (const std::string& op : counting.log()) std::printf("  %s\n", op.c_str());
+      for (const std::string& op : log) std::printf("  %s\n", op.c_str());
     }
   }
 
@@ -171,79 +102,85 @@ class FaultWalk : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
-  walk(inputs(), FaultEnv::Mode::kFailOne, 1, operations_, [&](const Step& step, MemEnv& env) {
-    const RunResult& run = step.run;
-    const std::string failed = step.op(step.at);
-    const std::string before = step.op(step.at - 1);
-    if (failed == "remove statics0_n.bak" || failed == "remove statics-clean.journal" ||
-        failed == "unlock statics-clean.lock") {
-      // The pair is in place; only the backup of the earlier data file (with the journal that
-      // vouches for it), the journal, or the lock's file remains, and is reported. The next run
-      // removes it.
-      const std::string left = failed.substr(failed.find(' ') + 1);
-      EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_EQ(run.out, expected_.out);
-      EXPECT_EQ(run.err,
-                "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
-      EXPECT_TRUE(env.has(left));
-      expectNextRunSucceeds(&env);
-      return;
-    }
-    if (failed == "syncdir ." && before == "remove statics0_n.bak") {
-      // The pair is on disk to stay; the backup's removal may not be, so the journal stays too.
-      EXPECT_EQ(run.exitStatus, 0);
-      EXPECT_EQ(run.out, expected_.out);
-      EXPECT_EQ(run.err,
-                "statics-clean: .: cannot sync the folder: Input/output error (injected); the next "
-                "run tidies up\n");
-      EXPECT_TRUE(env.has("statics-clean.journal"));
-      expectNextRunSucceeds(&env);
-      return;
-    }
-    if (failed == "syncdir ." && before == "rename staidx0_n.mul.tmp staidx0_n.mul") {
-      // Too late to undo: the new pair stands, but the run cannot say that it is on disk.
-      EXPECT_EQ(run.exitStatus, 1);
-      EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
-      EXPECT_EQ(run.err,
-                "statics-clean: .: cannot sync the folder: Input/output error (injected); the new "
-                "pair is in place, but a power cut may undo it\n");
-      EXPECT_TRUE(env.get("staidx0_n.mul") == expected_.pair.index);
-      EXPECT_TRUE(env.get("statics0_n.mul") == expected_.pair.data);
-      EXPECT_EQ(env.has("statics0_n.bak"), earlier());  // for the next recovery to read
-      EXPECT_TRUE(env.has("statics-clean.journal"));    // which vouches for it
-      EXPECT_FALSE(env.has(kLock));
-      expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
-      return;
-    }
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
-    // One line, naming the file whose operation failed.
-    EXPECT_EQ(run.err.rfind("statics-clean: ", 0), 0u) << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
-    EXPECT_NE(run.err.find("Input/output error (injected)"), std::string::npos) << run.err;
-    expectEarlierPair(env, earlier());
-  });
+  walkOperations(
+      inputs(), {faultAt(FaultEnv::Mode::kFailOne), kSmallBuffers},
+      [&](const WalkStep& step, MemEnv& env) {
+        const RunResult& run = step.run;
+        const std::string failed = step.op(step.at);
+        const std::string before = step.op(step.at - 1);
+        if (failed == "remove statics0_n.bak" || failed == "remove statics-clean.journal" ||
+            failed == "unlock statics-clean.lock") {
+          // The pair is in place; only the backup of the earlier data file (with the journal that
+          // vouches for it), the journal, or the lock's file remains, and is reported. The next run
+          // removes it.
+          const std::string left = failed.substr(failed.find(' ') + 1);
+          EXPECT_EQ(run.exitStatus, 0);
+          EXPECT_EQ(run.out, expected_.out);
+          EXPECT_EQ(run.err,
+                    "statics-clean: " + left + ": cannot be removed; the next run removes it\n");
+          EXPECT_TRUE(env.has(left));
+          expectNextRunSucceeds(&env);
+          return;
+        }
+        if (failed == "syncdir ." && before == "remove statics0_n.bak") {
+          // The pair is on disk to stay; the backup's removal may not be, so the journal stays too.
+          EXPECT_EQ(run.exitStatus, 0);
+          EXPECT_EQ(run.out, expected_.out);
+          EXPECT_EQ(
+              run.err,
+              "statics-clean: .: cannot sync the folder: Input/output error (injected); the next "
+              "run tidies up\n");
+          EXPECT_TRUE(env.has("statics-clean.journal"));
+          expectNextRunSucceeds(&env);
+          return;
+        }
+        if (failed == "syncdir ." && before == "rename staidx0_n.mul.tmp staidx0_n.mul") {
+          // Too late to undo: the new pair stands, but the run cannot say that it is on disk.
+          EXPECT_EQ(run.exitStatus, 1);
+          EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+          EXPECT_EQ(
+              run.err,
+              "statics-clean: .: cannot sync the folder: Input/output error (injected); the new "
+              "pair is in place, but a power cut may undo it\n");
+          EXPECT_TRUE(env.get("staidx0_n.mul") == expected_.pair.index);
+          EXPECT_TRUE(env.get("statics0_n.mul") == expected_.pair.data);
+          EXPECT_EQ(env.has("statics0_n.bak"), earlier());  // for the next recovery to read
+          EXPECT_TRUE(env.has("statics-clean.journal"));    // which vouches for it
+          EXPECT_FALSE(env.has(kLock));
+          expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
+          return;
+        }
+        EXPECT_EQ(run.exitStatus, 1);
+        EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+        // One line, naming the file whose operation failed.
+        EXPECT_EQ(run.err.rfind("statics-clean: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+        EXPECT_NE(run.err.find("Input/output error (injected)"), std::string::npos) << run.err;
+        expectEarlierPair(env, earlier());
+      });
 }
 
 TEST_P(FaultWalk, AShortReadAnywhereIsCaughtOrHarmless) {
   int indexReads = 0;
   int dataReads = 0;
-  walk(inputs(), FaultEnv::Mode::kShortRead, 1, operations_, [&](const Step& step, MemEnv& env) {
-    const std::string op = step.op(step.at);
-    if (op == "read staidx0.mul") {
-      // The index is read whole: cut short, it ends before its size says.
-      ++indexReads;
-      EXPECT_EQ(step.run.exitStatus, 1);
-      EXPECT_NE(step.run.err.find("staidx0.mul: the file ends at byte"), std::string::npos)
-          << step.run.err;
-      expectEarlierPair(env, earlier());
-      return;
-    }
-    // The data file is read on from where a short read stopped, so that the output is exact.
-    if (op == "read statics0.mul") ++dataReads;
-    EXPECT_EQ(step.run.exitStatus, 0) << step.run.err;
-    expectNewPair(env, expected_.pair);
-  });
+  walkOperations(
+      inputs(), {faultAt(FaultEnv::Mode::kShortRead), kSmallBuffers},
+      [&](const WalkStep& step, MemEnv& env) {
+        const std::string op = step.op(step.at);
+        if (op == "read staidx0.mul") {
+          // The index is read whole: cut short, it ends before its size says.
+          ++indexReads;
+          EXPECT_EQ(step.run.exitStatus, 1);
+          EXPECT_NE(step.run.err.find("staidx0.mul: the file ends at byte"), std::string::npos)
+              << step.run.err;
+          expectEarlierPair(env, earlier());
+          return;
+        }
+        // The data file is read on from where a short read stopped, so that the output is exact.
+        if (op == "read statics0.mul") ++dataReads;
+        EXPECT_EQ(step.run.exitStatus, 0) << step.run.err;
+        expectNewPair(env, expected_.pair);
+      });
   // The walk reached the index, and data reads before, between and after others.
   EXPECT_EQ(indexReads, 1);
   EXPECT_GE(dataReads, 3);
@@ -251,20 +188,23 @@ TEST_P(FaultWalk, AShortReadAnywhereIsCaughtOrHarmless) {
 
 TEST_P(FaultWalk, AKilledRunIsUndoneByTheNextOne) {
   // From operation k on, nothing reaches the files: the process died there.
-  walk(inputs(), FaultEnv::Mode::kCrash, 1, operations_, [&](const Step&, MemEnv& env) {
-    expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
-    // A recovery that is itself killed, at any of its operations, is read the same way by the
-    // one after.
-    const std::vector<std::string> next = operationsOf(env);
-    const int recovery = static_cast<int>(
-        std::find(next.begin(), next.end(), "create statics-clean.journal") - next.begin());
-    SCOPED_TRACE("and then the next run's recovery");
-    walk(env, FaultEnv::Mode::kCrash, 1, recovery, [&](const Step&, MemEnv& again) {
-      expectRecoversToEarlierOrNew(again, expected_.pair, earlier());
-    });
-    // The next run succeeds and leaves no stray file.
-    expectNextRunSucceeds(&env);
-  });
+  walkOperations(
+      inputs(), {faultAt(FaultEnv::Mode::kCrash), kSmallBuffers},
+      [&](const WalkStep&, MemEnv& env) {
+        expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
+        // A recovery that is itself killed, at any of its operations, is read the same way by the
+        // one after. The recovery is what the next run does before it starts its journal.
+        const int recovery =
+            operationNumber(operationsOf(env, kSmallBuffers), "create statics-clean.journal") - 1;
+        ASSERT_GT(recovery, 0);
+        SCOPED_TRACE("and then the next run's recovery");
+        walkOperations(env, {faultAt(FaultEnv::Mode::kCrash), kSmallBuffers, 1, recovery},
+                       [&](const WalkStep&, MemEnv& again) {
+                         expectRecoversToEarlierOrNew(again, expected_.pair, earlier());
+                       });
+        // The next run succeeds and leaves no stray file.
+        expectNextRunSucceeds(&env);
+      });
 }
 
 TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUndoes) {
@@ -272,16 +212,16 @@ TEST_P(FaultWalk, AFailureDuringTheCleanupAfterAFailureLeavesAStateTheNextRunUnd
   // killed process would from there on. Found this way: a failed removal of the temporary index
   // followed by the removal of the temporary data file left the index alone, which the next run
   // read as a commit under way, and it moved the earlier data file away.
+  // Each walk goes over the operations after k of the run in which k failed.
   int cases = 0;
   for (int k = 1; k <= operations_; ++k) {
-    const int failing =
-        static_cast<int>(operationsOf(inputs(), FaultEnv::Mode::kFailOne, k).size());
     for (FaultEnv::Mode mode : {FaultEnv::Mode::kFailThenCrash, FaultEnv::Mode::kFailTwo}) {
-      walk(inputs(), {mode, k}, k + 1, failing, [&](const Step&, MemEnv& env) {
-        ++cases;
-        expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
-        expectNextRunSucceeds(&env);
-      });
+      walkOperations(inputs(), {faultAt(mode, k), kSmallBuffers},
+                     [&](const WalkStep&, MemEnv& env) {
+                       ++cases;
+                       expectRecoversToEarlierOrNew(env, expected_.pair, earlier());
+                       expectNextRunSucceeds(&env);
+                     });
     }
   }
   EXPECT_GT(cases, 0);
@@ -302,19 +242,21 @@ TEST_P(FaultWalk, ADiskThatFillsUpFailsTheRunCleanly) {
   // The disk fills up at each operation in turn: the first write from there on fails the run and
   // is named; past the last write, the run succeeds.
   std::set<std::string> named;
-  walk(inputs(), FaultEnv::Mode::kDiskFull, 1, operations_, [&](const Step& step, MemEnv& env) {
-    auto write = std::find_if(step.log.begin() + (step.at - 1), step.log.end(),
-                              [](const std::string& op) { return op.rfind("append ", 0) == 0; });
-    if (write == step.log.end()) {
-      EXPECT_EQ(step.run.exitStatus, 0) << step.run.err;
-      EXPECT_EQ(step.run.out, expected_.out);
-      expectNewPair(env, expected_.pair);
-      return;
-    }
-    const std::string file = write->substr(std::strlen("append "));
-    named.insert(file);
-    expectFailedOnAFullDisk(step.run, env, file, earlier());
-  });
+  walkOperations(inputs(), {faultAt(FaultEnv::Mode::kDiskFull), kSmallBuffers},
+                 [&](const WalkStep& step, MemEnv& env) {
+                   auto write = std::find_if(
+                       step.log.begin() + (step.at - 1), step.log.end(),
+                       [](const std::string& op) { return op.rfind("append ", 0) == 0; });
+                   if (write == step.log.end()) {
+                     EXPECT_EQ(step.run.exitStatus, 0) << step.run.err;
+                     EXPECT_EQ(step.run.out, expected_.out);
+                     expectNewPair(env, expected_.pair);
+                     return;
+                   }
+                   const std::string file = write->substr(std::strlen("append "));
+                   named.insert(file);
+                   expectFailedOnAFullDisk(step.run, env, file, earlier());
+                 });
   EXPECT_EQ(named, (std::set<std::string>{"statics-clean.journal", "statics0_n.mul.tmp",
                                           "staidx0_n.mul.tmp"}));
 
@@ -417,41 +359,44 @@ TEST(ConsoleAfterAStop, StandardOutputGetsNoByteMoreFromTheStopOn) {
     bool terminal;
     bool atOnce;  // what canWriteAtOnce says
   };
-  const MemEnv start = makeInputs(true);
-  const std::vector<std::string> log = operationsOf(start);
-  ASSERT_GT(log.size(), 10u);
   for (const Case& c : {Case{false, true}, Case{true, true}, Case{true, false}}) {
     SCOPED_TRACE(std::string(c.terminal ? "terminal" : "redirected") +
                  (c.atOnce ? ", takes a line at once" : ", would wait"));
-    bool committed = false;
-    for (size_t at = 0; at < log.size(); ++at) {
-      SCOPED_TRACE("stop as " + log[at] + " starts");
-      MemEnv env = start;
-      env.terminal = c.terminal;
-      env.writeAtOnce = c.atOnce;
+    MemEnv start = makeInputs(true);
+    start.terminal = c.terminal;
+    start.writeAtOnce = c.atOnce;
+    const ScratchStream* out = nullptr;  // the console stream of the run under way
+    std::string written;                 // what its file held on disk when the stop came
+    Walk walk{stopAt(), kSmallBuffers};
+    walk.at.act = [&](MemEnv&, const std::string&) { written = readFile(out->path()); };
+    walk.run = [&](Env* env, const RunOptions& options) {
       char buffer[16];  // outlives the stream, which is closed first
-      ScratchStream out;
+      ScratchStream stream;
       ScratchStream err;
-      std::setvbuf(out.get(), buffer, _IOFBF, sizeof buffer);
-      FaultEnv watched(&env);
-      volatile std::sig_atomic_t stop = 0;
-      std::string written;  // on disk when the stop came
-      size_t count = 0;
-      watched.watch([&](const std::string&) {
-        if (count++ != at) return;
-        stop = 1;
-        written = readFile(out.path());
-      });
-      ToolContext context = contextWith(&watched, out, err);
-      context.interrupted = &stop;
-      const int status = runTool(context);
-      ASSERT_GT(count, at);  // the stop was raised
+      std::setvbuf(stream.get(), buffer, _IOFBF, sizeof buffer);
+      out = &stream;
+      ToolContext context = contextWith(env, stream, err);
+      context.interrupted = options.interrupted;
+      RunResult run;
+      run.exitStatus = runTool(context);
+      run.out = readFile(stream.path());  // every write made; what the stream still holds is not
+      run.err = err.contents();
+      out = nullptr;
+      return run;
+    };
+    int stops = 0;
+    bool committed = false;
+    walkOperations(start, walk, [&](const WalkStep& step, MemEnv&) {
+      ASSERT_TRUE(step.reached());  // the stop was raised
+      ++stops;
+      const int status = step.run.exitStatus;
       const bool lineOpen = !written.empty() && written.back() != '\n';
       const bool newline = c.terminal && c.atOnce && status == 1 && lineOpen;
-      EXPECT_EQ(readFile(out.path()), written + (newline ? "\n" : ""));
+      EXPECT_EQ(step.run.out, written + (newline ? "\n" : ""));
       if (status == 0) committed = true;
-      EXPECT_EQ(status, committed ? 0 : 1) << err.contents();
-    }
+      EXPECT_EQ(status, committed ? 0 : 1) << step.run.err;
+    });
+    EXPECT_GT(stops, 10);
     EXPECT_TRUE(committed);
   }
 }

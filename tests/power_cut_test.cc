@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
+#include "support/operation_walk.h"
 #include "support/pair_builder.h"
 #include "support/tool_run.h"
 
@@ -67,39 +69,18 @@ class PowerCutWalk : public ::testing::TestWithParam<WalkParam> {
     ++finalRuns_;
   }
 
-  // The number of file operations a run on start makes; with failAt, a run whose operation
-  // failAt fails.
-  static int countOperations(const MemEnv& start, int failAt = 0) {
-    MemEnv env = start;
-    FaultEnv counting(&env);
-    if (failAt > 0) counting.inject(FaultEnv::Mode::kFailOne, failAt);
-    runToolIn(&counting);
-    return counting.operations();
-  }
-
   // Runs the tool on start, cutting the power at each of its operations with each subset of the
   // folder changes then unsynced; calls onState with each state left and whether the run had
   // printed its count. With failAt, operation failAt fails first, and the power is cut at each
-  // operation after it, in the failing run's cleanup.
+  // operation after it, in the failing run's cleanup. A cut at operation k is a run killed there
+  // (nothing from k on reaches the files), then the loss of what was not synced.
   template <typename OnState>
   void cutEverywhere(const MemEnv& start, OnState onState, int failAt = 0) {
-    const int operations = countOperations(start, failAt);
-    // Operation operations + 1 is none: the power is cut after the run has ended.
-    for (int k = failAt + 1; k <= operations + 1; ++k) {
-      MemEnv env = start;
-      RunResult run;
-      std::vector<std::string> log;
-      {
-        FaultEnv cut(&env);
-        if (failAt > 0) {
-          cut.inject(FaultEnv::Mode::kFailThenCrash, failAt, k);
-        } else {
-          cut.inject(FaultEnv::Mode::kCrash, k);
-        }
-        run = runToolIn(&cut);
-        log = cut.log();
-      }
-      const bool printed = run.out.find("items deleted!") != std::string::npos;
+    Walk walk{failAt > 0 ? faultAt(FaultEnv::Mode::kFailThenCrash, failAt)
+                         : faultAt(FaultEnv::Mode::kCrash)};
+    walk.pastTheEnd = true;  // and a cut after the run has ended
+    walkOperations(start, walk, [&](const WalkStep& step, MemEnv& env) {
+      const bool printed = step.run.out.find("items deleted!") != std::string::npos;
       const std::vector<std::string> changes = env.unsyncedChanges();
       ASSERT_LT(changes.size(), 16u);
       maxUnsynced_ = std::max(maxUnsynced_, changes.size());
@@ -109,15 +90,13 @@ class PowerCutWalk : public ::testing::TestWithParam<WalkParam> {
         for (size_t i = 0; i < changes.size(); ++i) {
           if ((kept >> i & 1) == 0) lost += " [" + changes[i] + "]";
         }
-        SCOPED_TRACE("power cut at operation " + std::to_string(k) + " (" +
-                     (k <= static_cast<int>(log.size()) ? log[static_cast<size_t>(k) - 1]
-                                                        : std::string("after the run")) +
-                     "), losing" + (lost.empty() ? " no folder change" : lost));
+        SCOPED_TRACE(std::string("then the power cut, losing") +
+                     (lost.empty() ? " no folder change" : lost));
         ++states_;
         onState(env.afterPowerCut(kept), printed);
         if (::testing::Test::HasFatalFailure()) return;
       }
-    }
+    });
   }
 
   NewPair newPair_;
@@ -157,10 +136,9 @@ TEST_P(PowerCutWalk, ACutWhileAFailedRunCleansUpLeavesTheEarlierPairOrTheNewOne)
   // Operation k fails; the run removes what it wrote, and the power is cut during that. Found
   // this way: the temporary index and data file were removed with no sync between, so that the
   // disk could keep the index alone, which the next run read as a commit under way.
-  const int operations = countOperations(makeInputs(GetParam()));
+  const int operations = static_cast<int>(operationsOf(makeInputs(GetParam())).size());
   std::set<std::string> runAgain;
   for (int k = 1; k <= operations; ++k) {
-    SCOPED_TRACE("operation " + std::to_string(k) + " failed");
     cutEverywhere(
         makeInputs(GetParam()),
         [&](const MemEnv& state, bool printed) {

@@ -10,6 +10,7 @@
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
+#include "support/operation_walk.h"
 #include "support/pair_builder.h"
 #include "support/tool_run.h"
 #include "util/env.h"
@@ -54,47 +55,44 @@ TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
 }
 
 TEST(RunLock, ASecondRunAtEveryOperationOfTheFirstTouchesNothing) {
-  // The second run, with a list of its own, starts just before operation k of the first.
-  int operations = 0;
-  {
-    MemEnv env = folderWithAPair();
-    FaultEnv counting(&env);
-    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
-    operations = counting.operations();
-  }
-  for (int k = 1; k <= operations; ++k) {
-    SCOPED_TRACE("second run before operation " + std::to_string(k) + " of the first");
-    MemEnv env = folderWithAPair();
-    const std::string firstList = env.get("todelete.txt");
-    FaultEnv first(&env);
-    int seen = 0;
-    RunResult second;
-    std::string before, after;
-    first.watch([&](const std::string&) {
-      if (++seen != k) return;
-      env.put("todelete.txt", "2\n");
-      before = snapshot(env);
-      second = runToolIn(&env);
-      after = snapshot(env);
-      env.put("todelete.txt", firstList);
-    });
-    RunResult run = runToolIn(&first);
-    EXPECT_EQ(run.exitStatus, 0) << run.err;
-    if (k == 1) {
-      // Before the first run took the lock: the second goes through, and the first after it.
-      EXPECT_EQ(second.exitStatus, 0) << second.err;
-    } else {
-      EXPECT_EQ(second.exitStatus, 1);
-      EXPECT_EQ(second.out, "");
-      EXPECT_EQ(second.err, kLockMessage);
-      EXPECT_EQ(after, before);
-    }
-    // The pair of the run that succeeded last, and nothing else.
-    ReferenceResult expected = referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1});
-    EXPECT_EQ(env.get("staidx0_n.mul"), expected.index);
-    EXPECT_EQ(env.get("statics0_n.mul"), expected.data);
-    EXPECT_EQ(env.names(), kInputAndOutputNames);
-  }
+  // The second run, with a list of its own, starts just before operation k of the first, and
+  // ends before k is carried out.
+  struct SecondRun {
+    RunResult run;
+    std::string before;  // the folder as the second run found it
+    std::string after;   // and as it left it
+  };
+  SecondRun second;
+  const auto startSecondRun = [&](MemEnv& folder, const std::string&) {
+    const std::string firstList = folder.get("todelete.txt");
+    folder.put("todelete.txt", "2\n");
+    second.before = snapshot(folder);
+    second.run = runToolIn(&folder);
+    second.after = snapshot(folder);
+    folder.put("todelete.txt", firstList);
+  };
+  walkOperations(folderWithAPair(), {actAt(startSecondRun)},
+                 [&](const WalkStep& step, MemEnv& env) {
+                   ASSERT_TRUE(step.reached());
+                   EXPECT_EQ(step.run.exitStatus, 0) << step.run.err;
+                   if (step.at == 1) {
+                     // Before the first run took the lock: the second goes through, and the first
+                     // after it.
+                     EXPECT_EQ(second.run.exitStatus, 0) << second.run.err;
+                   } else {
+                     EXPECT_EQ(second.run.exitStatus, 1);
+                     EXPECT_EQ(second.run.out, "");
+                     EXPECT_EQ(second.run.err, kLockMessage);
+                     EXPECT_EQ(second.after, second.before);
+                   }
+                   // The pair of the run that succeeded last, and nothing else.
+                   ReferenceResult expected =
+                       referenceClean(env.get("staidx0.mul"), env.get("statics0.mul"), {1});
+                   EXPECT_EQ(env.get("staidx0_n.mul"), expected.index);
+                   EXPECT_EQ(env.get("statics0_n.mul"), expected.data);
+                   EXPECT_EQ(env.names(), kInputAndOutputNames);
+                   second = SecondRun();
+                 });
 }
 
 TEST(RunLock, IsHeldForTheRunAndItsFileRemovedAfterwards) {

@@ -4,7 +4,7 @@
 // remove, lock, unlock, stat, the look through a link, logged as "follow", and the sync of a
 // folder, logged as "syncdir") is counted and logged.
 // A test first runs with no fault to learn how many operations a run makes, then runs again failing
-// each one in turn.
+// each one in turn: support/operation_walk.h makes that walk.
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_FAULT_ENV_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_FAULT_ENV_H_
