@@ -144,11 +144,13 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
     // The warnings the run had got to, and then one line that says memory ran out, in one of
     // the forms the tool has for it.
     const std::string error = err.substr(last);
-    EXPECT_TRUE(error == "statics-clean: not enough memory\n" ||
-                error == "statics-clean: DIR/todelete.txt: not enough memory to hold the list\n" ||
+    EXPECT_TRUE(error == "statics-clean: not enough memory; no new pair was written\n" ||
                 error ==
-                    "statics-clean: DIR/staidx0.mul: not enough memory to hold its 300 "
-                    "entries\n")
+                    "statics-clean: DIR/todelete.txt: not enough memory to hold the list; no new "
+                    "pair was written\n" ||
+                error ==
+                    "statics-clean: DIR/staidx0.mul: not enough memory to hold its 300 entries; "
+                    "no new pair was written\n")
         << error;
     EXPECT_EQ(o.out.find("items deleted!"), std::string::npos);
     EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == "earlier index");

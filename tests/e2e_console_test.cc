@@ -70,7 +70,7 @@ TEST(Executable, OnAConsoleAFolderInAnyScriptShowsAsItIs) {
       L"statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
       L"statics-clean: staidx0.mul: No such file or directory in " +
       std::wstring(topPath.begin(), topPath.end()) + L"\\" + name +
-      L" (start statics-clean in the folder of the map files)\n";
+      L" (start statics-clean in the folder of the map files); no new pair was written\n";
   const std::wstring screen = console.screenText();
   EXPECT_TRUE(screen == expected) << narrow(screen);
 }
@@ -366,7 +366,7 @@ TEST_P(ExecutableStopped, EndsWhereItWaitsKeepingTheEarlierPairOrSayingTheNewOne
   } else {
     EXPECT_EQ(run.exitStatus, 1);
     if (errorsApart) {
-      EXPECT_EQ(run.err, "statics-clean: interrupted; no output written\n");
+      EXPECT_EQ(run.err, "statics-clean: interrupted; no new pair was written\n");
     }
     EXPECT_FALSE(has(run.out, "items deleted!"));
     expectEarlierPair(dir);

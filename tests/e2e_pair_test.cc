@@ -161,19 +161,19 @@ TEST(Executable, FailuresPrintOneErrorLeaveTheEarlierPairAndExitOne) {
       {"nothing present", false, false, false, "", "",
        "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
        "statics-clean: staidx0.mul: No such file or directory in {folder} (start statics-clean "
-       "in the folder of the map files)\n"},
+       "in the folder of the map files); no new pair was written\n"},
       {"13-byte index", true, true, true, std::string(13, 'x'), pair.data,
-       "statics-clean: staidx0.mul: size 13 is not a multiple of 12\n"},
+       "statics-clean: staidx0.mul: size 13 is not a multiple of 12; no new pair was written\n"},
       {"no data file", true, false, true, pair.index, "",
        "statics-clean: statics0.mul: No such file or directory in {folder} (start statics-clean "
-       "in the folder of the map files)\n"},
+       "in the folder of the map files); no new pair was written\n"},
       {"an entry past the end", true, true, true, pastEnd, pair.data,
        "statics-clean: staidx0.mul: entry 250 (offset 0, length " +
            std::to_string(pair.data.size() + 1) + ") lies outside statics0.mul (" +
-           std::to_string(pair.data.size()) + " bytes)\n"},
+           std::to_string(pair.data.size()) + " bytes); no new pair was written\n"},
       {"empty data file under entries", true, true, true, pair.index, "",
        "statics-clean: staidx0.mul: entry 1 (offset 0, length 7) lies outside statics0.mul (0 "
-       "bytes)\n"},
+       "bytes); no new pair was written\n"},
   };
   for (const Case& c : cases) {
     for (bool earlier : {false, true}) {
@@ -297,7 +297,8 @@ TEST(Executable, InputsThatAreDirectoriesAreErrors) {
     RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": Is a directory\n");
+    EXPECT_EQ(run.err,
+              "statics-clean: " + std::string(name) + ": Is a directory; no new pair was written\n");
     expectEarlierPair(dir);
     EXPECT_EQ(dir.names(), kCleanFolder);
   }
@@ -350,27 +351,28 @@ TEST(Executable, AMissingInputNamesTheFolderItLookedInWhateverItsScript) {
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt: No such file or directory; nothing will be deleted\n"
             "statics-clean: staidx0.mul: No such file or directory in " +
-                fullPathOf(folder) + " (start statics-clean in the folder of the map files)\n");
+                fullPathOf(folder) +
+                " (start statics-clean in the folder of the map files); no new pair was written\n");
 }
 
 TEST(Executable, AWriteThatFailsLeavesTheEarlierPairAndNoTemporary) {
   if (!canLimitFileSize()) GTEST_SKIP() << "no file-size limit on this platform";
   InputPair pair = smallPair();
   // The data is written out once the entries are done: the closing line stands, the count not.
-  // The journal, written first, fails before any progress.
+  // The journal, written first, fails before any progress. The limit is set as a shell sets it,
+  // with SIGXFSZ left to kill the run: the tool itself sees that the write fails instead.
   const std::string progress = "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n";
+  const std::string tooLarge =
+      "; no new pair was written (raise the limit on the size of your files and run again)";
   struct Case {
     uint64_t limit;
     std::string err;
     std::string out;
   };
   for (const Case& c :
-       {Case{1,
-             "statics-clean.journal: File too large; no new pair was written (make room on the "
-             "disk, or run the tool in a folder you may write to)",
-             ""},
-        Case{100, "statics0_n.mul.tmp: File too large", progress},
-        Case{pair.data.size() - 1, "statics0_n.mul.tmp: File too large", progress}}) {
+       {Case{1, "statics-clean.journal: File too large" + tooLarge, ""},
+        Case{100, "statics0_n.mul.tmp: File too large" + tooLarge, progress},
+        Case{pair.data.size() - 1, "statics0_n.mul.tmp: File too large" + tooLarge, progress}}) {
     SCOPED_TRACE("limit " + std::to_string(c.limit));
     TempDir dir;
     putPair(dir, pair);
@@ -433,7 +435,8 @@ TEST(Executable, AnInputThatIsANamedPipeOrADeviceIsRefusedAtOnce) {
       RunResult run = exe.finish();
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": " + kind.reason + "\n");
+      EXPECT_EQ(run.err, "statics-clean: " + std::string(name) + ": " + kind.reason +
+                             "; no new pair was written\n");
       expectEarlierPair(dir);
       EXPECT_EQ(dir.names(), kCleanFolder);  // nothing written, the lock gone
     }

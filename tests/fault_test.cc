@@ -126,10 +126,8 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
           // The pair is on disk to stay; the backup's removal may not be, so the journal stays too.
           EXPECT_EQ(run.exitStatus, 0);
           EXPECT_EQ(run.out, expected_.out);
-          EXPECT_EQ(
-              run.err,
-              "statics-clean: .: cannot sync the folder: Input/output error (injected); the next "
-              "run tidies up\n");
+          EXPECT_EQ(run.err,
+                    "statics-clean: statics0_n.bak: cannot be removed; the next run removes it\n");
           EXPECT_TRUE(env.has("statics-clean.journal"));
           expectNextRunSucceeds(&env);
           return;

@@ -18,7 +18,7 @@ namespace statics_clean {
 struct ExeOptions {
   std::vector<std::string> args;
   std::string stdinText;       // written to its standard input, which is then closed
-  uint64_t fileSizeLimit = 0;  // RLIMIT_FSIZE with SIGXFSZ ignored, where the platform has it
+  uint64_t fileSizeLimit = 0;  // RLIMIT_FSIZE, SIGXFSZ as it kills, where the platform has both
   // Standard output is a pipe whose reader has gone before the process starts: every write to it
   // fails, as when the program reading it ended.
   bool stdoutReaderGone = false;

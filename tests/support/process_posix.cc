@@ -98,7 +98,9 @@ RunResult runExe(const std::string& exe, const std::string& dir, const ExeOption
       ::close(fd);
     }
     if (options.fileSizeLimit > 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
+      // As a shell's "ulimit -f" sets it: SIGXFSZ is left as it is, and kills a program that
+      // does not see to it.
+      ::signal(SIGXFSZ, SIG_DFL);
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = options.fileSizeLimit;
       ::setrlimit(RLIMIT_FSIZE, &limit);
