@@ -16,6 +16,7 @@
 #include "support/fixtures.h"
 #include "support/folder_states.h"
 #include "support/mem_env.h"
+#include "support/operation_walk.h"
 #include "support/tool_run.h"
 
 namespace statics_clean {
@@ -140,42 +141,27 @@ TEST(FolderState, AStopAtEachOperationEitherKeepsTheEarlierPairOrFinishesTheComm
   for (bool earlier : {true, false}) {
     SCOPED_TRACE(earlier ? "with an earlier pair" : "without");
     MemEnv done = smallInputs(earlier);
-    FaultEnv counting(&done);
-    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
+    ASSERT_EQ(runToolIn(&done).exitStatus, 0);
     const NewPair pair{done.get("staidx0_n.mul"), done.get("statics0_n.mul")};
-    const std::vector<std::string> log = counting.log();
     // The commit record's sync: from the operation after it, no stop can undo the commit.
-    size_t recordSynced = 0;
-    for (size_t i = 0; i < log.size(); ++i) {
-      if (log[i] == "sync statics-clean.journal") recordSynced = i;
-    }
-    ASSERT_GT(recordSynced, 0u);
+    const int recordSynced =
+        operationNumber(operationsOf(smallInputs(earlier)), "sync statics-clean.journal", 2);
+    ASSERT_GT(recordSynced, 0);
     bool committed = false;
-    for (size_t at = 0; at < log.size(); ++at) {
-      SCOPED_TRACE("stop as " + log[at] + " starts");
-      MemEnv env = smallInputs(earlier);
-      FaultEnv watched(&env);
-      volatile std::sig_atomic_t stop = 0;
-      size_t count = 0;
-      watched.watch([&](const std::string&) {
-        if (count++ == at) stop = 1;
-      });
-      RunOptions options;
-      options.interrupted = &stop;
-      RunResult run = runToolIn(&watched, options);
-      if (run.exitStatus == 1) {
+    walkOperations(smallInputs(earlier), {stopAt()}, [&](const WalkStep& step, MemEnv& env) {
+      if (step.run.exitStatus == 1) {
         EXPECT_FALSE(committed) << "a stop kept the earlier pair after a later one had not";
-        EXPECT_EQ(run.err, stopped);
-        EXPECT_LE(at, recordSynced);
+        EXPECT_EQ(step.run.err, stopped);
+        EXPECT_LE(step.at, recordSynced);
         expectEarlierPair(env, earlier);
       } else {
         committed = true;
-        ASSERT_EQ(run.exitStatus, 0);
+        ASSERT_EQ(step.run.exitStatus, 0);
         // The last operation, the lock's release, comes after the run has said all it says.
-        EXPECT_EQ(run.err, at + 1 == log.size() ? "" : tooLate);
+        EXPECT_EQ(step.run.err, step.at == static_cast<int>(step.log.size()) ? "" : tooLate);
         expectNewPair(env, pair);
       }
-    }
+    });
     EXPECT_TRUE(committed);
   }
 }

@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/folder_states.h"
 #include "support/mem_env.h"
+#include "support/operation_walk.h"
 #include "support/tool_run.h"
 
 namespace statics_clean {
@@ -215,22 +216,15 @@ TEST(UnreplaceableOutputs, AJournalThatCannotBeWrittenSaysWhatToDoAndLeavesTheFo
        "Input/output error (injected)" + noPair},
   };
   for (bool earlier : {true, false}) {
-    MemEnv counted = smallInputs(earlier);
-    FaultEnv counting(&counted);
-    ASSERT_EQ(runToolIn(&counting).exitStatus, 0);
+    const std::vector<std::string> log = operationsOf(smallInputs(earlier));
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.occurrence) +
                    (earlier ? ", with an earlier pair" : ""));
-      int at = 0;
-      for (int i = 0, seen = 0; i < static_cast<int>(counting.log().size()) && at == 0; ++i) {
-        if (counting.log()[i] == c.operation && ++seen == c.occurrence) at = i + 1;
-      }
+      const int at = operationNumber(log, c.operation, c.occurrence);
       ASSERT_GT(at, 0);
       MemEnv env = smallInputs(earlier);
       const std::string before = snapshot(env);
-      FaultEnv faulty(&env);
-      faulty.inject(c.mode, at);
-      RunResult run = runToolIn(&faulty);
+      const RunResult run = runStruckAt(&env, faultAt(c.mode), at).run;
       EXPECT_EQ(run.exitStatus, 1);
       EXPECT_EQ(run.err, "statics-clean: statics-clean.journal: " + c.said + "\n");
       EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);

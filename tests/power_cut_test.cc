@@ -7,7 +7,8 @@
 // the earlier pair or the complete new one, never a mix or a truncated file, and as the new pair
 // once "items deleted!" was printed; and the next run must succeed and leave no stray file. The
 // next run is then cut at each of its own operations in turn, with every subset again, so that a
-// recovery cut short is covered too.
+// recovery cut short is covered too. On a disk that Linux mounts as FAT or exFAT, the power cut is
+// followed by a remount, which gives every file a new identity.
 
 #include <gtest/gtest.h>
 
@@ -28,23 +29,29 @@
 namespace statics_clean {
 namespace {
 
-// The walks run with and without an earlier pair, on a file system whose file IDs are kept as
-// POSIX keeps them, and on ones that keep them less well (FAT and exFAT: a rename to a longer
-// name changes one; ReFS: two files may share the low 64 bits).
-using WalkParam = std::tuple<bool, MemEnv::FileIds>;
+// The disks the walks run on: one whose file IDs are kept as POSIX keeps them, and ones that keep
+// them less well: FAT and exFAT on Windows, where a rename to a longer name changes one; ReFS,
+// where two files may share the low 64 bits; and FAT and exFAT on Linux, which numbers every file
+// anew when the disk is mounted again, as it is after a power cut.
+struct Disk {
+  const char* name;
+  MemEnv::FileIds ids;
+  bool remountedAfterACut;
+};
+const Disk kDisks[] = {
+    {"StableIds", MemEnv::FileIds::kStable, false},
+    {"IdsChangedByLongerRenames", MemEnv::FileIds::kChangedByLongerRename, false},
+    {"IdsSharingTheirLow64Bits", MemEnv::FileIds::kSharedLow64, false},
+    {"IdsRenumberedByTheRemountAfterACut", MemEnv::FileIds::kStable, true},
+};
 
-const char* fileIdsName(MemEnv::FileIds ids) {
-  switch (ids) {
-    case MemEnv::FileIds::kStable: return "StableIds";
-    case MemEnv::FileIds::kChangedByLongerRename: return "IdsChangedByLongerRenames";
-    case MemEnv::FileIds::kSharedLow64: return "IdsSharingTheirLow64Bits";
-  }
-  return "?";
-}
+// The walks run with and without an earlier pair, on each disk.
+using WalkParam = std::tuple<bool, Disk>;
 
 // A small pair: what matters here is the order of the file operations, not the amount of data.
 MemEnv makeInputs(const WalkParam& param) {
-  return folderWithPair({40, 9, 4, 5, 5, false}, "1\n3\n", std::get<0>(param), std::get<1>(param));
+  return folderWithPair({40, 9, 4, 5, 5, false}, "1\n3\n", std::get<0>(param),
+                        std::get<1>(param).ids);
 }
 
 class PowerCutWalk : public ::testing::TestWithParam<WalkParam> {
@@ -93,7 +100,8 @@ class PowerCutWalk : public ::testing::TestWithParam<WalkParam> {
         SCOPED_TRACE(std::string("then the power cut, losing") +
                      (lost.empty() ? " no folder change" : lost));
         ++states_;
-        onState(env.afterPowerCut(kept), printed);
+        const MemEnv cut = env.afterPowerCut(kept);
+        onState(std::get<1>(GetParam()).remountedAfterACut ? cut.remounted() : cut, printed);
         if (::testing::Test::HasFatalFailure()) return;
       }
     });
@@ -216,16 +224,36 @@ TEST(PowerCut, FileIdsBehaveAsOnTheFileSystemsThatKeepThemLessWell) {
   EXPECT_FALSE(sameFile(a, b));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EarlierPair, PowerCutWalk,
-    ::testing::Combine(::testing::Values(true, false),
-                       ::testing::Values(MemEnv::FileIds::kStable,
-                                         MemEnv::FileIds::kChangedByLongerRename,
-                                         MemEnv::FileIds::kSharedLow64)),
-    [](const ::testing::TestParamInfo<WalkParam>& info) {
-      return std::string(std::get<0>(info.param) ? "Present" : "Absent") +
-             fileIdsName(std::get<1>(info.param));
-    });
+TEST(PowerCut, ARemountRenumbersEveryFileAndKeepsItsNameBytesAndTime) {
+  // The model of a FAT or exFAT disk mounted again by Linux, which the last disk above is.
+  MemEnv env;
+  env.put("a", "bytes of a");
+  env.put("b", "bytes of b");
+  FileInfo a, b, a2, b2;
+  ASSERT_TRUE(env.fileInfo("a", &a).ok() && env.fileInfo("b", &b).ok());
+  MemEnv again = env.remounted();
+  ASSERT_TRUE(again.fileInfo("a", &a2).ok() && again.fileInfo("b", &b2).ok());
+  EXPECT_EQ(again.names(), env.names());
+  EXPECT_EQ(again.get("a"), "bytes of a");
+  EXPECT_EQ(again.get("b"), "bytes of b");
+  for (const auto& [before, after] : {std::make_pair(a, a2), std::make_pair(b, b2)}) {
+    EXPECT_EQ(after.size, before.size);
+    EXPECT_EQ(after.modified, before.modified);
+    EXPECT_NE(after.volume, before.volume);
+    EXPECT_NE(after.fileId, before.fileId);
+  }
+  EXPECT_NE(a2.fileId, b2.fileId);  // still one file each
+  EXPECT_NE(a2.fileId, b.fileId);   // and none takes another's old number
+  EXPECT_NE(b2.fileId, a.fileId);
+}
+
+INSTANTIATE_TEST_SUITE_P(EarlierPair, PowerCutWalk,
+                         ::testing::Combine(::testing::Values(true, false),
+                                            ::testing::ValuesIn(kDisks)),
+                         [](const ::testing::TestParamInfo<WalkParam>& info) {
+                           return std::string(std::get<0>(info.param) ? "Present" : "Absent") +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace statics_clean
