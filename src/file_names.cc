@@ -31,10 +31,10 @@ std::vector<const std::string*> FileNames::inRoles(unsigned roles) const {
     const std::string* path;
     FileRole role;
   } kTable[] = {
-      {&list, kList},          {&index, kInput},      {&data, kInput},
-      {&newIndex, kOutput},     {&newData, kOutput},   {&tempIndex, kTemporary},
-      {&tempData, kTemporary},  {&dataBackup, kBackup}, {&legacyDataBackup, kBackup},
-      {&journal, kJournal},     {&lock, kLock},
+      {&list, kList},          {&index, kInput},       {&data, kInput},
+      {&newIndex, kOutput},    {&newData, kOutput},    {&tempIndex, kTemporary},
+      {&tempData, kTemporary}, {&dataBackup, kBackup}, {&legacyDataBackup, kBackup},
+      {&journal, kJournal},    {&lock, kLock},
   };
   std::vector<const std::string*> paths;
   for (const auto& named : kTable) {

@@ -13,10 +13,10 @@
 //   statics0_n.mul.bak     the same, as version 1.1.0 named it                 kBackup
 //   statics-clean.journal  what a run under way has done to the pair            kJournal
 //   statics-clean.lock     held while a run works in the folder                 kLock
-// The list and the inputs are only read. Outputs are replaced, temporaries written and renamed, backups moved and
-// removed, and the journal written and removed, each only by the commit of the pair and its
-// recovery (src/commit/), and only when that can show the file under the name is the tool's own.
-// Each new file bears its input's name with "_n" before the extension.
+// The list and the inputs are only read. Outputs are replaced, temporaries written and renamed,
+// backups moved and removed, and the journal written and removed, each only by the commit of the
+// pair and its recovery (src/commit/), and only when that can show the file under the name is the
+// tool's own. Each new file bears its input's name with "_n" before the extension.
 
 #ifndef STATICS_CLEAN_FILE_NAMES_H_
 #define STATICS_CLEAN_FILE_NAMES_H_
@@ -33,13 +33,13 @@ extern const char kDataFileName[];   // "statics0.mul"
 // What the tool does with the file under a name (the table above). A set of roles is an or of
 // them.
 enum FileRole : unsigned {
-  kList = 64,
-  kInput = 1,
-  kOutput = 2,
-  kTemporary = 4,
-  kBackup = 8,
-  kJournal = 16,
-  kLock = 32,
+  kList = 1,
+  kInput = 2,
+  kOutput = 4,
+  kTemporary = 8,
+  kBackup = 16,
+  kJournal = 32,
+  kLock = 64,
 };
 
 // The paths of all the files of one folder, as the user names them: in the folder "." (or an

@@ -4,14 +4,14 @@
 #include <cstdio>
 #include <new>
 
+#include "commit/folder_state.h"
+#include "commit/outcomes.h"
+#include "commit/run_lock.h"
 #include "console.h"
 #include "deletion_list/deletion_list.h"
 #include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
 #include "file_names.h"
-#include "commit/folder_state.h"
-#include "commit/outcomes.h"
-#include "commit/run_lock.h"
 #include "statics/clean_statics.h"
 #include "util/reporter.h"
 #include "util/status.h"

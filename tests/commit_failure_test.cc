@@ -18,9 +18,9 @@ namespace statics_clean {
 namespace {
 
 // Passes every operation to a MemEnv until the occurrence-th one described as trigger, as
-// FaultEnv describes its operations; from that one on, every operation that would change the disk fails
-// with reason, as a disk turned read-only (EROFS) or failing (EIO) fails it. Looking and reading
-// still work.
+// FaultEnv describes its operations; from that one on, every operation that would change the disk
+// fails with reason, as a disk turned read-only (EROFS) or failing (EIO) fails it. Looking and
+// reading still work.
 class FailingDisk : public EnvWrapper {
  public:
   FailingDisk(MemEnv* disk, std::string trigger, int occurrence, std::string reason)
@@ -68,8 +68,9 @@ class FailingDisk : public EnvWrapper {
 };
 
 TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItRight) {
-  const std::string lockLeft = "statics-clean: statics-clean.lock: cannot be removed; the next run "
-                               "removes it\n";
+  const std::string lockLeft =
+      "statics-clean: statics-clean.lock: cannot be removed; the next run "
+      "removes it\n";
   struct Case {
     const char* what;
     bool earlier;
@@ -80,37 +81,52 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
     std::vector<std::string> leftNames;
   };
   const Case cases[] = {
-      {"a read-only disk, from the new data file's rename on", true,
-       "rename statics0_n.mul.tmp statics0_n.mul", 1, "Read-only file system",
+      {"a read-only disk, from the new data file's rename on",
+       true,
+       "rename statics0_n.mul.tmp statics0_n.mul",
+       1,
+       "Read-only file system",
        "statics-clean: statics0_n.mul: Read-only file system\n" + lockLeft +
            "statics-clean: statics0_n.bak: Read-only file system; staidx0_n.mul stands without "
            "its data file, which is kept as statics0_n.bak; the next run puts it back\n",
        {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
         "statics0_n.bak", "statics0_n.mul.tmp"}},
-      {"a failing disk, from the new index's rename on", true,
-       "rename staidx0_n.mul.tmp staidx0_n.mul", 1, "Input/output error",
+      {"a failing disk, from the new index's rename on",
+       true,
+       "rename staidx0_n.mul.tmp staidx0_n.mul",
+       1,
+       "Input/output error",
        "statics-clean: staidx0_n.mul: Input/output error\n" + lockLeft +
            "statics-clean: statics0_n.bak: Input/output error; statics0_n.mul is the new data "
            "file, beside the earlier staidx0_n.mul; the next run puts the earlier one back from "
            "statics0_n.bak\n",
        {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
         "statics0_n.bak", "statics0_n.mul"}},
-      {"a failing disk, from the new index's rename on, without an earlier pair", false,
-       "rename staidx0_n.mul.tmp staidx0_n.mul", 1, "Input/output error",
+      {"a failing disk, from the new index's rename on, without an earlier pair",
+       false,
+       "rename staidx0_n.mul.tmp staidx0_n.mul",
+       1,
+       "Input/output error",
        "statics-clean: staidx0_n.mul: Input/output error\n" + lockLeft +
            "statics-clean: statics0_n.mul: Input/output error; statics0_n.mul is a new data file "
            "without its index; the next run removes it\n",
        {"staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock", "statics0_n.mul"}},
-      {"a read-only disk, from the folder's sync after the new data file's rename on", true,
-       "syncdir .", 4, "Read-only file system",
+      {"a read-only disk, from the folder's sync after the new data file's rename on",
+       true,
+       "syncdir .",
+       4,
+       "Read-only file system",
        "statics-clean: .: cannot sync the folder: Read-only file system\n" + lockLeft +
            "statics-clean: statics0_n.bak: Read-only file system; statics0_n.mul is the new data "
            "file, beside the earlier staidx0_n.mul; the next run puts the earlier one back from "
            "statics0_n.bak\n",
        {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
         "statics0_n.bak", "statics0_n.mul"}},
-      {"a read-only disk, from the earlier data file's move on", true,
-       "rename statics0_n.mul statics0_n.bak", 1, "Read-only file system",
+      {"a read-only disk, from the earlier data file's move on",
+       true,
+       "rename statics0_n.mul statics0_n.bak",
+       1,
+       "Read-only file system",
        "statics-clean: statics0_n.mul: Read-only file system\n" + lockLeft +
            "statics-clean: staidx0_n.mul.tmp: Read-only file system; no new pair was written\n",
        {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",

@@ -297,8 +297,8 @@ TEST(Executable, InputsThatAreDirectoriesAreErrors) {
     RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err,
-              "statics-clean: " + std::string(name) + ": Is a directory; no new pair was written\n");
+    EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
+                           ": Is a directory; no new pair was written\n");
     expectEarlierPair(dir);
     EXPECT_EQ(dir.names(), kCleanFolder);
   }

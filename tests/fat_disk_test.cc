@@ -187,8 +187,7 @@ TEST(FatDisk, ARunCutOffAnywhereInItsCommitIsPutRightAfterTheDiskIsMountedAgain)
   // operation and every later one fail. Then the disk is taken out and put back.
   bool cutWithNewDataInPlace = false;  // as the commit moved the earlier data file aside
   for (int k = commitStart; k <= operations; ++k) {
-    SCOPED_TRACE("cut off at operation " + std::to_string(k) + " of " +
-                 std::to_string(operations));
+    SCOPED_TRACE("cut off at operation " + std::to_string(k) + " of " + std::to_string(operations));
     FatDisk disk;
     ASSERT_TRUE(disk.ready()) << disk.why();
     const std::string folder = disk.folder();

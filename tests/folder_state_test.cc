@@ -22,9 +22,9 @@
 namespace statics_clean {
 namespace {
 
-const PairState kStates[] = {PairState::kClean,          PairState::kJournalOnly,
-                             PairState::kWriting,        PairState::kCommitReady,
-                             PairState::kEarlierAside,   PairState::kNewDataInPlace,
+const PairState kStates[] = {PairState::kClean,         PairState::kJournalOnly,
+                             PairState::kWriting,       PairState::kCommitReady,
+                             PairState::kEarlierAside,  PairState::kNewDataInPlace,
                              PairState::kNewPairInPlace};
 
 TEST(FolderState, NoFolderIsInTwoRowsOfTheTable) {

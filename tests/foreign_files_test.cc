@@ -143,9 +143,10 @@ TEST(ForeignFiles, FilesThatDoNotMatchTheirJournalAsAWholeAreRefused) {
   const std::string before = snapshot(env);
   Status s = recoverOutputPair(&env, kNames);
   EXPECT_EQ(s.code(), Status::kForeign);
-  EXPECT_EQ(diagnosticLine(s),
-            "statics-clean: statics-clean.journal: does not match the files beside it; nothing "
-            "was done (move it, and the pair's files ending in .tmp or .bak, away and run again)\n");
+  EXPECT_EQ(
+      diagnosticLine(s),
+      "statics-clean: statics-clean.journal: does not match the files beside it; nothing "
+      "was done (move it, and the pair's files ending in .tmp or .bak, away and run again)\n");
   EXPECT_EQ(snapshot(env), before);
 }
 

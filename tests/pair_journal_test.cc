@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "commit/content_digest.h"
@@ -51,9 +51,13 @@ TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryChange) {
   // added at the end, and the halves of a lane's 16 bytes, the lanes of a stripe, or two stripes
   // swapped.
   std::set<uint64_t> seen;
-  std::vector<std::string> variants = {bytes, bytes + '\0', bytes + std::string(64, '\0'),
-                                       bytes.substr(0, bytes.size() - 1), std::string(),
-                                       std::string(64, '\0'), std::string(128, '\0')};
+  std::vector<std::string> variants = {bytes,
+                                       bytes + '\0',
+                                       bytes + std::string(64, '\0'),
+                                       bytes.substr(0, bytes.size() - 1),
+                                       std::string(),
+                                       std::string(64, '\0'),
+                                       std::string(128, '\0')};
   for (size_t i = 0; i < bytes.size(); ++i) {
     for (int bit = 0; bit < 8; ++bit) {
       std::string changed = bytes;
@@ -66,9 +70,9 @@ TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryChange) {
     for (size_t k = 0; k < n; ++k) std::swap(s[a + k], s[b + k]);
     return s;
   };
-  variants.push_back(swapped(0, 8, 8));     // the two words of a lane
-  variants.push_back(swapped(0, 16, 16));   // two lanes
-  variants.push_back(swapped(0, 64, 64));   // two stripes
+  variants.push_back(swapped(0, 8, 8));    // the two words of a lane
+  variants.push_back(swapped(0, 16, 16));  // two lanes
+  variants.push_back(swapped(0, 64, 64));  // two stripes
   variants.push_back(swapped(64, 192, 64));
   for (const std::string& v : variants) seen.insert(digestOf(v));
   EXPECT_EQ(seen.size(), variants.size());
@@ -113,8 +117,8 @@ TEST(RecordedFile, AFileIsTheRecordedOneByItsSizeTimeAndBytesWhateverItsIdentity
   const Case cases[] = {
       {"itself", 0, 0, 0, true, true},
       {"itself, renumbered by a remount", 0, 0, 77, true, true},
-      {"itself, its time shown finer than the disk keeps it", 1999999999 - seen.modified % 2000000000,
-       0, 0, true, true},
+      {"itself, its time shown finer than the disk keeps it",
+       1999999999 - seen.modified % 2000000000, 0, 0, true, true},
       {"a file of another time", 2000000000, 0, 0, false, false},
       {"a file of another size", 0, 1, 0, false, false},
   };

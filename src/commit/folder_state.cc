@@ -26,8 +26,9 @@ Status removeTemporariesStep(Env* env, const FileNames& names, const FolderReadi
 
 Status putEarlierDataBackStep(Env* env, const FileNames& names, const FolderReading& reading) {
   // Over the new data file, where it is in place; a new data file without an earlier one goes. A
-  // failure concerns the earlier data file that could not be put back. Renaming the backup back, rather than moving the new file aside first, gives no file a longer
-  // name: on FAT and exFAT under Windows that could change the identity of a file.
+  // failure concerns the earlier data file that could not be put back. Renaming the backup back,
+  // rather than moving the new file aside first, gives no file a longer name: on FAT and exFAT
+  // under Windows that could change the identity of a file.
   Status s = reading.sight.hadEarlierData
                  ? env->renameReplacing(reading.backup, names.newData).about(reading.backup)
                  : env->removeFile(names.newData);

@@ -98,8 +98,8 @@ Status recoverOutputPair(Env* env, const FileNames& names);
 //   removeTemporaries: the temporaries named go (each one present), before the journal that shows
 //                      they are the tool's, and the folder is synced;
 //   finishCommit:      the backup goes, if there is one (backup is not null), and the folder is
-//                      synced; then the journal goes. The journal's removal need not be durable: a journal that
-//                      comes back beside the new pair reads as kNewPairInPlace again.
+//                      synced; then the journal goes. The journal's removal need not be durable: a
+//                      journal that comes back beside the new pair reads as kNewPairInPlace again.
 // Each returns the first failure, having made no step after it.
 Status removeTemporaries(Env* env, const FileNames& names, bool data, bool index);
 Status finishCommit(Env* env, const FileNames& names, const std::string* backup);

@@ -10,9 +10,7 @@ const char kNextRunRemovesIt[] = "the next run removes it";
 
 namespace {
 
-std::string nothingDone(const char* what) {
-  return std::string(kNothingDone) + " (" + what + ")";
-}
+std::string nothingDone(const char* what) { return std::string(kNothingDone) + " (" + what + ")"; }
 
 const char kMoveItAway[] = "move it away and run again";
 
@@ -79,17 +77,16 @@ const char* describeKind(FileKind kind) {
 }
 
 Status notWrittenByTool(const std::string& path, FileKind kind) {
-  const std::string what = kind == FileKind::kRegular
-                               ? std::string("is not a file this tool wrote")
-                               : std::string("is ") + describeKind(kind) +
-                                     ", not a file this tool wrote";
+  const std::string what = kind == FileKind::kRegular ? std::string("is not a file this tool wrote")
+                                                      : std::string("is ") + describeKind(kind) +
+                                                            ", not a file this tool wrote";
   return Status(Status::kForeign, path, what).withOutcome(nothingDone(kMoveItAway));
 }
 
 Status journalMismatch(const std::string& journal) {
   return Status(Status::kForeign, journal, "does not match the files beside it")
-      .withOutcome(nothingDone(
-          "move it, and the pair's files ending in .tmp or .bak, away and run again"));
+      .withOutcome(
+          nothingDone("move it, and the pair's files ending in .tmp or .bak, away and run again"));
 }
 
 Status inputLinkedToOutput(const std::string& input, const std::string& output) {

@@ -35,8 +35,8 @@ Status isRecordedFile(Env* env, const std::string& path, const FileInfo& seen,
   *same = false;
   if (seen.size != recorded.size) return Status::OK();
   if (recorded.byIdentity) {
-    *same = seen.volume == recorded.volume && seen.fileIdHigh == 0 &&
-            seen.fileId == recorded.fileId;
+    *same =
+        seen.volume == recorded.volume && seen.fileIdHigh == 0 && seen.fileId == recorded.fileId;
     return Status::OK();
   }
   if (timeStep(seen.modified) != timeStep(recorded.modified)) return Status::OK();

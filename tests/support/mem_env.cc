@@ -60,8 +60,7 @@ Status permissionDenied(const std::string& path) {
 
 class MemWritableFile : public WritableFile {
  public:
-  MemWritableFile(MemEnv* env, std::shared_ptr<MemFile> file)
-      : env_(env), file_(std::move(file)) {}
+  MemWritableFile(MemEnv* env, std::shared_ptr<MemFile> file) : env_(env), file_(std::move(file)) {}
   Status append(const char* data, size_t n) override {
     file_->bytes.append(data, n);
     file_->modified = env_->tick();
