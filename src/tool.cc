@@ -62,11 +62,9 @@ void warnOfItemsNotFound(const DeletionList& list, const ItemIdSet& droppedItems
     if (droppedItems[itemId] || reported[itemId]) continue;
     reported.set(itemId);
     if (!notFound.next()) continue;
-    char item[8];
-    std::snprintf(item, sizeof item, "0x%04X", itemId);
-    reporter->warning(
-        listPath + ":" + std::to_string(list.lines()[i]),
-        std::string("no record of item ") + item + " was found; nothing was deleted for it");
+    reporter->warning(atLine(listPath, list.lines()[i]),
+                      "no record of item " + itemText(itemId) + " was found; nothing was deleted "
+                      "for it");
   }
   notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 }

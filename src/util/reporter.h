@@ -1,15 +1,30 @@
 // Reporter: where a step sends warnings, things the user should know that do not stop the run.
 //
-// A step names the file (or "file:line") and says what it noticed; the driver's Reporter prints
-// that as "statics-clean: FILE: what" on stderr, the same form as an error.
+// A step names the file (or its line, atLine) and says what it noticed; the driver's Reporter
+// prints that as "statics-clean: FILE: what" on stderr, the same form as an error. What a warning
+// names is written one way everywhere: a line of a file as atLine writes it, an item as itemText.
 
 #ifndef STATICS_CLEAN_UTIL_REPORTER_H_
 #define STATICS_CLEAN_UTIL_REPORTER_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace statics_clean {
+
+// A line of a file, as a warning names it: "todelete.txt:12".
+inline std::string atLine(const std::string& file, uint64_t line) {
+  return file + ":" + std::to_string(line);
+}
+
+// An item, as a message names it: "0x01A2", in four hexadecimal digits.
+inline std::string itemText(uint16_t itemId) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", itemId);
+  return text;
+}
 
 class Reporter {
  public:
