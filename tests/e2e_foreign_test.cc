@@ -224,8 +224,8 @@ TEST(ExecutableInAForeignFolder, AnEarlierOutputHeldByAnotherProgramIsNamedAndKe
     RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
-                           ": is in use by another program; the earlier pair was kept (close "
-                           "that program and run again)\n");
+                           ": is in use by another program; nothing was done (close that "
+                           "program and run again)\n");
     EXPECT_EQ(snapshot(dir), before);
     CloseHandle(viewer);
     run = runExe(kExe, dir.path());
