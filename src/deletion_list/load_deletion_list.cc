@@ -1,205 +1,165 @@
 #include "deletion_list/load_deletion_list.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <new>
-#include <vector>
 
-#include "deletion_list/list_parser.h"
+#include "deletion_list/list_text.h"
 
 namespace statics_clean {
-
 namespace {
 
-constexpr uint32_t kCtrlZ = 0x1A;
-constexpr size_t kChunkSize = 64 * 1024;
-
-// kUtf8 and kAnsi are 8-bit texts, told apart as isUtf8 says.
-enum class Encoding { kUtf8, kAnsi, kUtf16Le, kUtf16Be };
-
-// A Ctrl-Z character, where the text of a list ends, as old editors saved it: the line it
-// stands on, and whether text follows it, as in a list joined from two files. What may follow
-// it and is no text: blanks, line ends, NULs and more Ctrl-Z characters (a file padded out).
-struct CtrlZ {
-  bool found = false;
-  uint64_t line = 0;
-  bool textAfter = false;
+// What a line yields: nothing (a blank line, a comment), a warning that it is ignored, or an ID,
+// read whole or in part.
+enum class Yield { kNothing, kIgnored, kId, kIdFromWord, kIdAndMore };
+struct LineReading {
+  Yield yield;
+  uint16_t id = 0;
 };
 
-bool isPadding(uint32_t ch) {
-  return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r' || ch == '\n' ||
-         ch == 0 || ch == kCtrlZ;
+bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+int hexValue(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
 }
 
-// Feeds the characters of one chunk to the parser, up to a Ctrl-Z; after it, only looks for text.
-// Returns false when the rest of the file need not be read: text was found after a Ctrl-Z.
-// pendingByte carries the first byte of a UTF-16 code unit that the chunk's end split.
-bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pendingByte,
-               ListParser* parser, CtrlZ* ctrlZ) {
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t ch;
-    if (encoding == Encoding::kUtf8 || encoding == Encoding::kAnsi) {
-      ch = p[i];
-    } else if (*pendingByte < 0) {
-      *pendingByte = p[i];
-      continue;
+// The characters that separate words: in ASCII all but letters, digits and "_"; beyond it, what
+// lists are written with in place of ASCII punctuation or blanks: Latin-1's punctuation and signs
+// (not its letters, superscripts, ordinals and fractions), general punctuation (spaces, dashes,
+// quotes, bullets, the ellipsis), arrows and mathematical operators (the minus sign), the
+// byte-order mark, and the spaces, commas, brackets and marks of CJK text and the full-width forms
+// of ASCII punctuation, as input methods type them. Every other character is one of a word.
+constexpr char32_t kBreaks[][2] = {
+    {0x00, 0x2F},     {0x3A, 0x40},     {0x5B, 0x5E},     {0x60, 0x60},     {0x7B, 0x7F},
+    {0xA0, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},
+    {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x22FF},
+    {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F}, {0x3030, 0x3030}, {0xFEFF, 0xFEFF},
+    {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
+};
+
+// The characters of words up to U+FFFF, a bit each, so that each is told by one look.
+constexpr auto kWordChars = [] {
+  std::array<uint32_t, 0x10000 / 32> bits{};
+  for (uint32_t& word : bits) word = ~0u;
+  for (const auto& range : kBreaks) {
+    for (char32_t c = range[0]; c <= range[1]; ++c) bits[c / 32] &= ~(1u << c % 32);
+  }
+  return bits;
+}();
+
+bool isWordChar(char32_t c) { return c > 0xFFFF || (kWordChars[c / 32] >> c % 32 & 1) != 0; }
+
+// A number, read from *c on: "0x" or "0X" and hexadecimal digits, or hexadecimal digits.
+struct Number {
+  int digits = 0;        // none when there is no number ("0x" alone has none)
+  uint32_t value = 0;    // 0x10000 for any value above FFFF
+  bool decimal = false;  // written with a decimal digit (the 0 of "0x" counts)
+  bool lower = false;    // with a letter in lower case
+  bool upper = false;    // with a letter in upper case
+};
+
+Number readNumber(ListText* line, char32_t* c) {
+  Number n;
+  if (*c == '0') {
+    n.digits = 1;
+    n.decimal = true;
+    *c = line->next();
+    if (*c == 'x' || *c == 'X') {
+      n.digits = 0;
+      *c = line->next();
+    }
+  }
+  for (int digit; (digit = hexValue(*c)) >= 0; *c = line->next()) {
+    ++n.digits;
+    n.value = std::min<uint32_t>(n.value * 16 + static_cast<uint32_t>(digit), 0x10000);
+    n.decimal = n.decimal || digit < 10;
+    n.lower = n.lower || *c >= 'a';
+    n.upper = n.upper || (digit >= 10 && *c <= 'F');
+  }
+  return n;
+}
+
+// Reads a word, from *c on to the break after it; true when it is a number, with or without an
+// "h" or "H" after it.
+bool readWordIsNumber(ListText* line, char32_t* c) {
+  const Number n = readNumber(line, c);
+  if (n.digits > 0 && (*c == 'h' || *c == 'H')) *c = line->next();
+  bool number = n.digits > 0;
+  for (; isWordChar(*c); *c = line->next()) number = false;
+  return number;
+}
+
+// What the line's characters yield, by the rules of load_deletion_list.h, a NUL aside. It may
+// leave the line before its end.
+LineReading readCharacters(ListText* line) {
+  char32_t c = line->next();
+  while (isBlank(c)) c = line->next();
+  if (c == ListText::kLineEnd || c == '#' || c == ';') return {Yield::kNothing};
+  if (c == '/') return {line->next() == '/' ? Yield::kNothing : Yield::kIgnored};
+  if (c == '+') c = line->next();
+  const Number id = readNumber(line, &c);
+  if (id.digits == 0 || id.value > 0xFFFF) return {Yield::kIgnored};
+
+  const uint16_t value = static_cast<uint16_t>(id.value);
+  if (id.decimal && (c == 'h' || c == 'H')) c = line->next();
+  if (isWordChar(c) || (!id.decimal && id.lower && id.upper)) return {Yield::kIdFromWord, value};
+  // What follows, up to a note: breaks, and words between them.
+  while (c != ListText::kLineEnd && c != '#') {
+    if (isWordChar(c)) {
+      if (readWordIsNumber(line, &c)) return {Yield::kIdAndMore, value};
     } else {
-      uint32_t first = static_cast<uint32_t>(*pendingByte);
-      ch = encoding == Encoding::kUtf16Le ? (first | (uint32_t{p[i]} << 8)) : ((first << 8) | p[i]);
-      *pendingByte = -1;
+      const char32_t before = c;
+      c = line->next();
+      if (before == '/' && c == '/') break;
     }
-    if (ctrlZ->found) {
-      if (isPadding(ch)) continue;
-      ctrlZ->textAfter = true;
-      return false;
-    }
-    if (ch == kCtrlZ) {
-      ctrlZ->found = true;
-      ctrlZ->line = parser->lineNumber();
-      continue;
-    }
-    parser->feed(ch);
   }
-  return true;
+  return {Yield::kId, value};
 }
 
-// The order of a UTF-16 text saved without a byte-order mark (as some editors and scripts save
-// it), told by its NUL bytes; kUtf8 for any other text (see isUtf8). p holds the first n bytes of
-// the file, wholeFile when that is all of it.
-//
-// A list is lines of hexadecimal digits: in UTF-16 most of its characters are ASCII, each a code
-// unit whose high byte is NUL, and its line ends are such units too. The text is taken to be in
-// an order when, read in it, it has an ASCII character other than a line end, and a line end or
-// nothing but ASCII characters; and when no high byte is a CR or LF, which an 8-bit text whose
-// lines were split between two code units would show. A text without a NUL byte is never UTF-16,
-// nor one of an odd length. Both orders cannot pass: a line end in one is a high byte that is a
-// CR or LF in the other, and an ASCII code unit in one is not in the other. So the few NULs of a
-// damaged 8-bit list leave it read byte by byte, where the lines holding them are reported.
-Encoding unmarkedEncoding(const unsigned char* p, size_t n, bool wholeFile) {
-  if (n < 2 || (wholeFile && n % 2 != 0)) return Encoding::kUtf8;
-  for (Encoding order : {Encoding::kUtf16Le, Encoding::kUtf16Be}) {
-    const size_t highAt = order == Encoding::kUtf16Le ? 1 : 0;
-    bool lineEnd = false;
-    bool text = false;
-    bool allAscii = true;
-    bool splitLineEnd = false;
-    for (size_t i = 0; i + 1 < n && !splitLineEnd; i += 2) {
-      const unsigned char high = p[i + highAt];
-      const unsigned char low = p[i + 1 - highAt];
-      splitLineEnd = high == '\n' || high == '\r';
-      if (high != 0 || low == 0 || low >= 0x80) {
-        allAscii = false;
-      } else if (low == '\n' || low == '\r') {
-        lineEnd = true;
-      } else {
-        text = true;
-      }
-    }
-    if (!splitLineEnd && text && (lineEnd || allAscii)) return order;
-  }
-  return Encoding::kUtf8;
-}
-
-// True when the n bytes at p are well-formed UTF-8 (plain ASCII is), a sequence that the end of p
-// cuts short counting as well-formed unless p is the whole file. An 8-bit list that is not is
-// taken as "ANSI" text, as Windows editors save it: read as UTF-8, its dashes and quotes after an
-// accented letter would be taken for the end of a UTF-8 sequence.
-bool isUtf8(const unsigned char* p, size_t n, bool wholeFile) {
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char lead = p[i];
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-    if (length == 0) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if (i + k == n) return !wholeFile;
-      const unsigned char next = p[i + k];
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
-  }
-  return true;
+// What the line yields; a line that holds a NUL is no ID's text.
+LineReading readLine(ListText* line) {
+  const LineReading reading = readCharacters(line);
+  return line->lineHoldsNul() ? LineReading{Yield::kIgnored} : reading;
 }
 
 Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
-  std::vector<char> chunk(kChunkSize);
-  size_t got = 0;
-  Status s = file->read(chunk.data(), chunk.size(), &got);
-  if (!s.ok()) return s;
-
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk.data());
-  Encoding encoding = Encoding::kUtf8;
-  size_t start = 0;
-  const bool wholeFile = got < chunk.size();
-  if (got >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-    start = 3;
-  } else if (got >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-    encoding = Encoding::kUtf16Le;
-    start = 2;
-  } else if (got >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-    encoding = Encoding::kUtf16Be;
-    start = 2;
-  } else {
-    encoding = unmarkedEncoding(p, got, wholeFile);
-    if (encoding == Encoding::kUtf8 && !isUtf8(p, got, wholeFile)) encoding = Encoding::kAnsi;
+  ListText text(file);
+  CappedWarnings ignored(reporter), fromWords(reporter), moreIds(reporter);
+  auto warn = [&](const std::string& what) {
+    reporter->warning(path + ":" + std::to_string(text.lineNumber()), what);
+  };
+  while (text.nextLine()) {
+    const LineReading line = readLine(&text);
+    if (text.failed()) return text.status();  // and the line may be cut short
+    if (line.yield == Yield::kIgnored && ignored.next()) {
+      warn("\"" + text.quote() + "\" is not an item ID (0 to FFFF); line ignored");
+    }
+    if (line.yield == Yield::kNothing || line.yield == Yield::kIgnored) continue;
+    list->append(line.id, text.lineNumber());
+    char item[8];
+    if (line.yield != Yield::kId) std::snprintf(item, sizeof item, "0x%04X", line.id);
+    if (line.yield == Yield::kIdFromWord && fromWords.next()) {
+      warn(std::string(item) + " is read from a word (\"" + text.quote() +
+           "\"); put \"#\" before a line that is not an ID, and write an ID in one case, apart "
+           "from its note");
+    }
+    if (line.yield == Yield::kIdAndMore && moreIds.next()) {
+      warn(std::string("only ") + item + " is read from this line (\"" + text.quote() +
+           "\"); put each ID on a line of its own, and a note after \"#\"");
+    }
   }
-
-  // Each kind of warning is capped on its own, and each names its line, in the order of the lines.
-  CappedWarnings ignored(reporter);
-  CappedWarnings fromWords(reporter);
-  CappedWarnings moreIds(reporter);
-  ListParser parser(
-      encoding == Encoding::kUtf8   ? ListParser::Text::kUtf8
-      : encoding == Encoding::kAnsi ? ListParser::Text::kAnsi
-                                    : ListParser::Text::kUtf16,
-      [list](uint16_t id, uint64_t line) { list->append(id, line); },
-      [&](uint64_t line, uint16_t id, ListParser::ReadInPart why, const std::string& text) {
-        const bool fromWord = why == ListParser::ReadInPart::kFromWord;
-        if (!(fromWord ? fromWords : moreIds).next()) return;
-        char item[8];
-        std::snprintf(item, sizeof item, "0x%04X", id);
-        const std::string what =
-            fromWord ? std::string(item) + " is read from a word (\"" + text +
-                           "\"); put \"#\" before a line that is not an ID, and write an ID in one "
-                           "case, apart from its note"
-                     : std::string("only ") + item + " is read from this line (\"" + text +
-                           "\"); put each ID on a line of its own, and a note after \"#\"";
-        reporter->warning(path + ":" + std::to_string(line), what);
-      },
-      [&](uint64_t line, const std::string& text) {
-        if (!ignored.next()) return;
-        reporter->warning(path + ":" + std::to_string(line),
-                          "\"" + text + "\" is not an item ID (0 to FFFF); line ignored");
-      });
-
-  int pendingByte = -1;
-  CtrlZ ctrlZ;
-  bool more = feedChunk(encoding, p + start, got - start, &pendingByte, &parser, &ctrlZ);
-  while (more && got == chunk.size()) {
-    s = file->read(chunk.data(), chunk.size(), &got);
-    if (!s.ok() && ctrlZ.found) break;  // the list itself was read whole
-    if (!s.ok()) return s;
-    more = feedChunk(encoding, p, got, &pendingByte, &parser, &ctrlZ);
-  }
-  parser.finish();
-  if (ctrlZ.textAfter) {
-    reporter->warning(path + ":" + std::to_string(ctrlZ.line),
+  if (text.failed()) return text.status();
+  if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
+    reporter->warning(path + ":" + std::to_string(line),
                       "the list ends at a Ctrl-Z character on this line; what follows it is not "
                       "read");
   }
-
   ignored.reportRest(path, "more lines that are not item IDs ignored");
   fromWords.reportRest(path, "more lines whose ID is read from a word");
   moreIds.reportRest(path, "more lines of which only the first ID is read");
