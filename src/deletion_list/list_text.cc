@@ -19,13 +19,10 @@ bool isUnmarkedUtf16(const unsigned char* p, size_t n, bool wholeFile, size_t hi
   for (size_t i = 0; i + 1 < n; i += 2) {
     const unsigned char high = p[i + highAt], low = p[i + 1 - highAt];
     if (high == '\n' || high == '\r') return false;  // an 8-bit line end split between two units
-    if (high != 0 || low == 0 || low >= 0x80) {
-      allAscii = false;
-    } else if (low == '\n' || low == '\r') {
-      lineEnd = true;
-    } else {
-      text = true;
-    }
+    const bool ascii = high == 0 && low != 0 && low < 0x80;
+    allAscii = allAscii && ascii;
+    lineEnd = lineEnd || (ascii && (low == '\n' || low == '\r'));
+    text = text || (ascii && low != '\n' && low != '\r');
   }
   return text && (lineEnd || allAscii);
 }

@@ -28,12 +28,11 @@ int hexValue(char32_t c) {
   return -1;
 }
 
-// The characters that separate words: in ASCII all but letters, digits and "_"; beyond it, what
-// lists are written with in place of ASCII punctuation or blanks: Latin-1's punctuation and signs
+// The characters that separate words: in ASCII all but letters, digits and "_"; beyond it, the
+// punctuation, spaces and signs that lists are written with in place of ASCII ones: Latin-1's
 // (not its letters, superscripts, ordinals and fractions), general punctuation (spaces, dashes,
-// quotes, bullets, the ellipsis), arrows and mathematical operators (the minus sign), the
-// byte-order mark, and the spaces, commas, brackets and marks of CJK text and the full-width forms
-// of ASCII punctuation, as input methods type them. Every other character is one of a word.
+// quotes, the ellipsis), arrows and operators (the minus sign), the byte-order mark, and those of
+// CJK text and the full-width forms, as input methods type them.
 constexpr char32_t kBreaks[][2] = {
     {0x00, 0x2F},     {0x3A, 0x40},     {0x5B, 0x5E},     {0x60, 0x60},     {0x7B, 0x7F},
     {0xA0, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},
@@ -84,16 +83,6 @@ Number readNumber(ListText* line, char32_t* c) {
   return n;
 }
 
-// Reads a word, from *c on to the break after it; true when it is a number, with or without an
-// "h" or "H" after it.
-bool readWordIsNumber(ListText* line, char32_t* c) {
-  const Number n = readNumber(line, c);
-  if (n.digits > 0 && (*c == 'h' || *c == 'H')) *c = line->next();
-  bool number = n.digits > 0;
-  for (; isWordChar(*c); *c = line->next()) number = false;
-  return number;
-}
-
 // What the line's characters yield, by the rules of load_deletion_list.h, a NUL aside. It may
 // leave the line before its end.
 LineReading readCharacters(ListText* line) {
@@ -108,15 +97,19 @@ LineReading readCharacters(ListText* line) {
   const uint16_t value = static_cast<uint16_t>(id.value);
   if (id.decimal && (c == 'h' || c == 'H')) c = line->next();
   if (isWordChar(c) || (!id.decimal && id.lower && id.upper)) return {Yield::kIdFromWord, value};
-  // What follows, up to a note: breaks, and words between them.
+  // What follows, up to a note: breaks, and words between them, of which one may be a number,
+  // with or without an "h" after it.
   while (c != ListText::kLineEnd && c != '#') {
-    if (isWordChar(c)) {
-      if (readWordIsNumber(line, &c)) return {Yield::kIdAndMore, value};
-    } else {
+    if (!isWordChar(c)) {
       const char32_t before = c;
       c = line->next();
       if (before == '/' && c == '/') break;
+      continue;
     }
+    const Number word = readNumber(line, &c);
+    if (word.digits > 0 && (c == 'h' || c == 'H')) c = line->next();
+    if (word.digits > 0 && !isWordChar(c)) return {Yield::kIdAndMore, value};
+    while (isWordChar(c)) c = line->next();  // the rest of a word that is no number
   }
   return {Yield::kId, value};
 }
