@@ -12,7 +12,7 @@
 //    guillemets and no-break space that they share (0x82, 0x84, 0x85, 0x8B, 0x91 to 0x97, 0x9B,
 //    0xA0, 0xAB, 0xBB) are what they stand for, any other byte a letter.
 //  - Lines end at LF, CR LF or a lone CR, and are counted from 1. A Ctrl-Z (0x1A) ends the text;
-//    more than blanks, line ends, NULs and Ctrl-Z characters after it is warned of, at its line.
+//    more than blanks, line ends, NULs and Ctrl-Zs after it is warned of, at the Ctrl-Z's line.
 //
 // A line (readLine), read on its own, yields:
 //  - nothing: when it is empty or blanks (space, tab, vertical tab, form feed) alone, or a
@@ -26,9 +26,9 @@
 //    these"), or a character of a word follows its digits ("Beds" is 0xBED, "1a2g", "Beach"), an
 //    "h" or "H" right after digits that hold a decimal one (the 0 of "0x" counts) aside ("10h").
 //  - with more IDs: what follows, up to a "#" or "//" that starts a note, holds a word that is
-//    hexadecimal digits, with or without "0x" before them and "h" after them ("0CCA-0CD8",
-//    "200,300", "200 300", "1A2/1A3", "200..300", "10h, 20h", "1a2 bead", "0x01A2 (418)"; but
-//    neither "F0D trees by the river" nor "1a2 # bead 418").
+//    hexadecimal digits, "0x" before them or not and "h" after them or not, in either case
+//    ("0CCA-0CD8", "200,300", "200 300", "1A2/1A3", "200..300", "10h, 20h", "1a2 bead",
+//    "0x01A2 (418)"; but neither "F0D trees by the river" nor "1a2 # bead 418").
 // A word is a run of ASCII letters and digits, "_", and characters beyond ASCII but the
 // punctuation, spaces and signs that lists are written with (kBreaks in the .cc).
 //
