@@ -11,7 +11,6 @@
 #define STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,8 +19,6 @@ namespace statics_clean {
 
 // The number of possible item IDs: an item ID is 16 bits, compared on all of them.
 constexpr size_t kItemIdCount = 65536;
-// A set of item IDs, a bit each.
-using ItemIdSet = std::bitset<kItemIdCount>;
 
 class DeletionList {
  public:
