@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "deletion_list/deletion_list.h"
-#include "deletion_list/list_text.h"
 #include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
 #include "support/collecting_reporter.h"
@@ -454,7 +453,7 @@ TEST(LoadDeletionList, AQuotedLineIsEscapedAndCutToFortyColumns) {
     Loaded got = load(c.bytes);
     ASSERT_EQ(got.warnings.size(), 1u);
     EXPECT_EQ(got.warnings[0], partlyRead(1, got.ids.at(0) == 1 ? "0x0001" : "0x0F0D", c.shown));
-    EXPECT_LE(c.shown.size(), ListText::kQuoteColumnsMax + 3);
+    EXPECT_LE(c.shown.size(), 40u + 3);  // forty columns, and "..."
   }
 }
 

@@ -2,14 +2,230 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
-
-#include "deletion_list/list_text.h"
+#include <vector>
 
 namespace statics_clean {
 namespace {
+
+// The first step: the file's bytes decoded into lines of characters.
+
+constexpr size_t kReadSize = 64 * 1024;
+constexpr uint16_t kCtrlZ = 0x1A;
+constexpr size_t kQuoteColumnsMax = 40;
+
+// Whether the first n bytes of a file without a byte-order mark (wholeFile when they are all of
+// it) are UTF-16 in the byte order whose high byte is at highAt, by the rule of
+// load_deletion_list.h. Both orders cannot pass: a line end in one is a high byte CR or LF in
+// the other, and an ASCII code unit in one is none in the other.
+bool isUnmarkedUtf16(const unsigned char* p, size_t n, bool wholeFile, size_t highAt) {
+  if (n < 2 || (wholeFile && n % 2 != 0)) return false;
+  bool lineEnd = false, text = false, allAscii = true;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const unsigned char high = p[i + highAt], low = p[i + 1 - highAt];
+    if (high == '\n' || high == '\r') return false;  // an 8-bit line end split between two units
+    const bool ascii = high == 0 && low != 0 && low < 0x80;
+    allAscii = allAscii && ascii;
+    lineEnd = lineEnd || (ascii && (low == '\n' || low == '\r'));
+    text = text || (ascii && low != '\n' && low != '\r');
+  }
+  return text && (lineEnd || allAscii);
+}
+
+// A byte that is no part of well-formed UTF-8, as a character of Windows' "ANSI" code pages:
+// their quotes, bullet, dashes, ellipsis, guillemets and no-break space, the same bytes in all of
+// them, as those characters; any other byte as a letter (U+FFFD), which it is in some page.
+char32_t ansiCharacter(uint16_t byte) {
+  static constexpr char16_t kFrom80[32] = {
+      0xFFFD, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0xFFFD, 0xFFFD,  // 0x80
+      0xFFFD, 0xFFFD, 0xFFFD, 0x2039, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,  // 0x88
+      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+      0xFFFD, 0xFFFD, 0xFFFD, 0x203A, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,  // 0x98
+  };
+  if (byte < 0xA0) return kFrom80[byte - 0x80];
+  return byte == 0xA0 || byte == 0xAB || byte == 0xBB ? byte : 0xFFFD;
+}
+
+// The characters of todelete.txt, a line at a time, decoded as load_deletion_list.h says, in
+// fixed memory however long the file or its lines are.
+class ListText {
+ public:
+  // What next() gives at a line's end, and after it: a line end, which no line's characters hold.
+  static constexpr char32_t kLineEnd = '\n';
+
+  // Makes the first read, which tells the encoding. REQUIRES: file outlives the ListText.
+  explicit ListText(ReadableFile* file);
+
+  // Moves to the next line, past what is left of this one; false once the text has ended (at the
+  // file's end, at a Ctrl-Z, or where the file could not be read on).
+  bool nextLine();
+  uint64_t lineNumber() const { return line_; }  // from 1
+  // The line's next character, or kLineEnd.
+  char32_t next() {
+    // At once, what most lines hold: ASCII but control characters, or a code unit of UTF-16.
+    const uint16_t u = lineEnded_ || !has(1) ? 0 : unit(0);
+    if (u < 0x20 || (u >= 0x80 && width_ == 1)) return nextOther();
+    take(1);
+    return u;
+  }
+  // Whether the line holds a NUL character. Reads what is left of it, so that quote() has it all.
+  bool lineHoldsNul();
+  // The line as a warning quotes it (see load_deletion_list.h), as far as it was read.
+  std::string quote() const;
+
+  // Once nextLine() has returned false: the line of the Ctrl-Z that ended the text, when more
+  // than blanks, line ends, NULs and Ctrl-Z characters follow it; else 0. Reads on to tell.
+  uint64_t lineOfCtrlZBeforeText();
+  // True when the file could not be read to its end, nor to a Ctrl-Z; status() says why.
+  bool failed() const { return !status_.ok() && ctrlZLine_ == 0 && !has(1); }
+  const Status& status() const { return status_; }
+
+ private:
+  char32_t nextOther();
+  size_t utf8Length();
+  bool ready(size_t n);  // whether n code units are there, read as needed
+  void fill();
+  bool has(size_t n) const { return end_ - pos_ >= n * width_; }
+  uint16_t unit(size_t k) const {  // the code unit k units after the next one
+    const unsigned char* p = &buffer_[pos_ + k * width_];
+    return width_ == 1 ? p[0] : static_cast<uint16_t>(p[high_] << 8 | p[1 - high_]);
+  }
+  void take(size_t n) {  // n units into the line, the first ones kept for its quote
+    for (size_t k = 0; k < n && columns_ + k < kQuoteColumnsMax; ++k)
+      quote_[columns_ + k] = unit(k);
+    pos_ += n * width_;
+    columns_ += n;
+  }
+
+  ReadableFile* file_;
+  Status status_;                      // of the last read
+  bool atEnd_ = false;                 // no read is left to make
+  size_t width_ = 1;                   // the bytes of a code unit: 2 in UTF-16,
+  size_t high_ = 1;                    // where its high byte is
+  std::vector<unsigned char> buffer_;  // what is read and not yet taken: from pos_ to end_
+  size_t pos_ = 0, end_ = 0;
+  uint64_t line_ = 0, ctrlZLine_ = 0;
+  bool lineEnded_ = true, nul_ = false;
+  size_t columns_ = 0;  // the code units of the line so far
+  uint16_t quote_[kQuoteColumnsMax];
+};
+
+// The encoding, by load_deletion_list.h: a byte-order mark, which is skipped, or else what the
+// first read holds.
+ListText::ListText(ReadableFile* file) : file_(file), buffer_(kReadSize + 8) {
+  fill();
+  const unsigned char* p = buffer_.data();
+  if (end_ >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    pos_ = 3;
+  } else if (end_ >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+    pos_ = width_ = 2;
+    high_ = p[0] == 0xFE ? 0 : 1;
+  } else if (isUnmarkedUtf16(p, end_, atEnd_, 1) || isUnmarkedUtf16(p, end_, atEnd_, 0)) {
+    width_ = 2;
+    high_ = isUnmarkedUtf16(p, end_, atEnd_, 1) ? 1 : 0;
+  }
+}
+
+bool ListText::nextLine() {
+  while (!lineEnded_) next();
+  if (ctrlZLine_ != 0 || !ready(1)) return false;
+  ++line_;
+  lineEnded_ = nul_ = false;
+  columns_ = 0;
+  return true;
+}
+
+// next() for the rest: a line end, a control character, a byte beyond ASCII, a unit not yet read.
+char32_t ListText::nextOther() {
+  if (lineEnded_ || !ready(1)) {
+    lineEnded_ = true;
+    return kLineEnd;
+  }
+  const uint16_t u = unit(0);
+  if (u == '\n' || u == '\r' || u == kCtrlZ) {
+    lineEnded_ = true;
+    pos_ += width_;
+    if (u == kCtrlZ) ctrlZLine_ = line_;
+    if (u == '\r' && ready(1) && unit(0) == '\n') pos_ += width_;  // one line end, CR LF
+    return kLineEnd;
+  }
+  nul_ = nul_ || u == 0;
+  const size_t length = u >= 0x80 && width_ == 1 ? utf8Length() : 1;  // 0: an ANSI byte
+  char32_t c = length == 0 ? ansiCharacter(u) : length == 1 ? u : u & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) c = c << 6 | (unit(k) & 0x3F);
+  take(length == 0 ? 1 : length);
+  return c;
+}
+
+bool ListText::lineHoldsNul() {
+  while (!lineEnded_) next();
+  return nul_;
+}
+
+std::string ListText::quote() const {
+  std::string shown;
+  for (size_t i = 0; i < columns_ && i < kQuoteColumnsMax; ++i) {
+    const uint16_t u = quote_[i];
+    const char* format = u == '"' || u == '\\'      ? "\\%c"
+                         : u >= 0x20 && u < 0x7F    ? "%c"
+                         : u >= 0x80 && width_ == 2 ? "\\u%04X"
+                                                    : "\\x%02X";
+    char piece[8];
+    std::snprintf(piece, sizeof piece, format, u);
+    if (shown.size() + std::strlen(piece) > kQuoteColumnsMax) return shown + "...";
+    shown += piece;
+  }
+  return columns_ > kQuoteColumnsMax ? shown + "..." : shown;
+}
+
+uint64_t ListText::lineOfCtrlZBeforeText() {
+  for (; ctrlZLine_ != 0 && ready(1); pos_ += width_) {
+    const uint16_t u = unit(0);
+    if (u != ' ' && u != '\t' && u != '\v' && u != '\f' && u != '\r' && u != '\n' && u != 0 &&
+        u != kCtrlZ) {
+      return ctrlZLine_;
+    }
+  }
+  return 0;  // and a read that failed there cut nothing: the list ended at the Ctrl-Z
+}
+
+// The length of the well-formed UTF-8 sequence at the next unit, or 0 when none is there: no
+// overlong form, no surrogate, nothing above U+10FFFF, nothing cut short.
+size_t ListText::utf8Length() {
+  const uint16_t lead = unit(0);
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (!ready(length)) return 0;
+  const uint16_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;  // of the second byte
+  const uint16_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  for (size_t k = 1; k < length; ++k) {
+    if (unit(k) < (k == 1 ? low : 0x80) || unit(k) > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+bool ListText::ready(size_t n) {
+  while (!has(n) && !atEnd_) fill();
+  return has(n);
+}
+
+// Reads on, after what is left untaken; a read that fails ends the file there (see failed()).
+void ListText::fill() {
+  std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  size_t got = 0;
+  status_ = file_->read(reinterpret_cast<char*>(buffer_.data() + end_), kReadSize, &got);
+  if (!status_.ok()) got = 0;
+  atEnd_ = got < kReadSize;
+  end_ += got;
+}
+
+// The second step: what each line yields, and the warnings.
 
 // What a line yields: nothing (a blank line, a comment), a warning that it is ignored, or an ID,
 // read whole or in part.
