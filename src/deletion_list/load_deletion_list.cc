@@ -18,6 +18,8 @@ constexpr size_t kReadSize = 64 * 1024;
 constexpr uint16_t kCtrlZ = 0x1A;
 constexpr size_t kQuoteColumnsMax = 40;
 
+bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
 // Whether the first n bytes of a file without a byte-order mark (wholeFile when they are all of
 // it) are UTF-16 in the byte order whose high byte is at highAt, by the rule of
 // load_deletion_list.h. Both orders cannot pass: a line end in one is a high byte CR or LF in
@@ -185,10 +187,7 @@ std::string ListText::quote() const {
 uint64_t ListText::lineOfCtrlZBeforeText() {
   for (; ctrlZLine_ != 0 && ready(1); pos_ += width_) {
     const uint16_t u = unit(0);
-    if (u != ' ' && u != '\t' && u != '\v' && u != '\f' && u != '\r' && u != '\n' && u != 0 &&
-        u != kCtrlZ) {
-      return ctrlZLine_;
-    }
+    if (!isBlank(u) && u != '\r' && u != '\n' && u != 0 && u != kCtrlZ) return ctrlZLine_;
   }
   return 0;  // and a read that failed there cut nothing: the list ended at the Ctrl-Z
 }
@@ -234,8 +233,6 @@ struct LineReading {
   Yield yield;
   uint16_t id = 0;
 };
-
-bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 int hexValue(char32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
@@ -340,34 +337,33 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   ListText text(file);
   CappedWarnings ignored(reporter), fromWords(reporter), moreIds(reporter);
-  auto warn = [&](const std::string& what) {
-    reporter->warning(path + ":" + std::to_string(text.lineNumber()), what);
+  auto warn = [&](uint64_t line, const std::string& what) {
+    reporter->warning(path + ":" + std::to_string(line), what);
   };
   while (text.nextLine()) {
     const LineReading line = readLine(&text);
     if (text.failed()) return text.status();  // and the line may be cut short
+    const uint64_t number = text.lineNumber();
     if (line.yield == Yield::kIgnored && ignored.next()) {
-      warn("\"" + text.quote() + "\" is not an item ID (0 to FFFF); line ignored");
+      warn(number, "\"" + text.quote() + "\" is not an item ID (0 to FFFF); line ignored");
     }
     if (line.yield == Yield::kNothing || line.yield == Yield::kIgnored) continue;
-    list->append(line.id, text.lineNumber());
+    list->append(line.id, number);
     char item[8];
     if (line.yield != Yield::kId) std::snprintf(item, sizeof item, "0x%04X", line.id);
     if (line.yield == Yield::kIdFromWord && fromWords.next()) {
-      warn(std::string(item) + " is read from a word (\"" + text.quote() +
-           "\"); put \"#\" before a line that is not an ID, and write an ID in one case, apart "
-           "from its note");
+      warn(number, std::string(item) + " is read from a word (\"" + text.quote() +
+                       "\"); put \"#\" before a line that is not an ID, and write an ID in one "
+                       "case, apart from its note");
     }
     if (line.yield == Yield::kIdAndMore && moreIds.next()) {
-      warn(std::string("only ") + item + " is read from this line (\"" + text.quote() +
-           "\"); put each ID on a line of its own, and a note after \"#\"");
+      warn(number, std::string("only ") + item + " is read from this line (\"" + text.quote() +
+                       "\"); put each ID on a line of its own, and a note after \"#\"");
     }
   }
   if (text.failed()) return text.status();
   if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
-    reporter->warning(path + ":" + std::to_string(line),
-                      "the list ends at a Ctrl-Z character on this line; what follows it is not "
-                      "read");
+    warn(line, "the list ends at a Ctrl-Z character on this line; what follows it is not read");
   }
   ignored.reportRest(path, "more lines that are not item IDs ignored");
   fromWords.reportRest(path, "more lines whose ID is read from a word");
