@@ -75,15 +75,15 @@ std::string unmarkedUtf16(const std::u16string& text, bool bigEndian) {
   return out;
 }
 
-TEST(DeletionList, ContainsAnswersForEveryIdAndKeepsOrderAndDuplicates) {
+TEST(DeletionList, MarkAnswersForEveryIdAndKeepsOrderAndDuplicates) {
   DeletionList list;
-  EXPECT_FALSE(list.contains(0));
+  EXPECT_EQ(list.mark(0), 0u);
   list.append(0xFFFF);
   list.append(0x0001);
   list.append(0xFFFF);
   EXPECT_EQ(list.ids(), (std::vector<uint16_t>{0xFFFF, 0x0001, 0xFFFF}));
   for (uint32_t id = 0; id <= 0xFFFF; ++id) {
-    EXPECT_EQ(list.contains(static_cast<uint16_t>(id)), id == 0xFFFF || id == 1) << id;
+    EXPECT_EQ(list.mark(static_cast<uint16_t>(id)), id == 0xFFFF || id == 1 ? 1u : 0u) << id;
   }
 }
 
