@@ -59,7 +59,8 @@ class ListText {
   // What next() gives at a line's end, and after it: a line end, which no line's characters hold.
   static constexpr char32_t kLineEnd = '\n';
 
-  // Makes the first read, which tells the encoding. REQUIRES: file outlives the ListText.
+  // Makes the first read, which tells the encoding by load_deletion_list.h: a byte-order mark,
+  // which is skipped, or else what the read holds. REQUIRES: file outlives the ListText.
   explicit ListText(ReadableFile* file);
 
   // Moves to the next line, past what is left of this one; false once the text has ended (at the
@@ -75,7 +76,10 @@ class ListText {
     return u;
   }
   // Whether the line holds a NUL character. Reads what is left of it, so that quote() has it all.
-  bool lineHoldsNul();
+  bool lineHoldsNul() {
+    while (!lineEnded_) next();
+    return nul_;
+  }
   // The line as a warning quotes it (see load_deletion_list.h), as far as it was read.
   std::string quote() const;
 
@@ -89,7 +93,10 @@ class ListText {
  private:
   char32_t nextOther();
   size_t utf8Length();
-  bool ready(size_t n);  // whether n code units are there, read as needed
+  bool ready(size_t n) {  // whether n code units are there, read as needed
+    while (!has(n) && !atEnd_) fill();
+    return has(n);
+  }
   void fill();
   bool has(size_t n) const { return end_ - pos_ >= n * width_; }
   uint16_t unit(size_t k) const {  // the code unit k units after the next one
@@ -116,8 +123,6 @@ class ListText {
   uint16_t quote_[kQuoteColumnsMax];
 };
 
-// The encoding, by load_deletion_list.h: a byte-order mark, which is skipped, or else what the
-// first read holds.
 ListText::ListText(ReadableFile* file) : file_(file), buffer_(kReadSize + 8) {
   fill();
   const unsigned char* p = buffer_.data();
@@ -163,11 +168,6 @@ char32_t ListText::nextOther() {
   return c;
 }
 
-bool ListText::lineHoldsNul() {
-  while (!lineEnded_) next();
-  return nul_;
-}
-
 std::string ListText::quote() const {
   std::string shown;
   for (size_t i = 0; i < columns_ && i < kQuoteColumnsMax; ++i) {
@@ -205,11 +205,6 @@ size_t ListText::utf8Length() {
     if (unit(k) < (k == 1 ? low : 0x80) || unit(k) > (k == 1 ? high : 0xBF)) return 0;
   }
   return length;
-}
-
-bool ListText::ready(size_t n) {
-  while (!has(n) && !atEnd_) fill();
-  return has(n);
 }
 
 // Reads on, after what is left untaken; a read that fails ends the file there (see failed()).
