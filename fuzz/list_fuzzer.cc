@@ -1,11 +1,9 @@
-// Fuzzes the reader of todelete.txt. Any bytes must read without a crash or a sanitizer report;
-// a file without a byte-order mark must give exactly the IDs that a plain reading of the line
-// rules gives, and the warnings that reading gives: for each kind (a line that is not an ID, a
-// line whose ID begins a longer word, a line with more IDs after its first) the first ten by line
-// number and ID, then one count of the rest; and text after a Ctrl-Z, once, with the Ctrl-Z's line.
-// Every warning is one line of printable ASCII, its quote at most 40 characters and "...". Such a
-// file is read as UTF-16 when its NUL bytes say so, by the rule the reader states, read here as
-// plainly.
+// Fuzzes the reader of todelete.txt. Any bytes must read without a crash or a sanitizer report,
+// and give exactly the IDs that a plain reading of the rules of load_deletion_list.h gives, and
+// the warnings that reading gives: for each kind (a line that is not an ID, a line whose ID
+// begins a longer word, a line with more IDs after its first) the first ten by line number and
+// ID, then one count of the rest; and text after a Ctrl-Z, once, with the Ctrl-Z's line. Every
+// warning is one line of printable ASCII, its quote at most 40 characters and "...".
 
 #include <cstddef>
 #include <cstdint>
@@ -120,64 +118,35 @@ size_t sequenceLength(unsigned char lead, unsigned char* low, unsigned char* hig
   return 0;
 }
 
-// How many bytes of the sequence at i are there and may stand in it (the lead counted).
-size_t sequenceTaken(const std::string& bytes, size_t i, size_t length, unsigned char low,
-                     unsigned char high) {
-  size_t n = 1;
-  while (n < length && i + n < bytes.size()) {
-    const unsigned char next = static_cast<unsigned char>(bytes[i + n]);
-    if (next < (n == 1 ? low : 0x80) || next > (n == 1 ? high : 0xBF)) break;
-    ++n;
-  }
-  return n;
-}
-
-// True when bytes are well-formed UTF-8, a sequence cut short by their end counting as such
-// unless they are the whole file.
-bool isUtf8(const std::string& bytes, bool wholeFile) {
+// The characters of bytes: a well-formed UTF-8 sequence is its character, and any other byte
+// beyond ASCII is taken as ansiCharacter says.
+std::u32string decode(const std::string& bytes) {
+  std::u32string out;
   for (size_t i = 0; i < bytes.size();) {
     const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    }
     unsigned char low, high;
     const size_t length = sequenceLength(lead, &low, &high);
-    if (length == 0) return false;
-    const size_t n = sequenceTaken(bytes, i, length, low, high);
-    if (n < length) return !wholeFile && i + n == bytes.size();
-    i += n;
-  }
-  return true;
-}
-
-// The characters of bytes: in ANSI text each byte beyond ASCII as ansiCharacter says; in UTF-8
-// text a well-formed sequence is its character, and each byte of a sequence cut short, or of none,
-// is taken as ansiCharacter says.
-std::u32string decode(const std::string& bytes, bool ansi) {
-  std::u32string out;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    unsigned char low, high;
-    const size_t length = lead < 0x80 || ansi ? 0 : sequenceLength(lead, &low, &high);
-    const size_t n = length == 0 ? 1 : sequenceTaken(bytes, i, length, low, high);
-    if (lead < 0x80) {
-      out += static_cast<char32_t>(lead);
-    } else if (n == length) {
+    size_t n = 1;  // how many bytes of the sequence are there and may stand in it
+    while (n < length && i + n < bytes.size()) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + n]);
+      if (next < (n == 1 ? low : 0x80) || next > (n == 1 ? high : 0xBF)) break;
+      ++n;
+    }
+    if (length > 0 && n == length) {
       char32_t c = lead & (0x7F >> length);
       for (size_t k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
       out += c;
+      i += n;
     } else {
-      for (size_t k = 0; k < n; ++k) out += ansiCharacter(static_cast<unsigned char>(bytes[i + k]));
+      out += lead < 0x80 ? char32_t{lead} : ansiCharacter(lead);
+      ++i;
     }
-    i += n;
   }
   return out;
 }
 
 // The line rules, read as plainly as they are written.
-LineReading readLine(const std::string& line, bool ansi) {
+LineReading readLine(const std::string& line) {
   if (line.find('\0') != std::string::npos) return {LineReading::kIgnored};  // never an ID
   size_t i = 0;
   while (i < line.size() && isBlank(line[i])) ++i;
@@ -203,7 +172,7 @@ LineReading readLine(const std::string& line, bool ansi) {
   }
   if (digits == 0) return {LineReading::kIgnored};
   LineReading reading{LineReading::kId, static_cast<uint16_t>(value)};
-  std::u32string rest = decode(line.substr(i), ansi);
+  std::u32string rest = decode(line.substr(i));
   // The ID is read from a word when it is letters alone in both cases, or when a character of a
   // word follows its digits, or follows the h after digits that hold a decimal one.
   size_t k = decimal && !rest.empty() && (rest[0] == 'h' || rest[0] == 'H') ? 1 : 0;
@@ -262,49 +231,52 @@ std::string quoteOf(const Warning& w) {
   return w.what.substr(open + 1, close - open - 1);
 }
 
-// The text of a file without a byte-order mark: its bytes, or its UTF-16 code units when, in
-// the first 64 KiB of the file (of an even length unless the file is longer) read in one order, no
-// high byte is a CR or LF, some code unit is an ASCII character other than NUL, CR and LF, and
-// some code unit is a CR or LF or all are ASCII. A code unit above 0x7F stands here as its UTF-8
-// bytes, which read back as it (a surrogate as U+FFFD's, a letter, as it is one). isUtf16 tells
-// which it was.
-std::string unmarkedText(const std::string& bytes, bool* isUtf16) {
-  *isUtf16 = false;
+// The text of a file, as 8-bit text: its bytes, after a UTF-8 byte-order mark if it has one; or,
+// in UTF-16, its code units, each as the UTF-8 bytes of the character it is, which read back as
+// that character (a surrogate as U+FFFD's, a letter, as it is one). A file is UTF-16 when it
+// starts with FF FE (little-endian) or FE FF (big-endian), or when in one byte order its first
+// 64 KiB (of an even length unless the file is longer) have no high byte CR or LF, some code unit
+// an ASCII character other than NUL, CR and LF, and some code unit a CR or LF or all ASCII.
+std::string textOf(const std::string& bytes) {
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return bytes.substr(3);
+  int highAt = bytes.compare(0, 2, "\xFF\xFE") == 0   ? 1
+               : bytes.compare(0, 2, "\xFE\xFF") == 0 ? 0
+                                                      : -1;
+  const size_t start = highAt < 0 ? 0 : 2;
   const std::string head = bytes.substr(0, 65536);
-  if (head.size() < 2 || (bytes.size() < 65536 && bytes.size() % 2 != 0)) return bytes;
-  for (int highAt : {1, 0}) {  // little-endian, then big-endian
+  for (int order : {1, 0}) {  // little-endian, then big-endian
+    if (highAt >= 0 || head.size() < 2 || (bytes.size() < 65536 && bytes.size() % 2 != 0)) break;
     bool split = false, text = false, lineEnd = false, allAscii = true;
     for (size_t i = 0; i + 1 < head.size(); i += 2) {
-      const unsigned char high = static_cast<unsigned char>(head[i + highAt]);
-      const unsigned char low = static_cast<unsigned char>(head[i + 1 - highAt]);
+      const unsigned char high = static_cast<unsigned char>(head[i + order]);
+      const unsigned char low = static_cast<unsigned char>(head[i + 1 - order]);
       if (high == '\r' || high == '\n') split = true;
       const bool ascii = high == 0 && low != 0 && low < 0x80;
       if (!ascii) allAscii = false;
       if (ascii && (low == '\r' || low == '\n')) lineEnd = true;
       if (ascii && low != '\r' && low != '\n') text = true;
     }
-    if (split || !text || !(lineEnd || allAscii)) continue;
-    *isUtf16 = true;
-    std::string units;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const unsigned low = static_cast<unsigned char>(bytes[i + 1 - highAt]);
-      const unsigned high = static_cast<unsigned char>(bytes[i + highAt]);
-      const unsigned unit = high << 8 | low;
-      if (unit <= 0x7F) {
-        units += static_cast<char>(unit);
-      } else if (unit <= 0x7FF) {
-        units += static_cast<char>(0xC0 | unit >> 6);
-        units += static_cast<char>(0x80 | (unit & 0x3F));
-      } else {
-        const unsigned c = unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;  // a letter, as it is
-        units += static_cast<char>(0xE0 | c >> 12);
-        units += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        units += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    return units;
+    if (!split && text && (lineEnd || allAscii)) highAt = order;
   }
-  return bytes;
+  if (highAt < 0) return bytes;
+  std::string units;
+  for (size_t i = start; i + 1 < bytes.size(); i += 2) {
+    const unsigned low = static_cast<unsigned char>(bytes[i + 1 - highAt]);
+    const unsigned high = static_cast<unsigned char>(bytes[i + highAt]);
+    const unsigned unit = high << 8 | low;
+    if (unit <= 0x7F) {
+      units += static_cast<char>(unit);
+    } else if (unit <= 0x7FF) {
+      units += static_cast<char>(0xC0 | unit >> 6);
+      units += static_cast<char>(0x80 | (unit & 0x3F));
+    } else {
+      const unsigned c = unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit;
+      units += static_cast<char>(0xE0 | c >> 12);
+      units += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      units += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return units;
 }
 
 }  // namespace
@@ -326,14 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (w.what.find('"') != std::string::npos && quoteOf(w).size() > 40 + 3) fail("too long", w);
   }
 
-  const bool bom =
-      (size >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) ||
-      (size >= 2 && (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0));
-  if (bom) return 0;
-  bool utf16 = false;
-  std::string text = unmarkedText(bytes, &utf16);
-  // An 8-bit text is ANSI when its first 64 KiB are not well-formed UTF-8.
-  const bool ansi = !utf16 && !isUtf8(bytes.substr(0, 65536), bytes.size() < 65536);
+  std::string text = textOf(bytes);
   // The text ends at a Ctrl-Z; more than blanks, line ends, NULs and Ctrl-Z after it is warned of,
   // with the Ctrl-Z's line.
   const size_t ctrlZ = text.find('\x1A');
@@ -358,7 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t end = text.find_first_of("\r\n", start);
     std::string line =
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    const LineReading r = readLine(line, ansi);
+    const LineReading r = readLine(line);
     if (r.kind == LineReading::kId) ids.push_back(r.id);
     const bool warned = r.kind == LineReading::kIgnored || r.inWord || r.moreIds;
     const Kind kind = r.kind == LineReading::kIgnored ? kIgnored : r.inWord ? kInWord : kMoreIds;

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "deletion_list/deletion_list.h"
-#include "deletion_list/list_parser.h"
 #include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
 #include "support/collecting_reporter.h"
@@ -65,15 +64,26 @@ std::string utf16le(const std::string& ascii) {
   return out;
 }
 
-TEST(DeletionList, ContainsAnswersForEveryIdAndKeepsOrderAndDuplicates) {
+// Text as UTF-16 code units in the given order, without a byte-order mark.
+std::string unmarkedUtf16(const std::u16string& text, bool bigEndian) {
+  std::string out;
+  for (char16_t c : text) {
+    const char low = static_cast<char>(c & 0xFF);
+    const char high = static_cast<char>(c >> 8);
+    out += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return out;
+}
+
+TEST(DeletionList, MarkAnswersForEveryIdAndKeepsOrderAndDuplicates) {
   DeletionList list;
-  EXPECT_FALSE(list.contains(0));
+  EXPECT_EQ(list.mark(0), 0u);
   list.append(0xFFFF);
   list.append(0x0001);
   list.append(0xFFFF);
   EXPECT_EQ(list.ids(), (std::vector<uint16_t>{0xFFFF, 0x0001, 0xFFFF}));
   for (uint32_t id = 0; id <= 0xFFFF; ++id) {
-    EXPECT_EQ(list.contains(static_cast<uint16_t>(id)), id == 0xFFFF || id == 1) << id;
+    EXPECT_EQ(list.mark(static_cast<uint16_t>(id)), id == 0xFFFF || id == 1 ? 1u : 0u) << id;
   }
 }
 
@@ -162,7 +172,10 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
        0xCCA, kMoreIds},  // an en dash, as editors write "-"
       {"0CCA\xE2\x80\x94"
        "0CD8",
-       0xCCA, kMoreIds},                            // an em dash, as editors write "--"
+       0xCCA, kMoreIds},  // an em dash, as editors write "--"
+      {"0CCA\xE2\x88\x92"
+       "0CD8",
+       0xCCA, kMoreIds},                            // a minus sign
       {"0CCA \xE2\x80\xA6 0CD8", 0xCCA, kMoreIds},  // an ellipsis
       // Punctuation and spaces beyond ASCII, as input methods and editors type them: an
       // ideographic comma and space, a full-width comma and tilde, an arrow, curly quotes,
@@ -304,6 +317,10 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1a2 h12", 0x1A2, kNo},
       {"1a2 caf\xC3\xA9", 0x1A2, kNo},  // a letter beyond ASCII belongs to its word
       {"1a2 caf\xE9", 0x1A2, kNo},      // and so does a byte of an 8-bit code page
+      // Notes in Cyrillic (in UTF-8, then in Windows-1251) and in Chinese.
+      {"1a2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE", 0x1A2, kNo},
+      {"1a2 \xE4\xE5\xF0\xE5\xE2\xEE", 0x1A2, kNo},
+      {"1a2 \xE6\xA0\x91\xE6\x9C\xA8", 0x1A2, kNo},
       {"1a2 \xE0\x80\xAD"
        "1a3",
        0x1A2, kNo},  // not a dash: an overlong form is no UTF-8
@@ -335,47 +352,72 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
   }
 }
 
-TEST(LoadDeletionList, AnEightBitListIsUtf8WhenItsFirstReadIsWellFormedAndAnsiElse) {
-  // "Fu\xDF\x96" is "Fu" and a letter of UTF-8 (U+07D6), or "Fu", sharp s and en dash in ANSI.
-  const std::string line =
+TEST(LoadDeletionList, EachLineIsDecodedOnItsOwn) {
+  // "Fu\xDF\x96" is "Fu" and a letter of UTF-8 (U+07D6), or "Fu", sharp s and en dash in ANSI:
+  // well-formed UTF-8 is read as such, so no dash separates the IDs.
+  const std::string utf8 =
       "1AC Fu\xDF\x96"
       "1AD";
-  const std::string warning = partlyRead(1, "0x01AC", "1AC Fu\\xDF\\x961AD");
-  EXPECT_EQ(load(line + "\n").warnings, std::vector<std::string>{});
-  // Another line that is no UTF-8 makes the list ANSI: the first line's dash is one then.
-  Loaded ansi = load(line + "\n1AE caf\xE9 tree\n");
-  EXPECT_EQ(ansi.ids, (std::vector<uint16_t>{0x1AC, 0x1AE}));
-  EXPECT_EQ(ansi.warnings, std::vector<std::string>{warning});
-  // A byte-order mark says UTF-8 whatever follows; a sequence cut short is then taken byte by
-  // byte, as ANSI, so the dash after "caf\xE9" separates the IDs.
-  Loaded marked = load(
-      "\xEF\xBB\xBF"
+  // "caf\xE9\x96" is no UTF-8: its bytes are read as ANSI, and the en dash separates the IDs.
+  const std::string ansi =
       "1AE caf\xE9\x96"
-      "1AF\n");
-  EXPECT_EQ(marked.warnings,
-            std::vector<std::string>{partlyRead(1, "0x01AE", "1AE caf\\xE9\\x961AF")});
-  // Only the first 64 KiB decide: an ANSI byte after them leaves the list UTF-8.
-  const std::string ascii = std::string(70000, ' ') + "\n";
-  Loaded late = load(ascii + line + "\n");
-  EXPECT_EQ(late.ids, std::vector<uint16_t>{0x1AC});
-  EXPECT_EQ(late.warnings, std::vector<std::string>{});
+      "1AF";
+  const std::string warning = partlyRead(2, "0x01AE", "1AE caf\\xE9\\x961AF");
+  // Whatever the other lines hold, before or after, more than 64 KiB away or not, and whatever
+  // byte-order mark the file starts with: each line gives the same.
+  const std::string far = std::string(70000, ' ');
+  for (const std::string& before : {std::string(), std::string("\xEF\xBB\xBF")}) {
+    for (const std::string& after : {std::string("1B0 caf\xE9\n"), std::string("1B0 \xC3\xA9\n")}) {
+      SCOPED_TRACE(::testing::PrintToString(before + after));
+      Loaded got = load(before + utf8 + "\n" + ansi + "\n" + after);
+      EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1AC, 0x1AE, 0x1B0}));
+      EXPECT_EQ(got.warnings, std::vector<std::string>{warning});
+      Loaded apart = load(before + after + far + "\n" + utf8 + "\n" + ansi + "\n");
+      EXPECT_EQ(apart.ids, (std::vector<uint16_t>{0x1B0, 0x1AC, 0x1AE}));
+      EXPECT_EQ(apart.warnings,
+                std::vector<std::string>{partlyRead(4, "0x01AE", "1AE caf\\xE9\\x961AF")});
+    }
+  }
 }
 
-TEST(LoadDeletionList, DashesBeyondAsciiSeparateIdsInAUtf16ListToo) {
-  // U+2013 (en dash) and U+00A0 (no-break space) between two IDs, and U+00E4 (a letter) after one.
-  auto utf16le = [](const std::u16string& text) {
-    std::string out = "\xFF\xFE";
-    for (char16_t c : text) {
-      out += static_cast<char>(c & 0xFF);
-      out += static_cast<char>(c >> 8);
-    }
-    return out;
+TEST(LoadDeletionList, AUtf16ListIsWarnedOfAsAnEightBitOneIs) {
+  // Dashes and spaces beyond ASCII between two IDs, a letter beyond ASCII after one, headings,
+  // a decimal in brackets, and notes in Latin, Cyrillic and Chinese letters, in both byte orders.
+  struct Case {
+    std::u16string line;
+    uint16_t id;
+    const char* warned;  // "" for none, else what the warning's quote shows
+    bool fromWord;
   };
-  Loaded got = load(utf16le(u"0CCA\u20130CD8\r\n1A2\u00A01A3\r\nB\u00E4ume\r\n1A2 caf\u00E9\r\n"));
-  EXPECT_EQ(got.ids, (std::vector<uint16_t>{0xCCA, 0x1A2, 0xB, 0x1A2}));
-  EXPECT_EQ(got.warnings, (std::vector<std::string>{partlyRead(1, "0x0CCA", "0CCA\\u20130CD8"),
-                                                    partlyRead(2, "0x01A2", "1A2\\u00A01A3"),
-                                                    readFromWord(3, "0x000B", "B\\u00E4ume")}));
+  const Case cases[] = {
+      {u"0CCA\u20130CD8", 0xCCA, "0CCA\\u20130CD8", false},      // en dash
+      {u"0CCA\u20140CD8", 0xCCA, "0CCA\\u20140CD8", false},      // em dash
+      {u"0CCA \u2212 0CD8", 0xCCA, "0CCA \\u2212 0CD8", false},  // minus sign
+      {u"1A2\u00A01A3", 0x1A2, "1A2\\u00A01A3", false},          // no-break space
+      {u"0x01A2 (418)", 0x1A2, "0x01A2 (418)", false},
+      {u"B\u00E4ume", 0xB, "B\\u00E4ume", true},
+      {u"Beds", 0xBED, "Beds", true},
+      {u"Decorations", 0xDEC, "Decorations", true},
+      {u"1A2 caf\u00E9", 0x1A2, "", false},
+      {u"1A2 \u0434\u0435\u0440\u0435\u0432\u043E", 0x1A2, "", false},
+      {u"1A2 \u6811\u6728", 0x1A2, "", false},
+  };
+  for (const Case& c : cases) {
+    for (bool bigEndian : {false, true}) {
+      SCOPED_TRACE(std::string(c.warned) + (bigEndian ? ", big-endian" : ", little-endian"));
+      const std::string mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+      Loaded got = load(mark + unmarkedUtf16(c.line + u"\r\n", bigEndian));
+      EXPECT_EQ(got.ids, std::vector<uint16_t>{c.id});
+      char item[8];
+      std::snprintf(item, sizeof item, "0x%04X", c.id);
+      std::vector<std::string> expected;
+      if (*c.warned != '\0') {
+        expected.push_back(c.fromWord ? readFromWord(1, item, c.warned)
+                                      : partlyRead(1, item, c.warned));
+      }
+      EXPECT_EQ(got.warnings, expected);
+    }
+  }
 }
 
 TEST(LoadDeletionList, CommentLinesCountAsLinesAndLeaveTheOthersAsTheyWere) {
@@ -411,7 +453,7 @@ TEST(LoadDeletionList, AQuotedLineIsEscapedAndCutToFortyColumns) {
     Loaded got = load(c.bytes);
     ASSERT_EQ(got.warnings.size(), 1u);
     EXPECT_EQ(got.warnings[0], partlyRead(1, got.ids.at(0) == 1 ? "0x0001" : "0x0F0D", c.shown));
-    EXPECT_LE(c.shown.size(), ListParser::kShownColumnsMax + 3);
+    EXPECT_LE(c.shown.size(), 40u + 3);  // forty columns, and "..."
   }
 }
 
@@ -473,17 +515,6 @@ TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
   EXPECT_EQ(bad.ids, std::vector<uint16_t>{0x1A2});
   ASSERT_EQ(bad.warnings.size(), 1u);
   EXPECT_EQ(bad.warnings[0], ignoredLine(2, "\\u00E9!"));
-}
-
-// Text as UTF-16 code units in the given order, without a byte-order mark.
-std::string unmarkedUtf16(const std::u16string& text, bool bigEndian) {
-  std::string out;
-  for (char16_t c : text) {
-    const char low = static_cast<char>(c & 0xFF);
-    const char high = static_cast<char>(c >> 8);
-    out += bigEndian ? std::string{high, low} : std::string{low, high};
-  }
-  return out;
 }
 
 TEST(LoadDeletionList, UTF16WithoutAByteOrderMarkIsToldByItsNulBytes) {
@@ -677,6 +708,19 @@ TEST(LoadDeletionList, AFileLargerThanOneReadIsReadWhole) {
   std::string wide = "\xFF\xFE";
   for (char c : text) wide += std::string{c, '\0'};
   EXPECT_EQ(load(wide).ids, expected);
+}
+
+TEST(LoadDeletionList, ACharacterOrLineEndThatTwoReadsSplitIsReadWhole) {
+  // A blank line of `blanks` bytes, then a line whose en dash (three bytes) or CR LF the end of
+  // the first read (64 KiB) splits, at each place it can.
+  for (size_t blanks = 65520; blanks <= 65536; ++blanks) {
+    SCOPED_TRACE(blanks);
+    Loaded got = load(std::string(blanks, ' ') + "\n1A2\xE2\x80\x93" + "1A3\r\n7\n");
+    EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 7}));
+    EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 3}));
+    EXPECT_EQ(got.warnings,
+              std::vector<std::string>{partlyRead(2, "0x01A2", "1A2\\xE2\\x80\\x931A3")});
+  }
 }
 
 TEST(LoadDeletionList, EmptyFileGivesEmptyList) {

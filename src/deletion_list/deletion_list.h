@@ -2,7 +2,7 @@
 //
 // The list keeps the IDs in the order they were read, duplicates included, and is never sorted or
 // emptied; beside each, the number of the line of "todelete.txt" it came from, so that what becomes
-// of an ID can be told to the user in the terms of the file. contains() answers in constant time
+// of an ID can be told to the user in the terms of the file. mark() answers in constant time
 // from a table with one byte for each of the 65,536 possible item IDs, so the cost of a record does
 // not grow with the length of the list. A byte rather than a bit per ID: the test is then a single
 // load, and the pass tests every record.
@@ -11,7 +11,6 @@
 #define STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -20,8 +19,6 @@ namespace statics_clean {
 
 // The number of possible item IDs: an item ID is 16 bits, compared on all of them.
 constexpr size_t kItemIdCount = 65536;
-// A set of item IDs, a bit each.
-using ItemIdSet = std::bitset<kItemIdCount>;
 
 class DeletionList {
  public:
@@ -32,10 +29,8 @@ class DeletionList {
     present_[itemId] = 1;
   }
 
-  // True when any entry of the list equals itemId, compared on all 16 bits.
-  bool contains(uint16_t itemId) const { return present_[itemId] != 0; }
-  // 1 when itemId is on the list, else 0: the tests of several records can be combined with |
-  // and decided by one branch.
+  // 1 when any entry of the list equals itemId, compared on all 16 bits, else 0: the tests of
+  // several records can be combined with | and decided by one branch.
   unsigned mark(uint16_t itemId) const { return present_[itemId]; }
 
   // The entries in the order they were appended.

@@ -1,205 +1,365 @@
 #include "deletion_list/load_deletion_list.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
-#include "deletion_list/list_parser.h"
-
 namespace statics_clean {
-
 namespace {
 
-constexpr uint32_t kCtrlZ = 0x1A;
-constexpr size_t kChunkSize = 64 * 1024;
+// The first step: the file's bytes decoded into lines of characters.
 
-// kUtf8 and kAnsi are 8-bit texts, told apart as isUtf8 says.
-enum class Encoding { kUtf8, kAnsi, kUtf16Le, kUtf16Be };
+constexpr size_t kReadSize = 64 * 1024;
+constexpr uint16_t kCtrlZ = 0x1A;
+constexpr size_t kQuoteColumnsMax = 40;
 
-// A Ctrl-Z character, where the text of a list ends, as old editors saved it: the line it
-// stands on, and whether text follows it, as in a list joined from two files. What may follow
-// it and is no text: blanks, line ends, NULs and more Ctrl-Z characters (a file padded out).
-struct CtrlZ {
-  bool found = false;
-  uint64_t line = 0;
-  bool textAfter = false;
+bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// Whether the first n bytes of a file without a byte-order mark (wholeFile when they are all of
+// it) are UTF-16 in the byte order whose high byte is at highAt, by the rule of
+// load_deletion_list.h. Both orders cannot pass: a line end in one is a high byte CR or LF in
+// the other, and an ASCII code unit in one is none in the other.
+bool isUnmarkedUtf16(const unsigned char* p, size_t n, bool wholeFile, size_t highAt) {
+  if (n < 2 || (wholeFile && n % 2 != 0)) return false;
+  bool lineEnd = false, text = false, allAscii = true;
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const unsigned char high = p[i + highAt], low = p[i + 1 - highAt];
+    if (high == '\n' || high == '\r') return false;  // an 8-bit line end split between two units
+    const bool ascii = high == 0 && low != 0 && low < 0x80;
+    allAscii = allAscii && ascii;
+    lineEnd = lineEnd || (ascii && (low == '\n' || low == '\r'));
+    text = text || (ascii && low != '\n' && low != '\r');
+  }
+  return text && (lineEnd || allAscii);
+}
+
+// A byte that is no part of well-formed UTF-8, as a character of Windows' "ANSI" code pages:
+// their quotes, bullet, dashes, ellipsis, guillemets and no-break space, the same bytes in all of
+// them, as those characters; any other byte as a letter (U+FFFD), which it is in some page.
+char32_t ansiCharacter(uint16_t byte) {
+  static constexpr char16_t kFrom80[32] = {
+      0xFFFD, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0xFFFD, 0xFFFD,  // 0x80
+      0xFFFD, 0xFFFD, 0xFFFD, 0x2039, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,  // 0x88
+      0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+      0xFFFD, 0xFFFD, 0xFFFD, 0x203A, 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD,  // 0x98
+  };
+  if (byte < 0xA0) return kFrom80[byte - 0x80];
+  return byte == 0xA0 || byte == 0xAB || byte == 0xBB ? byte : 0xFFFD;
+}
+
+// The characters of todelete.txt, a line at a time, decoded as load_deletion_list.h says, in
+// fixed memory however long the file or its lines are.
+class ListText {
+ public:
+  // What next() gives at a line's end, and after it: a line end, which no line's characters hold.
+  static constexpr char32_t kLineEnd = '\n';
+
+  // Makes the first read, which tells the encoding by load_deletion_list.h: a byte-order mark,
+  // which is skipped, or else what the read holds. REQUIRES: file outlives the ListText.
+  explicit ListText(ReadableFile* file);
+
+  // Moves to the next line, past what is left of this one; false once the text has ended (at the
+  // file's end, at a Ctrl-Z, or where the file could not be read on).
+  bool nextLine();
+  uint64_t lineNumber() const { return line_; }  // from 1
+  // The line's next character, or kLineEnd.
+  char32_t next() {
+    // At once, what most lines hold: ASCII but control characters, or a code unit of UTF-16.
+    const uint16_t u = lineEnded_ || !has(1) ? 0 : unit(0);
+    if (u < 0x20 || (u >= 0x80 && width_ == 1)) return nextOther();
+    take(1);
+    return u;
+  }
+  // Whether the line holds a NUL character. Reads what is left of it, so that quote() has it all.
+  bool lineHoldsNul() {
+    while (!lineEnded_) next();
+    return nul_;
+  }
+  // The line as a warning quotes it (see load_deletion_list.h), as far as it was read.
+  std::string quote() const;
+
+  // Once nextLine() has returned false: the line of the Ctrl-Z that ended the text, when more
+  // than blanks, line ends, NULs and Ctrl-Z characters follow it; else 0. Reads on to tell.
+  uint64_t lineOfCtrlZBeforeText();
+  // True when the file could not be read to its end, nor to a Ctrl-Z; status() says why.
+  bool failed() const { return !status_.ok() && ctrlZLine_ == 0 && !has(1); }
+  const Status& status() const { return status_; }
+
+ private:
+  char32_t nextOther();
+  size_t utf8Length();
+  bool ready(size_t n) {  // whether n code units are there, read as needed
+    while (!has(n) && !atEnd_) fill();
+    return has(n);
+  }
+  void fill();
+  bool has(size_t n) const { return end_ - pos_ >= n * width_; }
+  uint16_t unit(size_t k) const {  // the code unit k units after the next one
+    const unsigned char* p = &buffer_[pos_ + k * width_];
+    return width_ == 1 ? p[0] : static_cast<uint16_t>(p[high_] << 8 | p[1 - high_]);
+  }
+  void take(size_t n) {  // n units into the line, the first ones kept for its quote
+    for (size_t k = 0; k < n && columns_ + k < kQuoteColumnsMax; ++k)
+      quote_[columns_ + k] = unit(k);
+    pos_ += n * width_;
+    columns_ += n;
+  }
+
+  ReadableFile* file_;
+  Status status_;                      // of the last read
+  bool atEnd_ = false;                 // no read is left to make
+  size_t width_ = 1;                   // the bytes of a code unit: 2 in UTF-16,
+  size_t high_ = 1;                    // where its high byte is
+  std::vector<unsigned char> buffer_;  // what is read and not yet taken: from pos_ to end_
+  size_t pos_ = 0, end_ = 0;
+  uint64_t line_ = 0, ctrlZLine_ = 0;
+  bool lineEnded_ = true, nul_ = false;
+  size_t columns_ = 0;  // the code units of the line so far
+  uint16_t quote_[kQuoteColumnsMax];
 };
 
-bool isPadding(uint32_t ch) {
-  return ch == ' ' || ch == '\t' || ch == '\v' || ch == '\f' || ch == '\r' || ch == '\n' ||
-         ch == 0 || ch == kCtrlZ;
+ListText::ListText(ReadableFile* file) : file_(file), buffer_(kReadSize + 8) {
+  fill();
+  const unsigned char* p = buffer_.data();
+  if (end_ >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+    pos_ = 3;
+  } else if (end_ >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+    pos_ = width_ = 2;
+    high_ = p[0] == 0xFE ? 0 : 1;
+  } else if (isUnmarkedUtf16(p, end_, atEnd_, 1) || isUnmarkedUtf16(p, end_, atEnd_, 0)) {
+    width_ = 2;
+    high_ = isUnmarkedUtf16(p, end_, atEnd_, 1) ? 1 : 0;
+  }
 }
 
-// Feeds the characters of one chunk to the parser, up to a Ctrl-Z; after it, only looks for text.
-// Returns false when the rest of the file need not be read: text was found after a Ctrl-Z.
-// pendingByte carries the first byte of a UTF-16 code unit that the chunk's end split.
-bool feedChunk(Encoding encoding, const unsigned char* p, size_t n, int* pendingByte,
-               ListParser* parser, CtrlZ* ctrlZ) {
-  for (size_t i = 0; i < n; ++i) {
-    uint32_t ch;
-    if (encoding == Encoding::kUtf8 || encoding == Encoding::kAnsi) {
-      ch = p[i];
-    } else if (*pendingByte < 0) {
-      *pendingByte = p[i];
-      continue;
-    } else {
-      uint32_t first = static_cast<uint32_t>(*pendingByte);
-      ch = encoding == Encoding::kUtf16Le ? (first | (uint32_t{p[i]} << 8)) : ((first << 8) | p[i]);
-      *pendingByte = -1;
-    }
-    if (ctrlZ->found) {
-      if (isPadding(ch)) continue;
-      ctrlZ->textAfter = true;
-      return false;
-    }
-    if (ch == kCtrlZ) {
-      ctrlZ->found = true;
-      ctrlZ->line = parser->lineNumber();
-      continue;
-    }
-    parser->feed(ch);
-  }
+bool ListText::nextLine() {
+  while (!lineEnded_) next();
+  if (ctrlZLine_ != 0 || !ready(1)) return false;
+  ++line_;
+  lineEnded_ = nul_ = false;
+  columns_ = 0;
   return true;
 }
 
-// The order of a UTF-16 text saved without a byte-order mark (as some editors and scripts save
-// it), told by its NUL bytes; kUtf8 for any other text (see isUtf8). p holds the first n bytes of
-// the file, wholeFile when that is all of it.
-//
-// A list is lines of hexadecimal digits: in UTF-16 most of its characters are ASCII, each a code
-// unit whose high byte is NUL, and its line ends are such units too. The text is taken to be in
-// an order when, read in it, it has an ASCII character other than a line end, and a line end or
-// nothing but ASCII characters; and when no high byte is a CR or LF, which an 8-bit text whose
-// lines were split between two code units would show. A text without a NUL byte is never UTF-16,
-// nor one of an odd length. Both orders cannot pass: a line end in one is a high byte that is a
-// CR or LF in the other, and an ASCII code unit in one is not in the other. So the few NULs of a
-// damaged 8-bit list leave it read byte by byte, where the lines holding them are reported.
-Encoding unmarkedEncoding(const unsigned char* p, size_t n, bool wholeFile) {
-  if (n < 2 || (wholeFile && n % 2 != 0)) return Encoding::kUtf8;
-  for (Encoding order : {Encoding::kUtf16Le, Encoding::kUtf16Be}) {
-    const size_t highAt = order == Encoding::kUtf16Le ? 1 : 0;
-    bool lineEnd = false;
-    bool text = false;
-    bool allAscii = true;
-    bool splitLineEnd = false;
-    for (size_t i = 0; i + 1 < n && !splitLineEnd; i += 2) {
-      const unsigned char high = p[i + highAt];
-      const unsigned char low = p[i + 1 - highAt];
-      splitLineEnd = high == '\n' || high == '\r';
-      if (high != 0 || low == 0 || low >= 0x80) {
-        allAscii = false;
-      } else if (low == '\n' || low == '\r') {
-        lineEnd = true;
-      } else {
-        text = true;
-      }
-    }
-    if (!splitLineEnd && text && (lineEnd || allAscii)) return order;
+// next() for the rest: a line end, a control character, a byte beyond ASCII, a unit not yet read.
+char32_t ListText::nextOther() {
+  if (lineEnded_ || !ready(1)) {
+    lineEnded_ = true;
+    return kLineEnd;
   }
-  return Encoding::kUtf8;
+  const uint16_t u = unit(0);
+  if (u == '\n' || u == '\r' || u == kCtrlZ) {
+    lineEnded_ = true;
+    pos_ += width_;
+    if (u == kCtrlZ) ctrlZLine_ = line_;
+    if (u == '\r' && ready(1) && unit(0) == '\n') pos_ += width_;  // one line end, CR LF
+    return kLineEnd;
+  }
+  nul_ = nul_ || u == 0;
+  const size_t length = u >= 0x80 && width_ == 1 ? utf8Length() : 1;  // 0: an ANSI byte
+  char32_t c = length == 0 ? ansiCharacter(u) : length == 1 ? u : u & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) c = c << 6 | (unit(k) & 0x3F);
+  take(length == 0 ? 1 : length);
+  return c;
 }
 
-// True when the n bytes at p are well-formed UTF-8 (plain ASCII is), a sequence that the end of p
-// cuts short counting as well-formed unless p is the whole file. An 8-bit list that is not is
-// taken as "ANSI" text, as Windows editors save it: read as UTF-8, its dashes and quotes after an
-// accented letter would be taken for the end of a UTF-8 sequence.
-bool isUtf8(const unsigned char* p, size_t n, bool wholeFile) {
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char lead = p[i];
-    if (lead < 0x80) {
-      ++i;
+std::string ListText::quote() const {
+  std::string shown;
+  for (size_t i = 0; i < columns_ && i < kQuoteColumnsMax; ++i) {
+    const uint16_t u = quote_[i];
+    const char* format = u == '"' || u == '\\'      ? "\\%c"
+                         : u >= 0x20 && u < 0x7F    ? "%c"
+                         : u >= 0x80 && width_ == 2 ? "\\u%04X"
+                                                    : "\\x%02X";
+    char piece[8];
+    std::snprintf(piece, sizeof piece, format, u);
+    if (shown.size() + std::strlen(piece) > kQuoteColumnsMax) return shown + "...";
+    shown += piece;
+  }
+  return columns_ > kQuoteColumnsMax ? shown + "..." : shown;
+}
+
+uint64_t ListText::lineOfCtrlZBeforeText() {
+  for (; ctrlZLine_ != 0 && ready(1); pos_ += width_) {
+    const uint16_t u = unit(0);
+    if (!isBlank(u) && u != '\r' && u != '\n' && u != 0 && u != kCtrlZ) return ctrlZLine_;
+  }
+  return 0;  // and a read that failed there cut nothing: the list ended at the Ctrl-Z
+}
+
+// The length of the well-formed UTF-8 sequence at the next unit, or 0 when none is there: no
+// overlong form, no surrogate, nothing above U+10FFFF, nothing cut short.
+size_t ListText::utf8Length() {
+  const uint16_t lead = unit(0);
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  const size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  if (!ready(length)) return 0;
+  const uint16_t low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;  // of the second byte
+  const uint16_t high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  for (size_t k = 1; k < length; ++k) {
+    if (unit(k) < (k == 1 ? low : 0x80) || unit(k) > (k == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
+// Reads on, after what is left untaken; a read that fails ends the file there (see failed()).
+void ListText::fill() {
+  std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  size_t got = 0;
+  status_ = file_->read(reinterpret_cast<char*>(buffer_.data() + end_), kReadSize, &got);
+  if (!status_.ok()) got = 0;
+  atEnd_ = got < kReadSize;
+  end_ += got;
+}
+
+// The second step: what each line yields, and the warnings.
+
+// What a line yields: nothing (a blank line, a comment), a warning that it is ignored, or an ID,
+// read whole or in part.
+enum class Yield { kNothing, kIgnored, kId, kIdFromWord, kIdAndMore };
+struct LineReading {
+  Yield yield;
+  uint16_t id = 0;
+};
+
+int hexValue(char32_t c) {
+  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
+  return -1;
+}
+
+// The characters that separate words: in ASCII all but letters, digits and "_"; beyond it, the
+// punctuation, spaces and signs that lists are written with in place of ASCII ones: Latin-1's
+// (not its letters, superscripts, ordinals and fractions), general punctuation (spaces, dashes,
+// quotes, the ellipsis), arrows and operators (the minus sign), the byte-order mark, and those of
+// CJK text and the full-width forms, as input methods type them.
+constexpr char32_t kBreaks[][2] = {
+    {0x00, 0x2F},     {0x3A, 0x40},     {0x5B, 0x5E},     {0x60, 0x60},     {0x7B, 0x7F},
+    {0xA0, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},
+    {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x22FF},
+    {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F}, {0x3030, 0x3030}, {0xFEFF, 0xFEFF},
+    {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
+};
+
+// The characters of words up to U+FFFF, a bit each, so that each is told by one look.
+constexpr auto kWordChars = [] {
+  std::array<uint32_t, 0x10000 / 32> bits{};
+  for (uint32_t& word : bits) word = ~0u;
+  for (const auto& range : kBreaks) {
+    for (char32_t c = range[0]; c <= range[1]; ++c) bits[c / 32] &= ~(1u << c % 32);
+  }
+  return bits;
+}();
+
+bool isWordChar(char32_t c) { return c > 0xFFFF || (kWordChars[c / 32] >> c % 32 & 1) != 0; }
+
+// A number, read from *c on: "0x" or "0X" and hexadecimal digits, or hexadecimal digits.
+struct Number {
+  int digits = 0;        // none when there is no number ("0x" alone has none)
+  uint32_t value = 0;    // 0x10000 for any value above FFFF
+  bool decimal = false;  // written with a decimal digit (the 0 of "0x" counts)
+  bool lower = false;    // with a letter in lower case
+  bool upper = false;    // with a letter in upper case
+};
+
+Number readNumber(ListText* line, char32_t* c) {
+  Number n;
+  if (*c == '0') {
+    n.digits = 1;
+    n.decimal = true;
+    *c = line->next();
+    if (*c == 'x' || *c == 'X') {
+      n.digits = 0;
+      *c = line->next();
+    }
+  }
+  for (int digit; (digit = hexValue(*c)) >= 0; *c = line->next()) {
+    ++n.digits;
+    n.value = std::min<uint32_t>(n.value * 16 + static_cast<uint32_t>(digit), 0x10000);
+    n.decimal = n.decimal || digit < 10;
+    n.lower = n.lower || *c >= 'a';
+    n.upper = n.upper || (digit >= 10 && *c <= 'F');
+  }
+  return n;
+}
+
+// What the line's characters yield, by the rules of load_deletion_list.h, a NUL aside. It may
+// leave the line before its end.
+LineReading readCharacters(ListText* line) {
+  char32_t c = line->next();
+  while (isBlank(c)) c = line->next();
+  if (c == ListText::kLineEnd || c == '#' || c == ';') return {Yield::kNothing};
+  if (c == '/') return {line->next() == '/' ? Yield::kNothing : Yield::kIgnored};
+  if (c == '+') c = line->next();
+  const Number id = readNumber(line, &c);
+  if (id.digits == 0 || id.value > 0xFFFF) return {Yield::kIgnored};
+
+  const uint16_t value = static_cast<uint16_t>(id.value);
+  if (id.decimal && (c == 'h' || c == 'H')) c = line->next();
+  if (isWordChar(c) || (!id.decimal && id.lower && id.upper)) return {Yield::kIdFromWord, value};
+  // What follows, up to a note: breaks, and words between them, of which one may be a number,
+  // with or without an "h" after it.
+  while (c != ListText::kLineEnd && c != '#') {
+    if (!isWordChar(c)) {
+      const char32_t before = c;
+      c = line->next();
+      if (before == '/' && c == '/') break;
       continue;
     }
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-    if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-    if (length == 0) return false;
-    for (size_t k = 1; k < length; ++k) {
-      if (i + k == n) return !wholeFile;
-      const unsigned char next = p[i + k];
-      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return false;
-    }
-    i += length;
+    const Number word = readNumber(line, &c);
+    if (word.digits > 0 && (c == 'h' || c == 'H')) c = line->next();
+    if (word.digits > 0 && !isWordChar(c)) return {Yield::kIdAndMore, value};
+    while (isWordChar(c)) c = line->next();  // the rest of a word that is no number
   }
-  return true;
+  return {Yield::kId, value};
+}
+
+// What the line yields; a line that holds a NUL is no ID's text.
+LineReading readLine(ListText* line) {
+  const LineReading reading = readCharacters(line);
+  return line->lineHoldsNul() ? LineReading{Yield::kIgnored} : reading;
 }
 
 Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
-  std::vector<char> chunk(kChunkSize);
-  size_t got = 0;
-  Status s = file->read(chunk.data(), chunk.size(), &got);
-  if (!s.ok()) return s;
-
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(chunk.data());
-  Encoding encoding = Encoding::kUtf8;
-  size_t start = 0;
-  const bool wholeFile = got < chunk.size();
-  if (got >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
-    start = 3;
-  } else if (got >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-    encoding = Encoding::kUtf16Le;
-    start = 2;
-  } else if (got >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-    encoding = Encoding::kUtf16Be;
-    start = 2;
-  } else {
-    encoding = unmarkedEncoding(p, got, wholeFile);
-    if (encoding == Encoding::kUtf8 && !isUtf8(p, got, wholeFile)) encoding = Encoding::kAnsi;
+  ListText text(file);
+  CappedWarnings ignored(reporter), fromWords(reporter), moreIds(reporter);
+  auto warn = [&](uint64_t line, const std::string& what) {
+    reporter->warning(path + ":" + std::to_string(line), what);
+  };
+  while (text.nextLine()) {
+    const LineReading line = readLine(&text);
+    if (text.failed()) return text.status();  // and the line may be cut short
+    const uint64_t number = text.lineNumber();
+    if (line.yield == Yield::kIgnored && ignored.next()) {
+      warn(number, "\"" + text.quote() + "\" is not an item ID (0 to FFFF); line ignored");
+    }
+    if (line.yield == Yield::kNothing || line.yield == Yield::kIgnored) continue;
+    list->append(line.id, number);
+    char item[8];
+    if (line.yield != Yield::kId) std::snprintf(item, sizeof item, "0x%04X", line.id);
+    if (line.yield == Yield::kIdFromWord && fromWords.next()) {
+      warn(number, std::string(item) + " is read from a word (\"" + text.quote() +
+                       "\"); put \"#\" before a line that is not an ID, and write an ID in one "
+                       "case, apart from its note");
+    }
+    if (line.yield == Yield::kIdAndMore && moreIds.next()) {
+      warn(number, std::string("only ") + item + " is read from this line (\"" + text.quote() +
+                       "\"); put each ID on a line of its own, and a note after \"#\"");
+    }
   }
-
-  // Each kind of warning is capped on its own, and each names its line, in the order of the lines.
-  CappedWarnings ignored(reporter);
-  CappedWarnings fromWords(reporter);
-  CappedWarnings moreIds(reporter);
-  ListParser parser(
-      encoding == Encoding::kUtf8   ? ListParser::Text::kUtf8
-      : encoding == Encoding::kAnsi ? ListParser::Text::kAnsi
-                                    : ListParser::Text::kUtf16,
-      [list](uint16_t id, uint64_t line) { list->append(id, line); },
-      [&](uint64_t line, uint16_t id, ListParser::ReadInPart why, const std::string& text) {
-        const bool fromWord = why == ListParser::ReadInPart::kFromWord;
-        if (!(fromWord ? fromWords : moreIds).next()) return;
-        char item[8];
-        std::snprintf(item, sizeof item, "0x%04X", id);
-        const std::string what =
-            fromWord ? std::string(item) + " is read from a word (\"" + text +
-                           "\"); put \"#\" before a line that is not an ID, and write an ID in one "
-                           "case, apart from its note"
-                     : std::string("only ") + item + " is read from this line (\"" + text +
-                           "\"); put each ID on a line of its own, and a note after \"#\"";
-        reporter->warning(path + ":" + std::to_string(line), what);
-      },
-      [&](uint64_t line, const std::string& text) {
-        if (!ignored.next()) return;
-        reporter->warning(path + ":" + std::to_string(line),
-                          "\"" + text + "\" is not an item ID (0 to FFFF); line ignored");
-      });
-
-  int pendingByte = -1;
-  CtrlZ ctrlZ;
-  bool more = feedChunk(encoding, p + start, got - start, &pendingByte, &parser, &ctrlZ);
-  while (more && got == chunk.size()) {
-    s = file->read(chunk.data(), chunk.size(), &got);
-    if (!s.ok() && ctrlZ.found) break;  // the list itself was read whole
-    if (!s.ok()) return s;
-    more = feedChunk(encoding, p, got, &pendingByte, &parser, &ctrlZ);
+  if (text.failed()) return text.status();
+  if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
+    warn(line, "the list ends at a Ctrl-Z character on this line; what follows it is not read");
   }
-  parser.finish();
-  if (ctrlZ.textAfter) {
-    reporter->warning(path + ":" + std::to_string(ctrlZ.line),
-                      "the list ends at a Ctrl-Z character on this line; what follows it is not "
-                      "read");
-  }
-
   ignored.reportRest(path, "more lines that are not item IDs ignored");
   fromWords.reportRest(path, "more lines whose ID is read from a word");
   moreIds.reportRest(path, "more lines of which only the first ID is read");

@@ -24,6 +24,7 @@
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 #define STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 
+#include <bitset>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,9 @@ struct CleanOptions {
   size_t readBufferSize = kPassBufferSize;
   size_t writeBufferSize = kPassBufferSize;
 };
+
+// A set of item IDs, a bit each.
+using ItemIdSet = std::bitset<kItemIdCount>;
 
 struct CleanSummary {
   int64_t deleted = 0;  // records dropped

@@ -28,6 +28,7 @@
 
 #include "deletion_list/deletion_list.h"
 #include "statics/block_reader.h"
+#include "statics/clean_statics.h"
 #include "statics/index_image.h"
 #include "statics/output_buffer.h"
 #include "statics/static_format.h"

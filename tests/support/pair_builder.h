@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "deletion_list/deletion_list.h"
+#include "statics/clean_statics.h"
 #include "statics/static_format.h"
 
 namespace statics_clean {
