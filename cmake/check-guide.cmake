@@ -18,7 +18,7 @@ set(unshown
   # The journal file's first line, in its two versions, and the shapes of its second.
   "statics-clean journal 1" "statics-clean journal 2"
   "commit data #:#:# index #:#:# earlier #:#:# crc=%" "commit data #:#:# index #:#:# earlier none crc=%"
-  "commit data #:~:$ index #:~:$ earlier #:~ crc=%" "commit data #:~:$ index #:~:$ earlier none crc=%"
+  "commit data #:$ index #:$ earlier #:$ crc=%" "commit data #:$ index #:$ earlier none crc=%"
   # The names of the folder's states, for the tests.
   "journal only" "commit ready" "earlier data aside" "new data in place" "new pair in place"
   # What describeKind() calls a regular file, which is never refused as a foreign one.

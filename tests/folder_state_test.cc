@@ -103,12 +103,14 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
                                           "close staidx0_n.mul.tmp",
                                           "stat statics0_n.mul.tmp",
                                           "stat staidx0_n.mul.tmp",
-                                          "stat statics0_n.mul",
-                                          "append statics-clean.journal",
-                                          "sync statics-clean.journal",
-                                          "close statics-clean.journal",
-                                          "syncdir ."};
+                                          "stat statics0_n.mul"};
+  const std::vector<std::string> record = {"append statics-clean.journal",
+                                           "sync statics-clean.journal",
+                                           "close statics-clean.journal", "syncdir ."};
   std::vector<std::string> withEarlier = start;
+  // The earlier data file's ends are read for the record.
+  withEarlier.insert(withEarlier.end(), {"open statics0_n.mul", "read statics0_n.mul"});
+  withEarlier.insert(withEarlier.end(), record.begin(), record.end());
   withEarlier.insert(
       withEarlier.end(),
       {"rename statics0_n.mul statics0_n.bak", "syncdir .",
@@ -116,6 +118,7 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
        "rename staidx0_n.mul.tmp staidx0_n.mul", "syncdir .", "remove statics0_n.bak", "syncdir .",
        "remove statics-clean.journal", "unlock statics-clean.lock"});
   std::vector<std::string> withoutEarlier = start;
+  withoutEarlier.insert(withoutEarlier.end(), record.begin(), record.end());
   withoutEarlier.insert(withoutEarlier.end(),
                         {"rename statics0_n.mul.tmp statics0_n.mul", "syncdir .",
                          "rename staidx0_n.mul.tmp staidx0_n.mul", "syncdir .",

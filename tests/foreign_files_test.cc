@@ -82,10 +82,11 @@ TEST(ForeignFiles, AStrayTemporaryOrBackupIsRefusedAlsoWithAnInputMissing) {
   }
 }
 
-// Puts under name another file with the same bytes: a copy, which no identity check may take
-// for the file it copies.
-void replaceWithACopy(MemEnv* env, const std::string& name) {
-  const std::string bytes = env->get(name);
+// Puts under name another file of the same size, its first byte changed: a file of the user's,
+// which no check of the size alone, or of an identity, could tell from the one it replaces.
+void replaceWithAnother(MemEnv* env, const std::string& name) {
+  std::string bytes = env->get(name);
+  bytes[0] ^= 1;
   ASSERT_TRUE(env->removeFile(name).ok());
   env->put(name, bytes);
 }
@@ -101,35 +102,59 @@ TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRe
       {"a journal of somebody else's", true,
        [](MemEnv* env) { env->put("statics-clean.journal", "statics-clean journal of my own\n"); },
        "statics-clean.journal"},
-      {"a copy of the new data file", true,
-       [](MemEnv* env) { replaceWithACopy(env, "statics0_n.mul.tmp"); }, "statics0_n.mul.tmp"},
-      {"a copy of the new index", true,
-       [](MemEnv* env) { replaceWithACopy(env, "staidx0_n.mul.tmp"); }, "staidx0_n.mul.tmp"},
-      {"a copy of the earlier data file, moved aside", true,
+      {"another file in place of the new data file", true,
+       [](MemEnv* env) { replaceWithAnother(env, "statics0_n.mul.tmp"); }, "statics0_n.mul.tmp"},
+      {"another file in place of the new index", true,
+       [](MemEnv* env) { replaceWithAnother(env, "staidx0_n.mul.tmp"); }, "staidx0_n.mul.tmp"},
+      {"another file in place of the earlier data file, moved aside", true,
        [](MemEnv* env) {
          ASSERT_TRUE(env->renameReplacing("statics0_n.mul", "statics0_n.bak").ok());
-         replaceWithACopy(env, "statics0_n.bak");
+         replaceWithAnother(env, "statics0_n.bak");
        },
        "statics0_n.bak"},
       {"a backup with no earlier data file recorded", false,
        [](MemEnv* env) { env->put("statics0_n.bak", "earlier data"); }, "statics0_n.bak"},
   };
-  // Also where every file has the same 64-bit file index, as ReFS may give: only the 128-bit ID
-  // tells a copy from the file it copies.
+  // Also where every file has the same 64-bit file index, as ReFS may give, and after a remount
+  // that numbered every file anew.
   for (const Case& c : cases) {
     for (MemEnv::FileIds ids : {MemEnv::FileIds::kStable, MemEnv::FileIds::kSharedLow64}) {
-      SCOPED_TRACE(std::string(c.what) +
-                   (ids == MemEnv::FileIds::kSharedLow64 ? ", file indexes shared" : ""));
-      MemEnv env = commitReady(c.earlierDataRecorded, ids);
-      c.put(&env);
-      ASSERT_FALSE(::testing::Test::HasFatalFailure());
-      EXPECT_EQ(stateOf(env), PairState::kForeign);
-      const std::string before = snapshot(env);
-      Status s = recoverOutputPair(&env, kNames);
-      EXPECT_EQ(s.code(), Status::kForeign);
-      EXPECT_EQ(diagnosticLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
-      EXPECT_EQ(snapshot(env), before);
+      for (bool remount : {false, true}) {
+        SCOPED_TRACE(std::string(c.what) +
+                     (ids == MemEnv::FileIds::kSharedLow64 ? ", file indexes shared" : "") +
+                     (remount ? ", remounted" : ""));
+        MemEnv left = commitReady(c.earlierDataRecorded, ids);
+        c.put(&left);
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        MemEnv env = remount ? left.remounted() : left;
+        EXPECT_EQ(stateOf(env), PairState::kForeign);
+        const std::string before = snapshot(env);
+        Status s = recoverOutputPair(&env, kNames);
+        EXPECT_EQ(s.code(), Status::kForeign);
+        EXPECT_EQ(diagnosticLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
+        EXPECT_EQ(snapshot(env), before);
+      }
     }
+  }
+}
+
+TEST(ForeignFiles, AFileWithTheBytesOfTheOneRecordedIsTakenForIt) {
+  // A copy holds what the tool wrote, or what it moved aside: whatever its identity, recovering
+  // with it moves nothing of the user's that differs from the tool's own.
+  for (const char* name : {"statics0_n.mul.tmp", "staidx0_n.mul.tmp", "statics0_n.bak"}) {
+    SCOPED_TRACE(name);
+    MemEnv env = commitReady(true);
+    if (std::string(name) == "statics0_n.bak") {
+      ASSERT_TRUE(env.renameReplacing("statics0_n.mul", "statics0_n.bak").ok());
+    }
+    const std::string bytes = env.get(name);
+    ASSERT_TRUE(env.removeFile(name).ok());
+    env.put(name, bytes);
+    EXPECT_NE(stateOf(env), PairState::kForeign);
+    ASSERT_TRUE(recoverOutputPair(&env, kNames).ok());
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
+    EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+    EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
   }
 }
 

@@ -1,5 +1,5 @@
 // The journal's text, and what proves a file the one its commit record names: the digest of its
-// bytes, its size and time, or, in a journal of version 1.1.0, its identity.
+// size and bytes, or, in a journal of version 1.1.0, its identity.
 
 #include <gtest/gtest.h>
 
@@ -82,66 +82,77 @@ TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryChange) {
   EXPECT_EQ(digestOf(bytes), 0xB2AA67617D2DBFC1u);
 }
 
-TEST(ContentDigest, AFileIsReadWholeForItsDigestAndOneCutShortIsAnError) {
+TEST(ContentDigest, AFileIsReadWholeOrByItsEndsForItsDigestAndOneCutShortIsAnError) {
   MemEnv env;
-  const std::string bytes(3 << 20, 'x');  // more than one read
+  std::string bytes;
+  for (int i = 0; bytes.size() < (3u << 20); ++i) bytes += std::to_string(i) + ",";  // > one read
   env.put("f", bytes);
   uint64_t digest = 0;
-  ASSERT_TRUE(digestOfFile(&env, "f", bytes.size(), &digest).ok());
+  ASSERT_TRUE(digestOfFile(&env, "f", bytes.size(), 0, &digest).ok());
   EXPECT_EQ(digest, digestOf(bytes));
-  // A read that ends early, as a failing disk's may.
+  // Its ends: the first and the last 1000 bytes, one after the other.
+  ASSERT_TRUE(digestOfFile(&env, "f", bytes.size(), 1000, &digest).ok());
+  EXPECT_EQ(digest, digestOf(bytes.substr(0, 1000) + bytes.substr(bytes.size() - 1000)));
+  // A file of no more than twice its ends is taken whole.
+  env.put("small", bytes.substr(0, 2000));
+  ASSERT_TRUE(digestOfFile(&env, "small", 2000, 1000, &digest).ok());
+  EXPECT_EQ(digest, digestOf(bytes.substr(0, 2000)));
+  // A read that gives less than asked for is read on from where it stopped; a file shorter than
+  // its size is an error.
   FaultEnv shortRead(&env);
   shortRead.inject(FaultEnv::Mode::kShortRead, 2);  // the open, then the first read
-  Status s = digestOfFile(&shortRead, "f", bytes.size(), &digest);
-  EXPECT_EQ(diagnosticLine(s),
-            "statics-clean: f: the file ends at byte 524288, before its size of 3145728 bytes\n");
+  ASSERT_TRUE(digestOfFile(&shortRead, "f", bytes.size(), 0, &digest).ok());
+  EXPECT_EQ(digest, digestOf(bytes));
+  EXPECT_EQ(diagnosticLine(digestOfFile(&env, "small", 2001, 0, &digest)),
+            "statics-clean: small: the file ends at byte 2000, before its size of 2001 bytes\n");
 }
 
 // ---- What proves a file the recorded one ----
 
-TEST(RecordedFile, AFileIsTheRecordedOneByItsSizeTimeAndBytesWhateverItsIdentity) {
+TEST(RecordedFile, AFileIsTheRecordedOneByItsSizeAndBytesWhateverItsIdentityOrTime) {
+  // A file the run wrote is proved by all its bytes; one it moved, by its ends.
   MemEnv env;
-  env.put("f", "the bytes the run wrote");
+  const std::string bytes(3 * kSampledBytes, 'a');
+  env.put("f", bytes);
   FileInfo seen;
   ASSERT_TRUE(env.fileInfo("f", &seen).ok());
-  const RecordedFile written = recordWritten(seen, digestOf("the bytes the run wrote"));
-  const RecordedFile moved = recordMoved(seen);
+  const RecordedFile written = recordWritten(bytes.size(), digestOf(bytes));
+  RecordedFile moved;
+  ASSERT_TRUE(recordMoved(&env, "f", bytes.size(), &moved).ok());
   struct Case {
     const char* what;
-    int64_t timeShift;
-    uint64_t sizeShift;
-    uint64_t otherId;
+    std::string bytes;  // under the name
+    uint64_t otherId;   // for the identity it is seen with, if not 0
     bool writtenIsSame;
     bool movedIsSame;
   };
+  auto changedAt = [&bytes](size_t at) {
+    std::string b = bytes;
+    b[at] = 'b';
+    return b;
+  };
   const Case cases[] = {
-      {"itself", 0, 0, 0, true, true},
-      {"itself, renumbered by a remount", 0, 0, 77, true, true},
-      {"itself, its time shown finer than the disk keeps it",
-       1999999999 - seen.modified % 2000000000, 0, 0, true, true},
-      {"a file of another time", 2000000000, 0, 0, false, false},
-      {"a file of another size", 0, 1, 0, false, false},
+      {"itself", bytes, 0, true, true},
+      {"itself, renumbered by a remount", bytes, 77, true, true},
+      {"a copy of it", bytes, 78, true, true},
+      {"a file of another size", bytes + "a", 0, false, false},
+      {"a file changed at its start", changedAt(0), 0, false, false},
+      {"a file changed at its end", changedAt(bytes.size() - 1), 0, false, false},
+      // Where the proof of a moved file does not look.
+      {"a file changed in its middle", changedAt(bytes.size() / 2), 0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    FileInfo other = seen;
-    other.modified += c.timeShift;
-    other.size += c.sizeShift;
+    env.put("g", c.bytes);
+    FileInfo other;
+    ASSERT_TRUE(env.fileInfo("g", &other).ok());
     if (c.otherId != 0) other.fileId = c.otherId, other.volume += 1;
     bool same = false;
-    ASSERT_TRUE(isRecordedFile(&env, "f", other, written, &same).ok());
+    ASSERT_TRUE(isRecordedFile(&env, "g", other, written, &same).ok());
     EXPECT_EQ(same, c.writtenIsSame);
-    ASSERT_TRUE(isRecordedFile(&env, "f", other, moved, &same).ok());
+    ASSERT_TRUE(isRecordedFile(&env, "g", other, moved, &same).ok());
     EXPECT_EQ(same, c.movedIsSame);
   }
-  // Other bytes of the same size and time are not the file the run wrote.
-  env.put("g", "the bytes someone wrote");
-  FileInfo g;
-  ASSERT_TRUE(env.fileInfo("g", &g).ok());
-  g.modified = seen.modified;
-  bool same = true;
-  ASSERT_TRUE(isRecordedFile(&env, "g", g, written, &same).ok());
-  EXPECT_FALSE(same);
 }
 
 TEST(RecordedFile, AFileOfVersionOneIsProvedByItsIdentityAndSize) {
@@ -179,27 +190,20 @@ TEST(RecordedFile, AFileOfVersionOneIsProvedByItsIdentityAndSize) {
 
 CommitRecord sampleRecord(bool hadEarlierData) {
   CommitRecord r;
-  r.newData.size = 700;
-  r.newData.modified = 1797170136123456789;
-  r.newData.hasDigest = true;
-  r.newData.digest = 0x0123456789abcdefu;
-  r.newIndex.size = 1200;
-  r.newIndex.modified = -5;  // a time before 1970 is kept too
-  r.newIndex.hasDigest = true;
-  r.newIndex.digest = 0xFFFFFFFFFFFFFFFFu;  // every bit of a digest can be set
+  r.newData = recordWritten(700, 0x0123456789abcdefu);
+  r.newIndex = recordWritten(1200, 0xFFFFFFFFFFFFFFFFu);  // every bit of a digest can be set
   r.hadEarlierData = hadEarlierData;
   if (hadEarlierData) {
     r.earlierData.size = 0;
-    r.earlierData.modified = INT64_MAX;
+    r.earlierData.digest = 0x8000000000000000u;
   }
   return r;
 }
 
 void expectSameFile(const RecordedFile& read, const RecordedFile& written) {
   EXPECT_EQ(read.size, written.size);
-  EXPECT_EQ(read.modified, written.modified);
-  EXPECT_EQ(read.hasDigest, written.hasDigest);
   EXPECT_EQ(read.digest, written.digest);
+  EXPECT_EQ(read.wholeDigest, written.wholeDigest);
   EXPECT_EQ(read.byIdentity, written.byIdentity);
   EXPECT_EQ(read.volume, written.volume);
   EXPECT_EQ(read.fileId, written.fileId);
@@ -311,8 +315,8 @@ TEST(PairJournal, AnythingElseIsNotAJournalOfTheTools) {
       // A torn end must be the beginning of a record, and nothing but zeros after it.
       {header + "hello", false},
       {header + "commit data 700:zz", false},
-      {header + "commit data 700:-", true},
-      {header + "commit data 700:--1", false},
+      {header + "commit data 700:0123", true},
+      {header + "commit data 700:-1", false},
       {header + record.substr(0, 20) + std::string(3, '\0') + "1", false},
       {header + record.substr(0, 20) + std::string(30, '\0'), true},
       {header + "commit data 2049:1234567:700 index", false},  // a file of version 1

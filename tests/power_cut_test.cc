@@ -224,7 +224,7 @@ TEST(PowerCut, FileIdsBehaveAsOnTheFileSystemsThatKeepThemLessWell) {
   EXPECT_FALSE(sameFile(a, b));
 }
 
-TEST(PowerCut, ARemountRenumbersEveryFileAndKeepsItsNameBytesAndTime) {
+TEST(PowerCut, ARemountRenumbersEveryFileAndKeepsItsNameAndBytes) {
   // The model of a FAT or exFAT disk mounted again by Linux, which the last disk above is.
   MemEnv env;
   env.put("a", "bytes of a");
@@ -238,7 +238,6 @@ TEST(PowerCut, ARemountRenumbersEveryFileAndKeepsItsNameBytesAndTime) {
   EXPECT_EQ(again.get("b"), "bytes of b");
   for (const auto& [before, after] : {std::make_pair(a, a2), std::make_pair(b, b2)}) {
     EXPECT_EQ(after.size, before.size);
-    EXPECT_EQ(after.modified, before.modified);
     EXPECT_NE(after.volume, before.volume);
     EXPECT_NE(after.fileId, before.fileId);
   }

@@ -1,5 +1,6 @@
 #include "commit/content_digest.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -116,25 +117,35 @@ std::unique_ptr<WritableFile> digestingFile(std::unique_ptr<WritableFile> file,
   return std::unique_ptr<WritableFile>(new DigestingFile(std::move(file), digest));
 }
 
-Status digestOfFile(Env* env, const std::string& path, uint64_t expectedSize, uint64_t* digest) {
+Status digestOfFile(Env* env, const std::string& path, uint64_t size, uint64_t ends,
+                    uint64_t* digest) {
   std::unique_ptr<ReadableFile> file;
   Status s = env->openReadable(path, &file);
   if (!s.ok()) return s;
   ContentDigest d;
   std::vector<char> chunk(1 << 20);
-  uint64_t total = 0;
-  for (;;) {
-    size_t got = 0;
-    s = file->read(chunk.data(), chunk.size(), &got);
+  // The stretches read: the whole file, or its two ends.
+  const bool sampled = ends > 0 && size > 2 * ends;
+  const uint64_t stretches[2][2] = {{0, sampled ? ends : size}, {size - ends, size}};
+  for (int i = 0; i < (sampled ? 2 : 1); ++i) {
+    uint64_t at = stretches[i][0];
+    const uint64_t end = stretches[i][1];
+    if (i > 0) s = file->seek(at);
+    // A read that gives less than asked for is read on from where it stopped, as the pass reads
+    // its data file: only one that gives nothing is the file's end.
+    while (s.ok() && at < end) {
+      const size_t wanted = static_cast<size_t>(std::min<uint64_t>(chunk.size(), end - at));
+      size_t got = 0;
+      s = file->read(chunk.data(), wanted, &got);
+      if (s.ok() && got == 0) {
+        return Status(Status::kIoError, path,
+                      "the file ends at byte " + std::to_string(at) + ", before its size of " +
+                          std::to_string(size) + " bytes");
+      }
+      d.add(chunk.data(), got);
+      at += got;
+    }
     if (!s.ok()) return s;
-    d.add(chunk.data(), got);
-    total += got;
-    if (got < chunk.size()) break;
-  }
-  if (total < expectedSize) {
-    return Status(Status::kIoError, path,
-                  "the file ends at byte " + std::to_string(total) + ", before its size of " +
-                      std::to_string(expectedSize) + " bytes");
   }
   *digest = d.value();
   return Status::OK();

@@ -45,9 +45,12 @@ class ContentDigest {
 std::unique_ptr<WritableFile> digestingFile(std::unique_ptr<WritableFile> file,
                                             ContentDigest* digest);
 
-// Reads the file at path from its start and sets *digest to the digest of its bytes. An error
-// if it cannot be read, or ends before expectedSize bytes (a disk that fails as it is read).
-Status digestOfFile(Env* env, const std::string& path, uint64_t expectedSize, uint64_t* digest);
+// Reads the file at path, of size bytes, and sets *digest to the digest of its bytes: of all of
+// them, or, with ends, of the first and the last ends bytes, one after the other (of all of them
+// when it has no more than twice ends). An error if it cannot be read, or ends before its size (a
+// file cut short since it was looked at).
+Status digestOfFile(Env* env, const std::string& path, uint64_t size, uint64_t ends,
+                    uint64_t* digest);
 
 }  // namespace statics_clean
 

@@ -141,12 +141,16 @@ Status readJournal(Env* env, const std::string& path, std::string* bytes, bool* 
   return s;
 }
 
-// Whether the file l saw is the one recorded; false when nothing is there. Without readBytes,
-// its bytes are not read.
-Status isRecorded(Env* env, const Look& l, RecordedFile recorded, bool readBytes, bool* same) {
+// Whether the file l saw is the one recorded; false when nothing is there. Without readBytes, by
+// its size alone.
+Status isRecorded(Env* env, const Look& l, const RecordedFile& recorded, bool readBytes,
+                  bool* same) {
   *same = false;
   if (!l.present) return Status::OK();
-  if (!readBytes) recorded.hasDigest = false;
+  if (!readBytes && !recorded.byIdentity) {
+    *same = l.info.size == recorded.size;
+    return Status::OK();
+  }
   return isRecordedFile(env, *l.path, l.info, recorded, same);
 }
 

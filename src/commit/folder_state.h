@@ -83,8 +83,8 @@ struct FolderReading {
 
 // Looks at the pair's names, reads the journal and proves the files it names, and tells the
 // state. Moves, removes and writes nothing. An error means a name could not be looked at, or a
-// file not read. Without readBytes, a file the run wrote is proved by its size and time alone,
-// its bytes trusted: for the run's checks of what it has just done itself.
+// file not read. Without readBytes, a file is proved by its size alone, its bytes trusted: for
+// the run's checks of what it has just done itself.
 Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool readBytes = true);
 
 // Reads the folder and recovers from what a failed, killed or powerless run left, down to
@@ -109,7 +109,7 @@ Status finishCommit(Env* env, const FileNames& names, const std::string* backup)
 Status syncFolder(Env* env, const FileNames& names);
 
 // In builds with assertions: reads the folder, through env->forChecks() and without reading the
-// bytes of the files the run wrote, and asserts that it is in state. A folder that cannot be
+// bytes of its files, and asserts that it is in state. A folder that cannot be
 // read, or read for want of memory, is not checked.
 void assertFolderIn(Env* env, const FileNames& names, PairState state);
 

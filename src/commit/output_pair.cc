@@ -146,15 +146,18 @@ Status OutputPair::commit(Status* warning) {
     FileInfo info;
     Status s = env_->fileInfo(names_.tempData, &info);
     if (s.ok()) {
-      record.newData = recordWritten(info, data_.digest.value());
+      record.newData = recordWritten(info.size, data_.digest.value());
       s = env_->fileInfo(names_.tempIndex, &info);
     }
     if (s.ok()) {
-      record.newIndex = recordWritten(info, index_.digest.value());
+      record.newIndex = recordWritten(info.size, index_.digest.value());
       s = env_->fileInfo(names_.newData, &info);
       record.hadEarlierData = s.ok();
-      if (s.ok()) record.earlierData = recordMoved(info);
-      if (s.code() == Status::kNotFound) s = Status::OK();
+      if (s.code() == Status::kNotFound) {
+        s = Status::OK();
+      } else if (s.ok()) {
+        s = recordMoved(env_, names_.newData, info.size, &record.earlierData);
+      }
     }
     if (s.ok()) {
       const std::string line = encodeCommitRecord(record);

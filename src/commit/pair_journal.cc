@@ -15,14 +15,13 @@ const char kCommitWord[] = "commit ";
 const char kCrcWord[] = " crc=";
 
 // The shapes of a whole commit line without its line end, one for each version and each form of
-// "earlier": '#' stands for a decimal number of 1 to 20 digits, '~' for one that may have a "-"
-// before it, '$' for the 16 hexadecimal digits of a digest and '%' for the 8 of the CRC. What a
-// power cut leaves of a record must be the beginning of one of them.
+// "earlier": '#' stands for a decimal number of 1 to 20 digits, '$' for the 16 hexadecimal digits
+// of a digest and '%' for the 8 of the CRC. What a power cut leaves of a record must be the
+// beginning of one of them.
 const char* const kRecordShapes[2][2] = {
     {"commit data #:#:# index #:#:# earlier #:#:# crc=%",
      "commit data #:#:# index #:#:# earlier none crc=%"},
-    {"commit data #:~:$ index #:~:$ earlier #:~ crc=%",
-     "commit data #:~:$ index #:~:$ earlier none crc=%"},
+    {"commit data #:$ index #:$ earlier #:$ crc=%", "commit data #:$ index #:$ earlier none crc=%"},
 };
 
 bool isDecimal(char c) { return c >= '0' && c <= '9'; }
@@ -35,16 +34,13 @@ bool beginsShape(const char* shape, const std::string& text) {
     if (i == text.size()) return true;
     size_t min = 1, max = 20;
     bool (*fits)(char) = isDecimal;
-    if (*p == '~' && text[i] == '-') {
-      if (++i == text.size()) return true;
-    }
     if (*p == '$') {
       min = max = 16;
       fits = isLowerHex;
     } else if (*p == '%') {
       min = max = 8;
       fits = isLowerHex;
-    } else if (*p != '#' && *p != '~') {
+    } else if (*p != '#') {
       if (text[i++] != *p) return false;
       continue;
     }
@@ -80,16 +76,11 @@ std::string crcText(const std::string& body) {
   return text;
 }
 
-// "S:T:D" of a file the run wrote, "S:T" of one it moves.
+// "S:D": a file's size and digest.
 std::string encodeFile(const RecordedFile& f) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%" PRIu64 ":%" PRId64, f.size, f.modified);
-  std::string text = buf;
-  if (f.hasDigest) {
-    std::snprintf(buf, sizeof buf, ":%016" PRIx64, f.digest);
-    text += buf;
-  }
-  return text;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%" PRIu64 ":%016" PRIx64, f.size, f.digest);
+  return buf;
 }
 
 // Parses a decimal number of up to 64 bits at *p, and advances *p past it.
@@ -105,16 +96,6 @@ bool parseDecimal(const char** p, uint64_t* value) {
   return true;
 }
 
-// Parses a decimal number that may have a "-" before it, within 64 bits, and advances *p.
-bool parseSigned(const char** p, int64_t* value) {
-  const bool negative = **p == '-';
-  if (negative) ++*p;
-  uint64_t magnitude = 0;
-  if (!parseDecimal(p, &magnitude) || magnitude > uint64_t{INT64_MAX}) return false;
-  *value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  return true;
-}
-
 // Parses 16 lowercase hexadecimal digits at *p into *value, and advances *p past them.
 bool parseDigest(const char** p, uint64_t* value) {
   uint64_t v = 0;
@@ -127,8 +108,9 @@ bool parseDigest(const char** p, uint64_t* value) {
   return true;
 }
 
-// Parses a file as the given version writes it at *p, then advances *p past it: "S:T:D" when
-// written, "S:T" when moved; "V:I:S" in version 1.
+// Parses a file as the given version writes it at *p, then advances *p past it: "S:D", whose
+// digest is of all its bytes for a file the run wrote and of its ends for one it moved; "V:I:S"
+// in version 1.
 bool parseFile(const char** p, int version, bool written, RecordedFile* f) {
   *f = RecordedFile();
   if (version == 1) {
@@ -136,9 +118,8 @@ bool parseFile(const char** p, int version, bool written, RecordedFile* f) {
     return parseDecimal(p, &f->volume) && *(*p)++ == ':' && parseDecimal(p, &f->fileId) &&
            *(*p)++ == ':' && parseDecimal(p, &f->size);
   }
-  if (!parseDecimal(p, &f->size) || *(*p)++ != ':' || !parseSigned(p, &f->modified)) return false;
-  f->hasDigest = written;
-  return !written || (*(*p)++ == ':' && parseDigest(p, &f->digest));
+  f->wholeDigest = written;
+  return parseDecimal(p, &f->size) && *(*p)++ == ':' && parseDigest(p, &f->digest);
 }
 
 bool skipWord(const char** p, const char* word) {

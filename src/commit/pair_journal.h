@@ -10,10 +10,10 @@
 //
 // The text, one line each, so that a user who looks at the file can read it:
 //   statics-clean journal 2
-//   commit data S:T:D index S:T:D earlier S:T crc=XXXXXXXX
-// where S is a file's size in decimal, T its modification time in nanoseconds since 1970 in
-// decimal, D the digest of its bytes in 16 hexadecimal digits ("earlier none" when there was no
-// earlier data file), and XXXXXXXX the CRC-32 of the line up to the space before "crc=". Version
+//   commit data S:D index S:D earlier S:D crc=XXXXXXXX
+// where S is a file's size in decimal and D the digest of its bytes (of the earlier data file's
+// ends) in 16 hexadecimal digits ("earlier none" when there was no earlier data file), and
+// XXXXXXXX the CRC-32 of the line up to the space before "crc=". Version
 // 1.1.0 wrote "statics-clean journal 1", and each file as V:I:S, its volume, file ID and size in
 // decimal; such a journal is still read, so that a run of this version finishes what a run of
 // that one was cut off in.

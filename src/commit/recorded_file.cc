@@ -4,30 +4,18 @@
 
 namespace statics_clean {
 
-namespace {
-
-// The 2-second step of FAT's times, which every file system the tool meets keeps at least.
-constexpr int64_t kTimeStep = 2000000000;
-
-int64_t timeStep(int64_t nanoseconds) {
-  const int64_t step = nanoseconds / kTimeStep;
-  return nanoseconds % kTimeStep < 0 ? step - 1 : step;  // down, before 1970 too
-}
-
-}  // namespace
-
-RecordedFile recordWritten(const FileInfo& info, uint64_t digest) {
-  RecordedFile r = recordMoved(info);
-  r.hasDigest = true;
-  r.digest = digest;
-  return r;
-}
-
-RecordedFile recordMoved(const FileInfo& info) {
+RecordedFile recordWritten(uint64_t size, uint64_t digest) {
   RecordedFile r;
-  r.size = info.size;
-  r.modified = info.modified;
+  r.size = size;
+  r.digest = digest;
+  r.wholeDigest = true;
   return r;
+}
+
+Status recordMoved(Env* env, const std::string& path, uint64_t size, RecordedFile* recorded) {
+  *recorded = RecordedFile();
+  recorded->size = size;
+  return digestOfFile(env, path, size, kSampledBytes, &recorded->digest);
 }
 
 Status isRecordedFile(Env* env, const std::string& path, const FileInfo& seen,
@@ -39,13 +27,9 @@ Status isRecordedFile(Env* env, const std::string& path, const FileInfo& seen,
         seen.volume == recorded.volume && seen.fileIdHigh == 0 && seen.fileId == recorded.fileId;
     return Status::OK();
   }
-  if (timeStep(seen.modified) != timeStep(recorded.modified)) return Status::OK();
-  if (!recorded.hasDigest) {
-    *same = true;
-    return Status::OK();
-  }
   uint64_t digest = 0;
-  Status s = digestOfFile(env, path, recorded.size, &digest);
+  Status s =
+      digestOfFile(env, path, recorded.size, recorded.wholeDigest ? 0 : kSampledBytes, &digest);
   if (!s.ok()) return s;
   *same = digest == recorded.digest;
   return Status::OK();

@@ -81,10 +81,6 @@ struct FileInfo {
   uint64_t fileIdHigh = 0;  // the high 64 bits of a 128-bit file ID; 0 where there are only 64
   uint64_t fileId = 0;
   uint64_t size = 0;
-  // When its bytes last changed, in nanoseconds since 1970 (UTC), to the precision its file
-  // system keeps (2 seconds on FAT). A rename keeps it, and so does a remount, which on Linux
-  // renumbers the identity of every file of a FAT or exFAT disk.
-  int64_t modified = 0;
   // The platform would refuse to replace or remove it: the read-only attribute on Windows.
   // Always false on POSIX, where a file's own permissions do not stop a rename over it.
   bool readOnly = false;

@@ -37,7 +37,6 @@ FileInfo infoOf(const struct stat& st) {
   info.volume = static_cast<uint64_t>(st.st_dev);
   info.fileId = static_cast<uint64_t>(st.st_ino);
   info.size = static_cast<uint64_t>(st.st_size);
-  info.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
   return info;  // never read-only or in use: nothing on POSIX stops a rename over a file
 }
 

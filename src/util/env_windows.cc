@@ -120,10 +120,6 @@ Status describeHandle(HANDLE h, const std::string& path, FileInfo* info) {
     info->fileId = low;
   }
   info->size = (uint64_t{bi.nFileSizeHigh} << 32) | bi.nFileSizeLow;
-  // FILETIME counts 100-nanosecond steps from 1601.
-  const int64_t since1601 = static_cast<int64_t>(
-      (uint64_t{bi.ftLastWriteTime.dwHighDateTime} << 32) | bi.ftLastWriteTime.dwLowDateTime);
-  info->modified = (since1601 - 116444736000000000) * 100;
   info->readOnly = (bi.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   info->inUse = false;
   return Status::OK();

@@ -32,20 +32,19 @@ PairState stateOf(MemEnv& env) {
 }
 
 CommitRecord recordOf(MemEnv& env) {
-  auto written = [&env](const std::string& name) {
-    FileInfo info;
-    EXPECT_TRUE(env.fileInfo(name, &info).ok()) << name;
+  CommitRecord record;
+  for (const auto& [name, recorded] : {std::make_pair("statics0_n.mul.tmp", &record.newData),
+                                       std::make_pair("staidx0_n.mul.tmp", &record.newIndex)}) {
     ContentDigest digest;
     const std::string bytes = env.get(name);
     digest.add(bytes.data(), bytes.size());
-    return recordWritten(info, digest.value());
-  };
-  CommitRecord record;
-  record.newData = written("statics0_n.mul.tmp");
-  record.newIndex = written("staidx0_n.mul.tmp");
-  FileInfo earlier;
-  record.hadEarlierData = env.fileInfo("statics0_n.mul", &earlier).ok();
-  if (record.hadEarlierData) record.earlierData = recordMoved(earlier);
+    *recorded = recordWritten(bytes.size(), digest.value());
+  }
+  record.hadEarlierData = env.has("statics0_n.mul");
+  if (record.hadEarlierData) {
+    const uint64_t size = env.get("statics0_n.mul").size();
+    EXPECT_TRUE(recordMoved(&env, "statics0_n.mul", size, &record.earlierData).ok());
+  }
   return record;
 }
 

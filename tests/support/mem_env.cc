@@ -44,6 +44,23 @@ class MemReadableFile : public ReadableFile {
   uint64_t pos_ = 0;
 };
 
+class MemWritableFile : public WritableFile {
+ public:
+  explicit MemWritableFile(std::shared_ptr<MemFile> file) : file_(std::move(file)) {}
+  Status append(const char* data, size_t n) override {
+    file_->bytes.append(data, n);
+    return Status::OK();
+  }
+  Status sync() override {
+    file_->synced = file_->bytes;
+    return Status::OK();
+  }
+  Status close() override { return Status::OK(); }
+
+ private:
+  std::shared_ptr<MemFile> file_;
+};
+
 Status notFound(const std::string& path) {
   return Status(Status::kNotFound, path, "No such file or directory");
 }
@@ -58,26 +75,6 @@ Status permissionDenied(const std::string& path) {
 
 }  // namespace
 
-class MemWritableFile : public WritableFile {
- public:
-  MemWritableFile(MemEnv* env, std::shared_ptr<MemFile> file) : env_(env), file_(std::move(file)) {}
-  Status append(const char* data, size_t n) override {
-    file_->bytes.append(data, n);
-    file_->modified = env_->tick();
-    return Status::OK();
-  }
-  Status sync() override {
-    file_->synced = file_->bytes;
-    file_->syncedModified = file_->modified;
-    return Status::OK();
-  }
-  Status close() override { return Status::OK(); }
-
- private:
-  MemEnv* env_;  // REQUIRES: outlives the file
-  std::shared_ptr<MemFile> file_;
-};
-
 MemEnv::MemEnv(const MemEnv& other)
     : Env(),
       fileIds(other.fileIds),
@@ -87,8 +84,7 @@ MemEnv::MemEnv(const MemEnv& other)
       terminal(other.terminal),
       writeAtOnce(other.writeAtOnce),
       nextId_(other.nextId_),
-      volume_(other.volume_),
-      clock_(other.clock_) {
+      volume_(other.volume_) {
   // Each file is copied once, so that a name seen now, a name on disk and a pending change that
   // stand for the same file still do in the copy.
   std::map<const File*, std::shared_ptr<File>> copies;
@@ -132,10 +128,9 @@ Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableF
   if (files_.count(path) || specials.count(path))
     return Status(Status::kIoError, path, "File exists");
   auto f = newFile();
-  f->modified = tick();
   files_[path] = f;
   unsynced_.push_back(FolderChange{FolderChange::kCreate, "", path, f});
-  file->reset(new MemWritableFile(this, f));
+  file->reset(new MemWritableFile(f));
   return Status::OK();
 }
 
@@ -231,7 +226,6 @@ Status MemEnv::fileInfo(const std::string& path, FileInfo* info) {
   info->fileIdHigh = it->second->idHigh;
   info->fileId = it->second->id;
   info->size = it->second->bytes.size();
-  info->modified = it->second->modified;
   info->readOnly = readOnly.count(path) > 0;
   info->inUse = inUse.count(path) > 0;
   return Status::OK();
@@ -247,7 +241,6 @@ void MemEnv::put(const std::string& path, std::string bytes) {
   auto f = newFile();
   f->bytes = std::move(bytes);
   f->synced = f->bytes;
-  f->modified = f->syncedModified = tick();
   files_[path] = f;
   durable_[path] = f;
 }
@@ -283,10 +276,7 @@ MemEnv MemEnv::afterPowerCut(uint64_t kept) const {
     if (c.kind != FolderChange::kCreate) folder.erase(c.from);
     if (c.kind != FolderChange::kRemove) folder[c.to] = c.file;
   }
-  for (auto& f : folder) {
-    f.second->bytes = f.second->synced;
-    f.second->modified = f.second->syncedModified;
-  }
+  for (auto& f : folder) f.second->bytes = f.second->synced;
   copy.files_ = folder;
   copy.durable_ = folder;
   copy.unsynced_.clear();
@@ -304,7 +294,6 @@ MemEnv MemEnv::remounted() const {
     file.idHigh = fresh->idHigh;
     file.id = fresh->id;
     file.synced = file.bytes;
-    file.syncedModified = file.modified;
   }
   copy.durable_ = copy.files_;
   copy.unsynced_.clear();

@@ -13,9 +13,6 @@
 // which behave as on Windows: neither can be replaced or removed, and a file in use cannot be
 // renamed either. File IDs can be made to behave as on the file systems that keep them less well
 // than POSIX does (FileIds), and the disk can be mounted again (remounted).
-//
-// Each file has the time its bytes last changed. The clock is the env's own, and moves on by 2
-// seconds, the step of FAT's times, at each change: two changes never have the same time.
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
@@ -33,13 +30,11 @@
 
 namespace statics_clean {
 
-// One file: its bytes and the time they last changed, the same as of its last sync, and its
-// identity (128 bits), which a rename keeps, except as MemEnv::fileIds says.
+// One file: its bytes, its bytes as of its last sync, and its identity (128 bits), which a rename
+// keeps, except as MemEnv::fileIds says.
 struct MemFile {
   std::string bytes;
   std::string synced;
-  int64_t modified = 0;
-  int64_t syncedModified = 0;
   uint64_t idHigh = 0;
   uint64_t id = 0;
 };
@@ -90,7 +85,7 @@ class MemEnv : public Env {
   // REQUIRES: unsyncedChanges().size() < 64.
   MemEnv afterPowerCut(uint64_t kept) const;
   // The disk mounted again, after it was taken out and put back (or, made of afterPowerCut's
-  // result, after a power cut): every file keeps its name, bytes and time, and gets a new
+  // result, after a power cut): every file keeps its name and bytes, and gets a new
   // identity, on a new device number, as Linux gives the files of a FAT or exFAT disk.
   MemEnv remounted() const;
 
@@ -122,15 +117,11 @@ class MemEnv : public Env {
   };
   using Folder = std::map<std::string, std::shared_ptr<File>>;
   friend class MemFileLock;
-  friend class MemWritableFile;
 
   std::shared_ptr<File> newFile();
   // What stops the name path from being replaced by a rename or removed: held by another
   // program, read-only, or a directory. OK otherwise.
   Status checkUnlinkable(const std::string& path) const;
-
-  // The time of a change made now.
-  int64_t tick() { return clock_ += 2000000000; }
 
   Folder files_;    // the names the running process sees
   Folder durable_;  // the names as of the folder's last sync
@@ -138,7 +129,6 @@ class MemEnv : public Env {
   std::set<std::string> locks_;
   uint64_t nextId_ = 1;
   uint64_t volume_ = 1;
-  int64_t clock_ = int64_t{1800000000} * 1000000000;  // in 2027
 };
 
 }  // namespace statics_clean
