@@ -333,7 +333,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
   ListText text(file);
   CappedWarnings ignored(reporter), fromWords(reporter), moreIds(reporter);
   auto warn = [&](uint64_t line, const std::string& what) {
-    reporter->warning(path + ":" + std::to_string(line), what);
+    reporter->warning(atLine(path, line), what);
   };
   while (text.nextLine()) {
     const LineReading line = readLine(&text);
@@ -344,15 +344,13 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
     }
     if (line.yield == Yield::kNothing || line.yield == Yield::kIgnored) continue;
     list->append(line.id, number);
-    char item[8];
-    if (line.yield != Yield::kId) std::snprintf(item, sizeof item, "0x%04X", line.id);
     if (line.yield == Yield::kIdFromWord && fromWords.next()) {
-      warn(number, std::string(item) + " is read from a word (\"" + text.quote() +
+      warn(number, itemText(line.id) + " is read from a word (\"" + text.quote() +
                        "\"); put \"#\" before a line that is not an ID, and write an ID in one "
                        "case, apart from its note");
     }
     if (line.yield == Yield::kIdAndMore && moreIds.next()) {
-      warn(number, std::string("only ") + item + " is read from this line (\"" + text.quote() +
+      warn(number, "only " + itemText(line.id) + " is read from this line (\"" + text.quote() +
                        "\"); put each ID on a line of its own, and a note after \"#\"");
     }
   }
