@@ -325,7 +325,16 @@ void assertFolderIn(Env* env, const FileNames& names, PairState state) {
 #ifndef NDEBUG
   try {
     FolderReading reading;
-    if (readFolder(env->forChecks(), names, &reading, false).ok()) assert(reading.state == state);
+    if (readFolder(env->forChecks(), names, &reading, false).ok()) {
+      // An earlier pair made from the same inputs and list is the new pair byte for byte: beside
+      // a journal alone, it reads as the new pair in place, and recovery from either state is to
+      // remove the journal.
+      const bool newPairAsEarlier = state == PairState::kJournalOnly &&
+                                    reading.state == PairState::kNewPairInPlace &&
+                                    !reading.sight.backup;
+      assert(reading.state == state || newPairAsEarlier);
+      (void)newPairAsEarlier;
+    }
   } catch (const std::bad_alloc&) {
     // A check that cannot be made changes nothing.
   }
