@@ -99,8 +99,9 @@ RunResult runExe(const std::string& exe, const std::string& dir, const ExeOption
     }
     if (options.fileSizeLimit > 0) {
       // As a shell's "ulimit -f" sets it: SIGXFSZ is left as it is, and kills a program that
-      // does not see to it.
-      ::signal(SIGXFSZ, SIG_DFL);
+      // does not see to it. A wrapper (valgrind) writes files of its own before the tool starts,
+      // which the limit must not end it for: under one the signal is ignored for both.
+      ::signal(SIGXFSZ, std::getenv("STATICS_CLEAN_TEST_WRAPPER") != nullptr ? SIG_IGN : SIG_DFL);
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = options.fileSizeLimit;
       ::setrlimit(RLIMIT_FSIZE, &limit);
