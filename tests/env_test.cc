@@ -135,10 +135,10 @@ TEST(PlatformEnv, FileInfoTellsKindAndAnIdentityThatARenameKeeps) {
   EXPECT_EQ(a.size, 5u);
   EXPECT_FALSE(a.readOnly);
   EXPECT_FALSE(a.inUse);
-  EXPECT_FALSE(sameFile(a, b));  // a copy is another file
+  EXPECT_FALSE(sameIdentity(a, b));  // a copy is another file
   ASSERT_TRUE(env->renameReplacing(dir.file("a"), dir.file("b")).ok());
   ASSERT_TRUE(env->fileInfo(dir.file("b"), &renamed).ok());
-  EXPECT_TRUE(sameFile(a, renamed));
+  EXPECT_TRUE(sameIdentity(a, renamed));
   EXPECT_EQ(env->fileInfo(dir.file("a"), &a).code(), Status::kNotFound);
 
   for (const char* kind : {"directory", "symlink", "fifo"}) {

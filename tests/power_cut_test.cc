@@ -204,14 +204,14 @@ TEST(PowerCut, FileIdsBehaveAsOnTheFileSystemsThatKeepThemLessWell) {
   ASSERT_TRUE(fat.fileInfo("statics0_n.mul", &before).ok());
   ASSERT_TRUE(fat.renameReplacing("statics0_n.mul", "statics0_n.mul.bak").ok());
   ASSERT_TRUE(fat.fileInfo("statics0_n.mul.bak", &after).ok());
-  EXPECT_FALSE(sameFile(before, after));  // a longer name: a new ID
+  EXPECT_FALSE(sameIdentity(before, after));  // a longer name: a new ID
   ASSERT_TRUE(fat.renameReplacing("statics0_n.mul.bak", "statics0_n.bak").ok());
   ASSERT_TRUE(fat.fileInfo("statics0_n.bak", &back).ok());
-  EXPECT_TRUE(sameFile(after, back));  // a shorter one keeps it
+  EXPECT_TRUE(sameIdentity(after, back));  // a shorter one keeps it
   MemEnv lost = fat.afterPowerCut(0);  // the disk kept neither rename
   FileInfo onDisk;
   ASSERT_TRUE(lost.fileInfo("statics0_n.mul", &onDisk).ok());
-  EXPECT_TRUE(sameFile(before, onDisk));
+  EXPECT_TRUE(sameIdentity(before, onDisk));
 
   MemEnv refs;
   refs.fileIds = MemEnv::FileIds::kSharedLow64;
@@ -221,7 +221,7 @@ TEST(PowerCut, FileIdsBehaveAsOnTheFileSystemsThatKeepThemLessWell) {
   ASSERT_TRUE(refs.fileInfo("a", &a).ok());
   ASSERT_TRUE(refs.fileInfo("b", &b).ok());
   EXPECT_EQ(a.fileId, b.fileId);
-  EXPECT_FALSE(sameFile(a, b));
+  EXPECT_FALSE(sameIdentity(a, b));
 }
 
 TEST(PowerCut, ARemountRenumbersEveryFileAndKeepsItsNameAndBytes) {

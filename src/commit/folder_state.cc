@@ -168,7 +168,7 @@ Status checkRecoverable(Env* env, const FileNames& names, const FolderReading& r
     if (s.code() == Status::kNotFound) continue;
     if (!s.ok()) return s;
     if (info.readOnly) return readOnlyLeftover(*path);
-    if (info.inUse) return heldLeftover(*path);
+    if (info.inUse) return heldByAnotherProgram(*path);
   }
   return Status::OK();
 }

@@ -100,17 +100,12 @@ Status readOnlyOutput(const std::string& path) {
       .withOutcome(nothingDone("clear its read-only attribute, or move it away, and run again"));
 }
 
-Status heldOutput(const std::string& path) {
-  return Status(Status::kIoError, path, "is in use by another program")
-      .withOutcome(nothingDone("close that program and run again"));
-}
-
 Status readOnlyLeftover(const std::string& path) {
   return Status(Status::kIoError, path, "is read-only")
       .withOutcome(nothingDone("clear its read-only attribute and run again"));
 }
 
-Status heldLeftover(const std::string& path) {
+Status heldByAnotherProgram(const std::string& path) {
   return Status(Status::kIoError, path, "is in use by another program")
       .withOutcome(nothingDone("close that program and run again"));
 }

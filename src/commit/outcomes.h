@@ -64,15 +64,13 @@ Status journalMismatch(const std::string& journal);
 // nothing was done (...)".
 Status inputLinkedToOutput(const std::string& input, const std::string& output);
 
-// An earlier output that Windows will not let the commit replace: read-only, or held open by
-// another program.
+// A file that Windows will not let the commit or recovery replace, move or remove, refused before
+// anything is done: one another program holds open (an earlier output in a viewer, say, or a
+// killed run's leftover); an earlier output that is read-only, which may also be moved away; a
+// leftover that is read-only (copied from a disc or an archive, say), which recovery needs.
+Status heldByAnotherProgram(const std::string& path);
 Status readOnlyOutput(const std::string& path);
-Status heldOutput(const std::string& path);
-
-// A killed run's leftover that recovery must move or remove and cannot, on Windows: read-only
-// (copied from a disc or an archive, say) or held open by another program.
 Status readOnlyLeftover(const std::string& path);
-Status heldLeftover(const std::string& path);
 
 // The journal could not be written (a full disk, a folder the user may not write): the failure,
 // ending with "no new pair was written" (and the advice for its reason).

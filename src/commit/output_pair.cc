@@ -33,8 +33,7 @@ Status checkInputNotLinkedToOutput(Env* env, const FileNames& names, const std::
     s = env->fileInfo(*own, &other);
     if (s.code() == Status::kNotFound) continue;
     if (!s.ok()) return s;
-    if (other.kind == FileKind::kRegular && other.volume == linked.volume &&
-        other.fileIdHigh == linked.fileIdHigh && other.fileId == linked.fileId) {
+    if (other.kind == FileKind::kRegular && sameIdentity(other, linked)) {
       return inputLinkedToOutput(input, *own);
     }
   }
@@ -49,7 +48,7 @@ Status checkReplaceable(Env* env, const std::string& output) {
   if (!s.ok()) return s;
   if (info.kind != FileKind::kRegular) return notWrittenByTool(output, info.kind);
   if (info.readOnly) return readOnlyOutput(output);
-  if (info.inUse) return heldOutput(output);
+  if (info.inUse) return heldByAnotherProgram(output);
   return Status::OK();
 }
 

@@ -89,10 +89,9 @@ struct FileInfo {
   bool inUse = false;
 };
 
-// True when a and b are the same file: the same identity and size.
-inline bool sameFile(const FileInfo& a, const FileInfo& b) {
-  return a.volume == b.volume && a.fileIdHigh == b.fileIdHigh && a.fileId == b.fileId &&
-         a.size == b.size;
+// True when a and b, looked at in one run, are the same file: the same volume and file ID.
+inline bool sameIdentity(const FileInfo& a, const FileInfo& b) {
+  return a.volume == b.volume && a.fileIdHigh == b.fileIdHigh && a.fileId == b.fileId;
 }
 
 // Whether what stands under the lock's name may be taken over as a lock file: only an empty
