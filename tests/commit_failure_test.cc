@@ -9,63 +9,15 @@
 #include <vector>
 
 #include "commit/folder_state.h"
+#include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/folder_states.h"
 #include "support/mem_env.h"
+#include "support/operation_walk.h"
 #include "support/tool_run.h"
 
 namespace statics_clean {
 namespace {
-
-// Passes every operation to a MemEnv until the occurrence-th one described as trigger, as
-// FaultEnv describes its operations; from that one on, every operation that would change the disk
-// fails with reason, as a disk turned read-only (EROFS) or failing (EIO) fails it. Looking and
-// reading still work.
-class FailingDisk : public EnvWrapper {
- public:
-  FailingDisk(MemEnv* disk, std::string trigger, int occurrence, std::string reason)
-      : EnvWrapper(disk),
-        trigger_(std::move(trigger)),
-        occurrence_(occurrence),
-        reason_(std::move(reason)) {}
-
-  bool failing() const { return failing_; }
-
-  Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
-    if (fails("create " + path)) return failure(path);
-    return target()->createWritable(path, file);
-  }
-  Status renameReplacing(const std::string& from, const std::string& to) override {
-    if (fails("rename " + from + " " + to)) return failure(to);
-    return target()->renameReplacing(from, to);
-  }
-  Status removeFile(const std::string& path) override {
-    if (fails("remove " + path)) return failure(path);
-    return target()->removeFile(path);
-  }
-  Status syncFolder(const std::string& folder) override {
-    if (fails("syncdir " + folder)) return failure(folder);
-    return target()->syncFolder(folder);
-  }
-  Status unlockFile(std::unique_ptr<FileLock> lock) override {
-    if (!fails("unlock")) return target()->unlockFile(std::move(lock));
-    lock.reset();  // the lock goes with its holder; its file stays
-    return failure("statics-clean.lock");
-  }
-
- private:
-  bool fails(const std::string& operation) {
-    if (operation == trigger_ && ++seen_ == occurrence_) failing_ = true;
-    return failing_;
-  }
-  Status failure(const std::string& path) const { return Status(Status::kIoError, path, reason_); }
-
-  std::string trigger_;
-  int occurrence_;
-  int seen_ = 0;
-  std::string reason_;
-  bool failing_ = false;
-};
 
 TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItRight) {
   const std::string lockLeft =
@@ -134,12 +86,17 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // From the trigger on, the disk fails every change with the reason, as a disk turned
+    // read-only (EROFS) or failing (EIO) fails it; it can still be looked at and read.
+    const int k = operationNumber(operationsOf(smallInputs(c.earlier)), c.trigger, c.occurrence);
+    ASSERT_GT(k, 0);
     MemEnv disk = smallInputs(c.earlier);
     RunResult run;
     {
-      FailingDisk failing(&disk, c.trigger, c.occurrence, c.reason);
+      FaultEnv failing(&disk);
+      failing.failWith(c.reason);
+      failing.inject(FaultEnv::Mode::kDiskFailsFrom, k);
       run = runToolIn(&failing);
-      ASSERT_TRUE(failing.failing());
     }
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);

@@ -1,10 +1,8 @@
 #include "support/fault_env.h"
 
-namespace statics_clean {
+#include <cstring>
 
-Status injectedFault(const std::string& path) {
-  return Status(Status::kIoError, path, "Input/output error (injected)");
-}
+namespace statics_clean {
 
 namespace {
 
@@ -16,17 +14,17 @@ class FaultReadableFile : public ReadableFile {
   Status read(char* buf, size_t n, size_t* got) override {
     if (env_->next("read " + path_)) {
       *got = 0;
-      return injectedFault(path_);
+      return env_->fault(path_);
     }
     if (env_->shortReadNow()) n /= 2;
     return base_->read(buf, n, got);
   }
   Status seek(uint64_t pos) override {
-    if (env_->next("seek " + path_)) return injectedFault(path_);
+    if (env_->next("seek " + path_)) return env_->fault(path_);
     return base_->seek(pos);
   }
   Status size(uint64_t* bytes) override {
-    if (env_->next("size " + path_)) return injectedFault(path_);
+    if (env_->next("size " + path_)) return env_->fault(path_);
     return base_->size(bytes);
   }
 
@@ -42,18 +40,18 @@ class FaultWritableFile : public WritableFile {
       : env_(env), path_(std::move(path)), base_(std::move(base)) {}
 
   Status append(const char* data, size_t n) override {
-    if (env_->next("append " + path_)) return injectedFault(path_);
+    if (env_->next("append " + path_)) return env_->fault(path_);
     if (!env_->takeSpace(n)) return Status(Status::kIoError, path_, "No space left on device");
     return base_->append(data, n);
   }
   Status sync() override {
-    if (env_->next("sync " + path_)) return injectedFault(path_);
+    if (env_->next("sync " + path_)) return env_->fault(path_);
     return base_->sync();
   }
   Status close() override {
     if (env_->next("close " + path_)) {
       base_->close();
-      return injectedFault(path_);
+      return env_->fault(path_);
     }
     return base_->close();
   }
@@ -87,6 +85,13 @@ bool FaultEnv::next(const std::string& what) {
   if (mode_ == Mode::kFailThenCrash) return count_ == failAt_ || count_ >= crashAt_;
   if (mode_ == Mode::kFailTwo) return count_ == failAt_ || count_ == crashAt_;
   if (mode_ == Mode::kDiskFull && count_ == failAt_) spaceLeft_ = 0;
+  if (mode_ == Mode::kDiskFailsFrom && count_ >= failAt_) {
+    // A look or a read: the disk still gives what it holds.
+    for (const char* look : {"open ", "read ", "seek ", "size ", "stat ", "follow "}) {
+      if (what.compare(0, std::strlen(look), look) == 0) return false;
+    }
+    return true;
+  }
   return false;
 }
 
@@ -101,7 +106,7 @@ bool FaultEnv::takeSpace(size_t n) {
 }
 
 Status FaultEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
-  if (next("open " + path)) return injectedFault(path);
+  if (next("open " + path)) return fault(path);
   std::unique_ptr<ReadableFile> base;
   Status s = target()->openReadable(path, &base);
   if (s.ok()) file->reset(new FaultReadableFile(this, path, std::move(base)));
@@ -109,7 +114,7 @@ Status FaultEnv::openReadable(const std::string& path, std::unique_ptr<ReadableF
 }
 
 Status FaultEnv::createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) {
-  if (next("create " + path)) return injectedFault(path);
+  if (next("create " + path)) return fault(path);
   std::unique_ptr<WritableFile> base;
   Status s = target()->createWritable(path, &base);
   if (s.ok()) file->reset(new FaultWritableFile(this, path, std::move(base)));
@@ -117,17 +122,17 @@ Status FaultEnv::createWritable(const std::string& path, std::unique_ptr<Writabl
 }
 
 Status FaultEnv::renameReplacing(const std::string& from, const std::string& to) {
-  if (next("rename " + from + " " + to)) return injectedFault(to);
+  if (next("rename " + from + " " + to)) return fault(to);
   return target()->renameReplacing(from, to);
 }
 
 Status FaultEnv::removeFile(const std::string& path) {
-  if (next("remove " + path)) return injectedFault(path);
+  if (next("remove " + path)) return fault(path);
   return target()->removeFile(path);
 }
 
 Status FaultEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
-  if (next("lock " + path)) return injectedFault(path);
+  if (next("lock " + path)) return fault(path);
   std::unique_ptr<FileLock> base;
   Status s = target()->lockFile(path, &base);
   if (s.ok()) lock->reset(new FaultFileLock(path, std::move(base)));
@@ -137,22 +142,22 @@ Status FaultEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lo
 Status FaultEnv::unlockFile(std::unique_ptr<FileLock> lock) {
   auto* held = static_cast<FaultFileLock*>(lock.get());
   std::unique_ptr<FileLock> base = held->release();
-  if (next("unlock " + held->path())) return injectedFault(held->path());
+  if (next("unlock " + held->path())) return fault(held->path());
   return target()->unlockFile(std::move(base));
 }
 
 Status FaultEnv::linkedFileInfo(const std::string& path, FileInfo* info) {
-  if (next("follow " + path)) return injectedFault(path);
+  if (next("follow " + path)) return fault(path);
   return target()->linkedFileInfo(path, info);
 }
 
 Status FaultEnv::fileInfo(const std::string& path, FileInfo* info) {
-  if (next("stat " + path)) return injectedFault(path);
+  if (next("stat " + path)) return fault(path);
   return target()->fileInfo(path, info);
 }
 
 Status FaultEnv::syncFolder(const std::string& folder) {
-  if (next("syncdir " + folder)) return injectedFault(folder);
+  if (next("syncdir " + folder)) return fault(folder);
   return target()->syncFolder(folder);
 }
 

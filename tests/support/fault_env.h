@@ -29,6 +29,10 @@ class FaultEnv : public EnvWrapper {
     kFailThenCrash,  // operation failAt fails, and from crashAt on every one fails
     kFailTwo,        // operations failAt and crashAt fail; the others go through
     kDiskFull,       // the disk fills up as operation failAt starts: every later append fails
+    // From operation failAt on, every operation that would change the disk fails (a create,
+    // append, sync, close, rename, removal, lock, unlock or folder sync), as on a disk turned
+    // read-only or failing; looks and reads go through.
+    kDiskFailsFrom,
   };
 
   explicit FaultEnv(Env* base) : EnvWrapper(base) {}
@@ -38,6 +42,8 @@ class FaultEnv : public EnvWrapper {
     failAt_ = failAt;
     crashAt_ = crashAt;
   }
+  // The reason an injected failure gives: "Input/output error (injected)" unless set.
+  void failWith(std::string reason) { reason_ = std::move(reason); }
   // Appends fail with "No space left on device" once this many bytes were written in all.
   void limitSpace(uint64_t bytes) { spaceLeft_ = bytes; }
   // Called with the description of each operation before it is carried out, so that a test can
@@ -66,6 +72,8 @@ class FaultEnv : public EnvWrapper {
   bool shortReadNow() const { return mode_ == Mode::kShortRead && count_ == failAt_; }
   // Takes n bytes of the space left; false when there is not enough.
   bool takeSpace(size_t n);
+  // The failure an injected fault of an operation on path gives.
+  Status fault(const std::string& path) const { return Status(Status::kIoError, path, reason_); }
 
  private:
   Mode mode_ = Mode::kNone;
@@ -76,10 +84,8 @@ class FaultEnv : public EnvWrapper {
   uint64_t written_ = 0;
   std::vector<std::string> log_;
   std::function<void(const std::string&)> onOperation_;
+  std::string reason_ = "Input/output error (injected)";
 };
-
-// The status every injected failure returns.
-Status injectedFault(const std::string& path);
 
 }  // namespace statics_clean
 

@@ -86,6 +86,7 @@ std::string describeStrike(const AtOperation& at, const WalkStep& step) {
     case FaultEnv::Mode::kShortRead: what = k + " cut short"; break;
     case FaultEnv::Mode::kCrash: what = "killed at " + k; break;
     case FaultEnv::Mode::kDiskFull: what = "the disk full from " + k; break;
+    case FaultEnv::Mode::kDiskFailsFrom: what = "the disk failing from " + k; break;
     case FaultEnv::Mode::kFailThenCrash: what = failedFirst + "killed at " + k; break;
     case FaultEnv::Mode::kFailTwo: what = failedFirst + k + " failed too"; break;
   }
