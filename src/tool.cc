@@ -44,10 +44,8 @@ std::string listMissingWarning(Env* env, const FileNames& names, const Status& s
 Status passError(Env* env, const FileNames& names, const Status& s) {
   const bool input = s.file() == names.index || s.file() == names.data;
   if (!input || s.code() != Status::kNotFound) return s;
-  return Status(s.code(), s.file(),
-                s.reason() + " in " + env->fullPath(names.folder) + " (start " + kProgramName +
-                    " in the folder of the map files)")
-      .withOutcome(s.outcome());
+  return s.adding(" in " + env->fullPath(names.folder) + " (start " + kProgramName +
+                  " in the folder of the map files)");
 }
 
 // Warns of each listed item of which the pass found no record, once per item, at its first line,

@@ -316,9 +316,9 @@ Status finishCommit(Env* env, const FileNames& names, const std::string* backup)
 }
 
 Status syncFolder(Env* env, const FileNames& names) {
+  // Allocates nothing when it succeeds, as the commit's last steps must.
   Status s = env->syncFolder(names.folder);
-  if (s.ok()) return s;
-  return Status(s.code(), s.file(), "cannot sync the folder: " + s.reason());
+  return s.ok() ? s : s.prefixed("cannot sync the folder: ");
 }
 
 void assertFolderIn(Env* env, const FileNames& names, PairState state) {

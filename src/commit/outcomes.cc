@@ -17,8 +17,8 @@ const char kMoveItAway[] = "move it away and run again";
 }  // namespace
 
 Status ending(const Status& failure, const std::string& outcome) {
-  const std::string advice = adviceFor(failure.reason());
-  return failure.withOutcome(advice.empty() ? outcome : outcome + " (" + advice + ")");
+  const char* advice = adviceFor(failure.cause());
+  return failure.withOutcome(advice == nullptr ? outcome : outcome + " (" + advice + ")");
 }
 
 std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlierData) {
@@ -37,33 +37,18 @@ std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlier
   }
 }
 
-std::string adviceFor(const std::string& reason) {
-  const struct {
-    const char* reason;
-    const char* advice;
-  } kAdvice[] = {
-      {"No space left on device", "make room on the disk and run again"},
-      {"Disk quota exceeded", "make room on the disk and run again"},
-      {"File too large", "raise the limit on the size of your files and run again"},
-      {"Permission denied", "run the tool in a folder you may write to"},
-      {"Operation not permitted", "run the tool in a folder you may write to"},
-      {"Read-only file system", "run the tool in a folder you may write to"},
-      {"Too many open files", "close other programs and run again"},
-      {"Too many open files in system", "close other programs and run again"},
-      {"Input/output error", "check the disk and run again"},
-  };
-  // The reason alone, or after what the tool says of the step ("entry 7: ", "cannot sync the
-  // folder: ").
-  for (const auto& a : kAdvice) {
-    const std::string said = a.reason;
-    if (reason == said) return a.advice;
-    const std::string after = ": " + said;
-    if (reason.size() > after.size() &&
-        reason.compare(reason.size() - after.size(), after.size(), after) == 0) {
-      return a.advice;
-    }
+const char* adviceFor(Status::Cause cause) {
+  switch (cause) {
+    case Status::Cause::kNoSpace: return "make room on the disk and run again";
+    case Status::Cause::kFileTooLarge:
+      return "raise the limit on the size of your files and run again";
+    case Status::Cause::kNoPermission: return "run the tool in a folder you may write to";
+    case Status::Cause::kTooManyOpenFiles: return "close other programs and run again";
+    case Status::Cause::kDeviceError: return "check the disk and run again";
+    case Status::Cause::kHeldByAnotherProgram:
+    case Status::Cause::kNone: break;
   }
-  return std::string();
+  return nullptr;
 }
 
 const char* describeKind(FileKind kind) {
@@ -106,14 +91,16 @@ Status readOnlyLeftover(const std::string& path) {
 }
 
 Status heldByAnotherProgram(const std::string& path) {
-  return Status(Status::kIoError, path, "is in use by another program")
+  return Status(Status::kIoError, path, "is in use by another program",
+                Status::Cause::kHeldByAnotherProgram)
       .withOutcome(nothingDone("close that program and run again"));
 }
 
 Status journalNotWritten(const Status& failure) { return ending(failure, kNoNewPair); }
 
 Status leftBehind(const Status& failure, const std::string& path) {
-  return Status(failure.code(), path, "cannot be removed").withOutcome(kNextRunRemovesIt);
+  return Status(failure.code(), path, "cannot be removed", failure.cause())
+      .withOutcome(kNextRunRemovesIt);
 }
 
 }  // namespace statics_clean

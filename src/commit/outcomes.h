@@ -43,10 +43,9 @@ Status ending(const Status& failure, const std::string& outcome);
 // about it. It says what to do itself: no advice follows it.
 std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlierData);
 
-// The advice for a failure with the system's reason, as worded by the Env ("make room on the
-// disk and run again" for "No space left on device"), alone or after what the tool says of the
-// step; empty when the reason has none.
-std::string adviceFor(const std::string& reason);
+// The advice for a failure the system gave cause for ("make room on the disk and run again" for
+// kNoSpace); null when the cause has none.
+const char* adviceFor(Status::Cause cause);
 
 // "a directory", "a symbolic link", ...
 const char* describeKind(FileKind kind);

@@ -27,7 +27,7 @@ Status finishFile(OutputBuffer* out, WritableFile* file) {
 
 // A failure while at entry i, which the message names.
 Status withEntry(const Status& s, uint64_t i) {
-  return Status(s.code(), s.file(), "entry " + std::to_string(i) + ": " + s.reason());
+  return s.prefixed("entry " + std::to_string(i) + ": ");
 }
 
 Status interruptedStatus() { return Status(Status::kInterrupted, "", "interrupted"); }
