@@ -281,7 +281,8 @@ TEST(UnreplaceableOutputs, TheAdviceGoesByTheCauseOfAFailureNotByItsWords) {
       {"File is in use by another program", Status::Cause::kHeldByAnotherProgram, ""},
       {"No space left on device", Status::Cause::kNone, ""},
   };
-  const int at = operationNumber(operationsOf(smallInputs(true)), "create statics-clean.journal", 1);
+  const int at =
+      operationNumber(operationsOf(smallInputs(true)), "create statics-clean.journal", 1);
   ASSERT_GT(at, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);

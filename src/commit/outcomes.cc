@@ -2,39 +2,52 @@
 
 namespace statics_clean {
 
-const char kNothingDone[] = "nothing was done";
-const char kNoNewPair[] = "no new pair was written";
-const char kNewPairInPlace[] = "the new pair is in place";
-const char kNewPairMayBeUndone[] = "the new pair is in place, but a power cut may undo it";
-const char kNextRunRemovesIt[] = "the next run removes it";
+const char kWarningsLost[] = "not enough memory to show every warning; the new pair is in place";
+const char kOutOfMemoryNoNewPair[] = "not enough memory; no new pair was written";
+const char kStoppedAfterCommit[] =
+    "interrupted after the new pair was committed; the new pair is in place (";
 
 namespace {
+
+const char kNothingDone[] = "nothing was done";
+const char kNoNewPair[] = "no new pair was written";
 
 std::string nothingDone(const char* what) { return std::string(kNothingDone) + " (" + what + ")"; }
 
 const char kMoveItAway[] = "move it away and run again";
 
-}  // namespace
-
-Status ending(const Status& failure, const std::string& outcome) {
-  const char* advice = adviceFor(failure.cause());
-  return failure.withOutcome(advice == nullptr ? outcome : outcome + " (" + advice + ")");
-}
-
-std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlierData) {
-  switch (state) {
-    case PairState::kEarlierAside:
+std::string clause(PairOutcome outcome, const FileNames& names) {
+  switch (outcome) {
+    case PairOutcome::kNothingDone: return kNothingDone;
+    case PairOutcome::kNoNewPair:
+    case PairOutcome::kLeftNoNewPair: return kNoNewPair;
+    case PairOutcome::kNewPairMayBeUndone:
+      return "the new pair is in place, but a power cut may undo it";
+    case PairOutcome::kLeftEarlierDataAside:
       return names.newIndex + " stands without its data file, which is kept as " +
              names.dataBackup + "; the next run puts it back";
-    case PairState::kNewDataInPlace:
-      if (!hadEarlierData) {
-        return names.newData + " is a new data file without its index; the next run removes it";
-      }
+    case PairOutcome::kLeftNewDataBesideEarlierIndex:
       return names.newData + " is the new data file, beside the earlier " + names.newIndex +
              "; the next run puts the earlier one back from " + names.dataBackup;
-    case PairState::kNewPairInPlace: return kNewPairInPlace;
-    default: return kNoNewPair;
+    case PairOutcome::kLeftNewDataWithoutIndex:
+      return names.newData + " is a new data file without its index; the next run removes it";
+    case PairOutcome::kLeftNewPairInPlace: return "the new pair is in place";
   }
+  return kNoNewPair;
+}
+
+}  // namespace
+
+Status ending(const Status& failure, PairOutcome outcome, const FileNames& names) {
+  // A folder left for the next run to put right is told with what the next run does: no advice.
+  const bool left = outcome >= PairOutcome::kLeftNoNewPair;
+  const char* advice = left ? nullptr : adviceFor(failure.cause());
+  const std::string said = clause(outcome, names);
+  return failure.withOutcome(advice == nullptr ? said : said + " (" + advice + ")");
+}
+
+std::string countNotShown(const std::string& reason) {
+  return reason + "; the new pair is in place, but its count could not be shown";
 }
 
 const char* adviceFor(Status::Cause cause) {
@@ -96,11 +109,9 @@ Status heldByAnotherProgram(const std::string& path) {
       .withOutcome(nothingDone("close that program and run again"));
 }
 
-Status journalNotWritten(const Status& failure) { return ending(failure, kNoNewPair); }
-
 Status leftBehind(const Status& failure, const std::string& path) {
   return Status(failure.code(), path, "cannot be removed", failure.cause())
-      .withOutcome(kNextRunRemovesIt);
+      .withOutcome("the next run removes it");
 }
 
 }  // namespace statics_clean

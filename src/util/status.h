@@ -2,9 +2,9 @@
 //
 // A Status is either ok or carries a code that says what kind of failure it is, the file it
 // concerns, a reason in plain words, the cause the system gave for it as a code (Cause), and,
-// once the code that knows it has said it, the outcome:
-// what the failure left for the user ("nothing was done", "no new pair was written"; the commit's
-// outcomes.h has them all). The codes are one set for the whole tool, so that a code
+// once said, the outcome: what the failure left for the user ("nothing was done", "no new pair
+// was written"), which the commit's outcomes.h words, and nothing else does. The codes are one
+// set for the whole tool, so that a code
 // means the same wherever it comes from; a caller looks at the code only where it does something
 // different for that kind of failure (a missing list is a warning, a held lock a message of its
 // own). No message is formatted here: the driver turns a failed Status into the one line the user
@@ -40,12 +40,12 @@ class Status {
   // cause, never by the reason's words, which another C library, or a translated one, words
   // otherwise.
   enum class Cause : unsigned char {
-    kNone = 0,           // none of those below, or a failure that is not the system's
-    kNoSpace,            // the disk is full, or the user's quota is used up
-    kFileTooLarge,       // a file would pass the size the system allows the user's files
-    kNoPermission,       // the user may not do it, or the disk may only be read
-    kTooManyOpenFiles,   // the process, or the whole system, has too many files open
-    kDeviceError,        // the disk failed to read or write
+    kNone = 0,              // none of those below, or a failure that is not the system's
+    kNoSpace,               // the disk is full, or the user's quota is used up
+    kFileTooLarge,          // a file would pass the size the system allows the user's files
+    kNoPermission,          // the user may not do it, or the disk may only be read
+    kTooManyOpenFiles,      // the process, or the whole system, has too many files open
+    kDeviceError,           // the disk failed to read or write
     kHeldByAnotherProgram,  // another program holds the file open and shares it not (Windows)
   };
 
@@ -95,8 +95,8 @@ class Status {
     if (!ok()) s.state_->reason.insert(0, step);
     return s;
   }
-  // The same failure with its outcome said, unless one was said before: the code nearest the
-  // failure knows best what it left.
+  // The same failure with its outcome said, unless one was said before (a refusal is made with
+  // its own, which says what to do). Only outcomes.cc says one.
   Status withOutcome(const std::string& outcome) const {
     Status s(*this);
     if (!ok() && s.state_->outcome.empty()) s.state_->outcome = outcome;
