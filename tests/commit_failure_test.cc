@@ -126,5 +126,33 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
   }
 }
 
+TEST(CommitFailure, ADiskThatFailsOnceTheBackupIsRemovedNamesTheJournalThatStays) {
+  // Every call fails with EIO from the folder's sync that follows the backup's removal on: the
+  // new pair stands, the backup is gone, and what stays for the next run is the journal (and the
+  // lock's file), which the warnings name.
+  const std::vector<std::string> log = operationsOf(smallInputs(true));
+  const int k = operationNumber(log, "remove statics0_n.bak", 1) + 1;
+  ASSERT_GT(k, 1);
+  ASSERT_EQ(log[k - 1], "syncdir .");
+  MemEnv disk = smallInputs(true);
+  RunResult run;
+  {
+    FaultEnv failing(&disk);
+    failing.failWith("Input/output error", Status::Cause::kDeviceError);
+    failing.inject(FaultEnv::Mode::kCrash, k);
+    run = runToolIn(&failing);
+  }
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.out.find("items deleted!"), std::string::npos);
+  EXPECT_EQ(run.err,
+            "statics-clean: statics-clean.journal: cannot be removed; the next run removes it\n"
+            "statics-clean: statics-clean.lock: cannot be removed; the next run removes it\n");
+  EXPECT_FALSE(disk.has("statics0_n.bak"));
+  EXPECT_TRUE(disk.has("statics-clean.journal"));
+  RunResult next = runToolIn(&disk);
+  EXPECT_EQ(next.exitStatus, 0) << next.err;
+  EXPECT_EQ(disk.names(), kInputAndOutputNames);
+}
+
 }  // namespace
 }  // namespace statics_clean

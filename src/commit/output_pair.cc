@@ -189,7 +189,8 @@ Status OutputPair::commit(Status* warning, PairOutcome* left) {
     // 7. The new pair is on disk to stay; what is left goes as recovery would finish it.
     s = finishCommit(env_, names_, record.hadEarlierData ? &names_.dataBackup : nullptr);
     if (!s.ok()) {
-      *warning = leftBehind(s, s.file() == names_.journal ? names_.journal : names_.dataBackup);
+      // The backup stays where its own removal failed; after it, the journal stays.
+      *warning = leftBehind(s, s.file() == names_.dataBackup ? names_.dataBackup : names_.journal);
       return Status::OK();
     }
     enter(PairState::kClean);
