@@ -155,14 +155,6 @@ Status isRecorded(Env* env, const Look& l, const RecordedFile& recorded, bool re
   return isRecordedFile(env, *l.path, l.info, recorded, same);
 }
 
-// A step of recovery failed in state before: what the folder holds now, as read after it.
-PairOutcome outcomeAfter(Env* env, const FileNames& names, PairState before, bool hadEarlierData) {
-  FolderReading now;
-  const PairState state =
-      readFolder(env, names, &now).ok() && now.state != PairState::kForeign ? now.state : before;
-  return outcomeIn(state, hadEarlierData);
-}
-
 }  // namespace
 
 const char* pairStateName(PairState state) {
@@ -294,7 +286,7 @@ Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool
     if (s.code() == Status::kNotFound) continue;
     if (!s.ok()) return s;
     if (info.kind != FileKind::kRegular) return notWrittenByTool(*path, info.kind);
-    if (info.readOnly) return earlierOutputs ? readOnlyOutput(*path) : readOnlyLeftover(*path);
+    if (info.readOnly) return readOnly(*path, earlierOutputs);
     if (info.inUse) return heldByAnotherProgram(*path);
   }
   return Status::OK();
@@ -369,7 +361,10 @@ Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left) {
     const Row& row = rowOf(state);
     s = row.recover(env, names, reading);
     if (!s.ok()) {
-      if (left != nullptr) *left = outcomeAfter(env, names, state, hadEarlierData);
+      // What the folder holds now, as read after the failure.
+      FolderReading now;
+      if (readFolder(env, names, &now).ok() && now.state != PairState::kForeign) state = now.state;
+      if (left != nullptr) *left = outcomeIn(state, hadEarlierData);
       return s;
     }
     state = row.after;

@@ -32,7 +32,6 @@
 #define STATICS_CLEAN_COMMIT_FOLDER_STATE_H_
 
 #include <string>
-
 #include <vector>
 
 #include "commit/outcomes.h"
@@ -43,8 +42,7 @@
 
 namespace statics_clean {
 
-// The states, in the order a commit goes through them, which is the order of the rows in
-// folder_state.cc.
+// The states, in the order a commit goes through them (the rows in folder_state.cc, in this order).
 enum class PairState {
   kClean,           // nothing of a run's
   kJournalOnly,     // a journal, beside the earlier pair
@@ -100,15 +98,12 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool
 Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left = nullptr);
 
 // What the folder holds for the user when a step that was to put the earlier pair back failed in
-// state: no new pair up to kCommitReady, the new pair in kNewPairInPlace, and in between where
-// the earlier data file is.
+// state.
 PairOutcome outcomeIn(PairState state, bool hadEarlierData);
 
-// Refuses, before anything is moved or removed, a file under one of paths that is not a regular
-// file, or that the platform would not let the tool replace, move or remove (on Windows: the
-// read-only attribute, or held by another program): a commit or a recovery that went ahead would
-// stop half way, and every run after it at the same file. earlierOutputs: the paths are the
-// earlier outputs, which the user may also move away.
+// Refuses, before anything is moved or removed, a file under one of paths that is no regular file
+// or that the platform would not let the tool replace or remove (on Windows: read-only, or held by
+// another program), where a commit or recovery would stop half way, and every run after it.
 Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool earlierOutputs);
 
 // The steps that recovery and a run's own replacement share (the rows use them):

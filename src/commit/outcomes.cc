@@ -93,14 +93,11 @@ Status inputLinkedToOutput(const std::string& input, const std::string& output) 
       .withOutcome(nothingDone("put a copy of the file there instead of a link, and run again"));
 }
 
-Status readOnlyOutput(const std::string& path) {
+Status readOnly(const std::string& path, bool earlierOutput) {
   return Status(Status::kIoError, path, "is read-only")
-      .withOutcome(nothingDone("clear its read-only attribute, or move it away, and run again"));
-}
-
-Status readOnlyLeftover(const std::string& path) {
-  return Status(Status::kIoError, path, "is read-only")
-      .withOutcome(nothingDone("clear its read-only attribute and run again"));
+      .withOutcome(nothingDone(earlierOutput
+                                   ? "clear its read-only attribute, or move it away, and run again"
+                                   : "clear its read-only attribute and run again"));
 }
 
 Status heldByAnotherProgram(const std::string& path) {

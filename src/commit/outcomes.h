@@ -16,23 +16,19 @@
 
 namespace statics_clean {
 
-// What became of the pair, one for each outcome a user must tell apart, with its words:
+// What became of the pair, one for each outcome a user must tell apart (the words are in
+// outcomes.cc, "no new pair was written" and the others):
 enum class PairOutcome {
-  kNothingDone,         // "nothing was done": the run stopped before it changed anything, and
-                        // the user must act (the message says how)
-  kNoNewPair,           // "no new pair was written": an earlier pair is as it was
-  kNewPairMayBeUndone,  // "the new pair is in place, but a power cut may undo it": it stands,
-                        // but the disk did not confirm it
+  kNothingDone,         // the run stopped before it changed anything; the user must act
+  kNoNewPair,           // an earlier pair is as it was
+  kNewPairMayBeUndone,  // the new pair stands, but the disk did not confirm it
   // A step that was to put the earlier pair back failed: the folder holds a state of the
-  // commit's (folder_state.h), which the next run puts right. The words say what the folder
-  // holds and what the next run does; no advice follows them.
-  kLeftNoNewPair,                  // "no new pair was written"
-  kLeftEarlierDataAside,           // "staidx0_n.mul stands without its data file, which is kept as
-                                   // statics0_n.bak; the next run puts it back"
-  kLeftNewDataBesideEarlierIndex,  // "statics0_n.mul is the new data file, beside the earlier
-                                   // staidx0_n.mul; the next run puts the earlier one back ..."
-  kLeftNewDataWithoutIndex,        // "statics0_n.mul is a new data file without its index; ..."
-  kLeftNewPairInPlace,             // "the new pair is in place"
+  // commit's, which the next run puts right, as the words say; no advice follows them.
+  kLeftNoNewPair,
+  kLeftEarlierDataAside,  // the earlier index alone, its data file kept as the backup
+  kLeftNewDataBesideEarlierIndex,
+  kLeftNewDataWithoutIndex,
+  kLeftNewPairInPlace,
 };
 
 // The failure the run ends with: its outcome worded after it, and, unless the outcome says what
@@ -72,8 +68,7 @@ Status inputLinkedToOutput(const std::string& input, const std::string& output);
 // killed run's leftover); an earlier output that is read-only, which may also be moved away; a
 // leftover that is read-only (copied from a disc or an archive, say), which recovery needs.
 Status heldByAnotherProgram(const std::string& path);
-Status readOnlyOutput(const std::string& path);
-Status readOnlyLeftover(const std::string& path);
+Status readOnly(const std::string& path, bool earlierOutput);
 
 // A file the run used on its way, which it could not remove once its work was done: "cannot be
 // removed; the next run removes it", with the failure's code.

@@ -17,7 +17,7 @@ Status takeRunLock(Env* env, const FileNames& names, std::unique_ptr<FileLock>* 
   FileInfo info;
   if (!env->fileInfo(names.lock, &info).ok()) return notWrittenByTool(names.lock);
   if (info.kind == FileKind::kRegular && info.size == 0 && info.readOnly) {
-    return readOnlyLeftover(names.lock);
+    return readOnly(names.lock, false);
   }
   return notWrittenByTool(names.lock, info.kind);
 }
