@@ -264,12 +264,12 @@ TEST(PlatformEnv, AFailureCarriesTheCauseOfItsErrnoAndTheSystemsWords) {
     std::signal(SIGXFSZ, before);
   }
   {
-    // No descriptor left for the process: EMFILE.
-    writeFile(dir.file("list"), "1\n");
+    // No descriptor left for the process: EMFILE. (The folder's sync opens the folder and makes
+    // no file object first, whose construction the sanitizers' checks would want a descriptor
+    // for.)
     ScopedLimit limit(RLIMIT_NOFILE, 0);
     ASSERT_TRUE(limit.ok());
-    std::unique_ptr<ReadableFile> file;
-    Status s = env->openReadable(dir.file("list"), &file);
+    Status s = env->syncFolder(dir.path());
     EXPECT_EQ(s.cause(), Status::Cause::kTooManyOpenFiles) << diagnosticLine(s);
     EXPECT_EQ(s.reason(), std::strerror(EMFILE));
   }
