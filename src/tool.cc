@@ -12,6 +12,7 @@
 #include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
 #include "file_names.h"
+#include "list_findings.h"
 #include "statics/clean_statics.h"
 #include "util/reporter.h"
 #include "util/status.h"
@@ -48,25 +49,6 @@ Status passError(Env* env, const FileNames& names, const Status& s) {
                 s.reason() + " in " + env->fullPath(names.folder) + " (start " + kProgramName +
                     " in the folder of the map files)")
       .withOutcome(s.outcome());
-}
-
-// Warns of each listed item of which the pass found no record, once per item, at its first line,
-// in the order of the list: an ID that deletes nothing is most often not the ID its writer meant
-// (decimal read as hexadecimal, a typo, an item of another map).
-void warnOfItemsNotFound(const DeletionList& list, const ItemIdSet& droppedItems,
-                         const std::string& listPath, Reporter* reporter) {
-  ItemIdSet reported;
-  CappedWarnings notFound(reporter);
-  for (size_t i = 0; i < list.size(); ++i) {
-    const uint16_t itemId = list.ids()[i];
-    if (droppedItems[itemId] || reported[itemId]) continue;
-    reported.set(itemId);
-    if (!notFound.next()) continue;
-    reporter->warning(atLine(listPath, list.lines()[i]),
-                      "no record of item " + itemText(itemId) + " was found; nothing was deleted "
-                      "for it");
-  }
-  notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 }
 
 bool stopRequested(const ToolContext& context) {
@@ -147,7 +129,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
                            env->streamError(consoleError) +
                                "; the new pair is in place, but its count could not be shown");
     }
-    warnOfItemsNotFound(list, summary.droppedItems, names.list, diagnostics);
+    reportListFindings(list, summary, names.list, diagnostics);
   } catch (const std::bad_alloc&) {
     diagnostics->withoutAllocating(kWarningsLost);
   }

@@ -62,6 +62,8 @@ struct CleanSummary {
   int64_t deleted = 0;  // records dropped
   // The items of which at least one record was dropped: the listed items that a block read held.
   ItemIdSet droppedItems;
+  // The watched items (DeletionList::kWatched) of which a block read held a record.
+  ItemIdSet watchedItems;
 };
 
 // Reads and writes the files that names names.

@@ -52,10 +52,14 @@ class RecordFilter {
   // The most entries one stream takes: empty ones take no bytes.
   static constexpr size_t kMaxStreamEntries = 8192;
 
-  RecordFilter(const DeletionList& list, BlockReader* reader, OutputBuffer* out)
+  // watchedItems: where the watched items of which a record was read are marked (see
+  // DeletionList), or null when the list watches none.
+  RecordFilter(const DeletionList& list, BlockReader* reader, OutputBuffer* out,
+               ItemIdSet* watchedItems = nullptr)
       : list_(list),
         reader_(reader),
         out_(out),
+        watchedItems_(watchedItems),
         drops_(kMaxScanBytes / kRecordSize + 1),
         used_(kMaxStreamEntries) {}
 
@@ -87,12 +91,23 @@ class RecordFilter {
   // and writes in drops_ where each left out stood, as its offset from p; *dropCount is how many.
   // Returns the new output cursor.
   // REQUIRES: (end - p) is a multiple of 7, at most kMaxScanBytes; out has room for end - p bytes.
+  // Also marks the watched items of the records in *watchedItems_, when the list watches any.
   unsigned char* compact(const unsigned char* p, const unsigned char* end, unsigned char* out,
-                         size_t* dropCount);
+                         size_t* dropCount) {
+    return list_.watching() && watchedItems_ != nullptr
+               ? compactRecords<true>(p, end, out, dropCount)
+               : compactRecords<false>(p, end, out, dropCount);
+  }
+  // compact(), with kWatching false the loop of a list that watches no item, as it was before
+  // items could be watched: the marks are then 1 or 0.
+  template <bool kWatching>
+  unsigned char* compactRecords(const unsigned char* p, const unsigned char* end,
+                                unsigned char* out, size_t* dropCount);
 
   const DeletionList& list_;
   BlockReader* reader_;
   OutputBuffer* out_;
+  ItemIdSet* watchedItems_;
   std::vector<uint32_t> drops_;  // the list compact() writes, and room for one more
   std::vector<uint32_t> used_;   // the stream's entries that are not empty, from its first
 };
@@ -211,11 +226,14 @@ inline Status RecordFilter::copyBlock(const StaticIndexEntry& e, uint32_t* dropp
   return Status::OK();
 }
 
-inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsigned char* const end,
-                                            unsigned char* out, size_t* dropCount) {
+template <bool kWatching>
+inline unsigned char* RecordFilter::compactRecords(const unsigned char* p,
+                                                   const unsigned char* const end,
+                                                   unsigned char* out, size_t* dropCount) {
   // Locals, not members: the stores of records through unsigned char may alias anything, and
   // would have members read again after each.
   const DeletionList& list = list_;
+  ItemIdSet* const watched = watchedItems_;
   const unsigned char* const base = p;
   uint32_t* const drops = drops_.data();
   size_t n = 0;
@@ -223,7 +241,9 @@ inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsign
   // group that holds a listed item: it is stored in any case and passed only when kept, and where
   // it stood is written in any case and counted only when it was left out.
   auto one = [&](const unsigned char* record) {
-    const unsigned listed = list.mark(recordItemId(record));
+    const unsigned mark = list.mark(recordItemId(record));
+    const unsigned listed = kWatching ? mark & DeletionList::kListed : mark;
+    if (kWatching && (mark & DeletionList::kWatched) != 0) watched->set(recordItemId(record));
     std::memcpy(out, record, kRecordSize);
     out += kRecordSize - kRecordSize * listed;
     drops[n] = static_cast<uint32_t>(record - base);
