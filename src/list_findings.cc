@@ -24,8 +24,8 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
   // one it deleted, as the reading was listed too.
   auto decimalHeld = [&](size_t i) {
     const int32_t d = list.decimalReadings()[i];
-    return d >= 0 && (summary.watchedItems[static_cast<uint16_t>(d)] ||
-                      dropped[static_cast<uint16_t>(d)]);
+    return d >= 0 &&
+           (summary.watchedItems[static_cast<uint16_t>(d)] || dropped[static_cast<uint16_t>(d)]);
   };
   auto readsDiffer = [&](size_t i) {
     const int32_t d = list.decimalReadings()[i];
@@ -44,10 +44,10 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
     if (readsDiffer(i) && decimalHeld(i)) {
       if (!looksDecimal.next()) continue;
       const uint16_t decimal = static_cast<uint16_t>(list.decimalReadings()[i]);
-      reporter->warning(atLine(listPath, line),
-                        "\"" + std::to_string(decimal) + "\" is read as " + itemText(itemId) +
-                            "; if it is the decimal " + std::to_string(decimal) + ", write " +
-                            writtenId(decimal));
+      reporter->warning(atLine(listPath, line), "\"" + std::to_string(decimal) + "\" is read as " +
+                                                    itemText(itemId) + "; if it is the decimal " +
+                                                    std::to_string(decimal) + ", write " +
+                                                    writtenId(decimal));
     } else if (notFound.next()) {
       reporter->warning(atLine(listPath, line), "no record of item " + itemText(itemId) +
                                                     " was found; nothing was deleted for it");
@@ -74,8 +74,8 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
   }
 
   std::sort(warnedLines.begin(), warnedLines.end());
-  const size_t lines = static_cast<size_t>(
-      std::unique(warnedLines.begin(), warnedLines.end()) - warnedLines.begin());
+  const size_t lines = static_cast<size_t>(std::unique(warnedLines.begin(), warnedLines.end()) -
+                                           warnedLines.begin());
   if (lines == 0 && !(wholeList && example < list.size())) return;
   std::string what = counted(list.size(), "ID", "IDs") + " read; ";
   if (lines == 0) {

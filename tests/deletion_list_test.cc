@@ -9,10 +9,10 @@
 #include "deletion_list/deletion_list.h"
 #include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
-#include "util/reporter.h"
 #include "support/collecting_reporter.h"
 #include "support/fault_env.h"
 #include "support/mem_env.h"
+#include "util/reporter.h"
 
 namespace statics_clean {
 namespace {
@@ -258,27 +258,32 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
        0x1A2, kMoreIds},
       {"1A2\xA0"
        "1A3",
-       0x1A2, kMoreIds, "1A2\xC2\xA0"
-                        "1A3"},
+       0x1A2, kMoreIds,
+       "1A2\xC2\xA0"
+       "1A3"},
       // ... also after an accented (Windows-1252) or Cyrillic (Windows-1251) letter, whose byte
       // no code page is known for.
       {"1AC Stra\xDF"
        "e\x96"
        "1AD",
-       0x1AC, kMoreIds, "1AC Stra\\xDFe\xE2\x80\x93"
-                        "1AD"},
+       0x1AC, kMoreIds,
+       "1AC Stra\\xDFe\xE2\x80\x93"
+       "1AD"},
       {"1AE caf\xE9\xA0"
        "1AF",
-       0x1AE, kMoreIds, "1AE caf\\xE9\xC2\xA0"
-                        "1AF"},
+       0x1AE, kMoreIds,
+       "1AE caf\\xE9\xC2\xA0"
+       "1AF"},
       {"1A2 \xF1\xF2\xEE\xEB\x97"
        "1A3",
-       0x1A2, kMoreIds, "1A2 \\xF1\\xF2\\xEE\\xEB\xE2\x80\x94"
-                        "1A3"},
+       0x1A2, kMoreIds,
+       "1A2 \\xF1\\xF2\\xEE\\xEB\xE2\x80\x94"
+       "1A3"},
       {"1A2 \x93"
        "1A3\x94",
-       0x1A2, kMoreIds, "1A2 \xE2\x80\x9C"
-                        "1A3\xE2\x80\x9D"},
+       0x1A2, kMoreIds,
+       "1A2 \xE2\x80\x9C"
+       "1A3\xE2\x80\x9D"},
       {"0CCA:0CD8", 0xCCA, kMoreIds},
       // Lists separated by commas, semicolons, slashes or other punctuation, blanks or not.
       {"200,300, 0x400", 0x200, kMoreIds},
@@ -325,8 +330,8 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1a2_tree", 0x1A2, kInWord},
       {"10hr", 0x10, kInWord},
       {"10h5", 0x10, kInWord},
-      {"B\xC3\xA4ume", 0xB, kInWord},                   // a letter beyond ASCII
-      {"B\xE4ume", 0xB, kInWord, "B\\xE4ume"},          // the same in an 8-bit code page
+      {"B\xC3\xA4ume", 0xB, kInWord},                    // a letter beyond ASCII
+      {"B\xE4ume", 0xB, kInWord, "B\\xE4ume"},           // the same in an 8-bit code page
       {"1a2\xE2\x80", 0x1A2, kInWord, "1a2\\xE2\\x80"},  // a sequence cut short by the line's end
       // An "h" after letters alone goes on their word.
       {"Beach", 0xBEAC, kInWord},
@@ -469,11 +474,13 @@ TEST(LoadDeletionList, AUtf16ListIsWarnedOfAsAnEightBitOneIs) {
     const char* shown;  // what the warning's quote shows
   };
   const Case cases[] = {
-      {u"0CCA\u20130CD8", 0xCCA, kRange, ""},      // en dash
-      {u"0CCA\u20140CD8", 0xCCA, kRange, ""},      // em dash
-      {u"0CCA \u2212 0CD8", 0xCCA, kRange, ""},    // minus sign
-      {u"\u00A00E75 fence", 0xE75, kNo, ""},       // a no-break space before the ID
-      {u"1A2\u00A01A3", 0x1A2, kMoreIds, "1A2\xC2\xA0" "1A3"},
+      {u"0CCA\u20130CD8", 0xCCA, kRange, ""},    // en dash
+      {u"0CCA\u20140CD8", 0xCCA, kRange, ""},    // em dash
+      {u"0CCA \u2212 0CD8", 0xCCA, kRange, ""},  // minus sign
+      {u"\u00A00E75 fence", 0xE75, kNo, ""},     // a no-break space before the ID
+      {u"1A2\u00A01A3", 0x1A2, kMoreIds,
+       "1A2\xC2\xA0"
+       "1A3"},
       {u"0x01A2 (418)", 0x1A2, kMoreIds, "0x01A2 (418)"},
       {u"B\u00E4ume", 0xB, kInWord, "B\xC3\xA4ume"},
       {u"Beds", 0xBED, kInWord, "Beds"},
@@ -529,11 +536,15 @@ TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
       {"an accent that combines", "F0D cafe\xCC\x81 2\n", "F0D cafe\xCC\x81 2"},
       {"exactly 26 columns", "1 " + std::string(24, '2') + "\n", "1 " + std::string(24, '2')},
       {"a longer line", many + "\n", many.substr(0, 26) + "..."},
-      {"letters beyond ASCII up to the limit", accents + " 2\n", accents.substr(0, 2 + 24 * 2) + "..."},
+      {"letters beyond ASCII up to the limit", accents + " 2\n",
+       accents.substr(0, 2 + 24 * 2) + "..."},
       {"wide characters up to the limit", wide + " 2\n", wide.substr(0, 2 + 12 * 3) + "..."},
       // Twelve escapes fill 24 columns of 26; the 13th would pass them, and is left out whole.
-      {"bytes of no known code page", "1 " + std::string(30, '\xE9') + " 2\n",
-       "1 \\xE9\\xE9\\xE9\\xE9\\xE9\\xE9...", },
+      {
+          "bytes of no known code page",
+          "1 " + std::string(30, '\xE9') + " 2\n",
+          "1 \\xE9\\xE9\\xE9\\xE9\\xE9\\xE9...",
+      },
       {"UTF-16", utf16le("1 ") + std::string("\xE9\x00", 2) + utf16le(" 2").substr(2),
        "1 \xC3\xA9 2"},
   };
@@ -542,6 +553,37 @@ TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
     Loaded got = load(c.bytes);
     ASSERT_EQ(got.warnings.size(), 1u);
     EXPECT_EQ(got.warnings[0], partlyRead(1, got.ids.at(0) == 1 ? "0x0001" : "0x0F0D", c.shown));
+  }
+}
+
+TEST(LoadDeletionList, EveryWarningFitsAConsoleOf120Columns) {
+  // Each kind of warning, on a line numbered 99,990 and more, its quote as wide as it gets: in
+  // ASCII, in wide Chinese characters, and in characters shown by their codes.
+  std::string wide, invisible;
+  for (int i = 0; i < 30; ++i) wide += "\xE6\xA0\x91";
+  for (int i = 0; i < 30; ++i) invisible += "\xE2\x80\x8E";
+  std::string text(99989, '\n');
+  for (const std::string& note : {std::string(60, 'z'), wide, invisible}) {
+    text += "none " + note + "\n";            // not an ID
+    text += "Beds" + note + "\n";             // from a word
+    text += "0CCA0 " + note + "\n";           // more than four digits
+    text += "9999 (0x270F) " + note + "\n";   // a decimal beside its hexadecimal form
+    text += "0x0E75..0x0E80 " + note + "\n";  // a range
+    text += "0E75, 0E76 " + note + "\n";      // more IDs
+  }
+  text += "\x1A more";
+  Loaded got = load(text);
+  ASSERT_EQ(got.warnings.size(), 6u * 3 + 1);
+  EXPECT_EQ(got.lines.size(), 5u * 3);
+  for (const std::string& w : got.warnings) {
+    const std::string line = "statics-clean: " + w;
+    size_t columns = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      columns += c == 0xE6 ? 2 : 1;  // the Chinese character is wide
+    }
+    EXPECT_LE(columns, 120u) << line;
   }
 }
 
@@ -806,10 +848,9 @@ TEST(LoadDeletionList, ACharacterOrLineEndThatTwoReadsSplitIsReadWhole) {
     Loaded got = load(std::string(blanks, ' ') + "\n1A2\xE3\x80\x81" + "1A3\r\n7\n");
     EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 7}));
     EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 3}));
-    EXPECT_EQ(got.warnings,
-              std::vector<std::string>{partlyRead(2, "0x01A2",
-                                                  "1A2\xE3\x80\x81"
-                                                  "1A3")});
+    EXPECT_EQ(got.warnings, std::vector<std::string>{partlyRead(2, "0x01A2",
+                                                                "1A2\xE3\x80\x81"
+                                                                "1A3")});
   }
 }
 

@@ -33,7 +33,9 @@ std::string notFound(int line, const char* item) {
 }
 
 // The line that sums up a list that was warned of.
-std::string summedUp(const std::string& what) { return "statics-clean: todelete.txt: " + what + "\n"; }
+std::string summedUp(const std::string& what) {
+  return "statics-clean: todelete.txt: " + what + "\n";
+}
 
 TEST(ItemsNotFound, EachIsNamedOnceAtItsFirstLineInListOrderAndNothingElseChanges) {
   MemEnv env = pairWith(

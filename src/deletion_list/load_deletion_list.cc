@@ -347,13 +347,13 @@ bool isWordChar(char32_t c) { return c > 0xFFFF || (kWordChars[c / 32] >> c % 32
 
 // A number, read from *c on: "0x" or "0X" and hexadecimal digits, or hexadecimal digits.
 struct Number {
-  int digits = 0;               // none when there is no number ("0x" alone has none)
-  uint32_t value = 0;           // 0x10000 for any value above FFFF
-  uint32_t decimalValue = 0;    // the digits' value as a decimal number, 0x10000 when above FFFF
-  bool prefixed = false;        // written with "0x"
-  bool decimal = false;         // written with a decimal digit (the 0 of "0x" counts)
-  bool lower = false;           // with a letter in lower case
-  bool upper = false;           // with a letter in upper case
+  int digits = 0;             // none when there is no number ("0x" alone has none)
+  uint32_t value = 0;         // 0x10000 for any value above FFFF
+  uint32_t decimalValue = 0;  // the digits' value as a decimal number, 0x10000 when above FFFF
+  bool prefixed = false;      // written with "0x"
+  bool decimal = false;       // written with a decimal digit (the 0 of "0x" counts)
+  bool lower = false;         // with a letter in lower case
+  bool upper = false;         // with a letter in upper case
 };
 
 Number readNumber(ListText* line, char32_t* c) {
@@ -371,7 +371,8 @@ Number readNumber(ListText* line, char32_t* c) {
   for (int digit; (digit = hexValue(*c)) >= 0; *c = line->next()) {
     ++n.digits;
     n.value = std::min<uint32_t>(n.value * 16 + static_cast<uint32_t>(digit), 0x10000);
-    n.decimalValue = std::min<uint32_t>(n.decimalValue * 10 + static_cast<uint32_t>(digit), 0x10000);
+    n.decimalValue =
+        std::min<uint32_t>(n.decimalValue * 10 + static_cast<uint32_t>(digit), 0x10000);
     n.decimal = n.decimal || digit < 10;
     n.lower = n.lower || *c >= 'a';
     n.upper = n.upper || (digit >= 10 && *c <= 'F');
@@ -489,7 +490,8 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
     const std::string id = itemText(line.id);
     switch (line.yield) {
       case Yield::kIdFromWord:
-        warn(fromWords, number, id + " is read from the word " + quoted + "; put \"#\" before a note");
+        warn(fromWords, number,
+             id + " is read from the word " + quoted + "; put \"#\" before a note");
         break;
       case Yield::kLongId:
         warn(longIds, number, id + " is read from " + quoted + "; an ID has at most 4 digits");
@@ -507,15 +509,15 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
       case Yield::kIdAndMore:
         warn(moreIds, number, "only " + id + " of " + quoted + " is read: put one ID on each line");
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (text.failed()) return text.status();
   if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
     list->warnedOf(line);
-    reporter->warning(atLine(path, line),
-                      "the list ends at a Ctrl-Z character on this line; what follows it is not read");
+    reporter->warning(
+        atLine(path, line),
+        "the list ends at a Ctrl-Z character on this line; what follows it is not read");
   }
   ignored.reportRest(path, "more lines that are not item IDs ignored");
   fromWords.reportRest(path, "more lines whose ID is read from a word");
