@@ -27,14 +27,14 @@ const char kWarningsLost[] = "not enough memory to show every warning; the new p
 
 // The missing list's warning. Windows hides known extensions, so that a list made there as
 // "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete" is not named
-// ".txt": either is pointed out when it is there.
+// ".txt": either is pointed out when it is there, in words that fit a line of 120 columns.
 std::string listMissingWarning(Env* env, const FileNames& names, const Status& s) {
   std::string what = s.reason() + "; nothing will be deleted";
   const std::string name = kListFileName;
   for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
     std::unique_ptr<ReadableFile> file;
     if (env->openReadable(joinPath(names.folder, misnamed), &file).ok()) {
-      return what + " (there is a " + misnamed + " here: rename it to " + name + ")";
+      return what + " (rename the " + misnamed + " here)";
     }
   }
   return what;

@@ -315,11 +315,9 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
     std::string hint;
   };
   const Case cases[] = {
-      {{"todelete.txt.txt"}, {}, " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
-      {{"todelete"}, {}, " (there is a todelete here: rename it to todelete.txt)"},
-      {{"todelete", "todelete.txt.txt"},
-       {},
-       " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
+      {{"todelete.txt.txt"}, {}, " (rename the todelete.txt.txt here)"},
+      {{"todelete"}, {}, " (rename the todelete here)"},
+      {{"todelete", "todelete.txt.txt"}, {}, " (rename the todelete.txt.txt here)"},
       {{}, {"todelete"}, ""},  // a folder is no list
   };
   InputPair pair = smallPair();
