@@ -368,15 +368,18 @@ Number readNumber(ListText* line, char32_t* c) {
       *c = line->next();
     }
   }
+  // The values stop growing once past FFFF, and are clamped at the end.
   for (int digit; (digit = hexValue(*c)) >= 0; *c = line->next()) {
     ++n.digits;
-    n.value = std::min<uint32_t>(n.value * 16 + static_cast<uint32_t>(digit), 0x10000);
-    n.decimalValue =
-        std::min<uint32_t>(n.decimalValue * 10 + static_cast<uint32_t>(digit), 0x10000);
-    n.decimal = n.decimal || digit < 10;
-    n.lower = n.lower || *c >= 'a';
-    n.upper = n.upper || (digit >= 10 && *c <= 'F');
+    const uint32_t d = static_cast<uint32_t>(digit);
+    if (n.value <= 0xFFFF) n.value = n.value * 16 + d;
+    if (n.decimalValue <= 0xFFFF) n.decimalValue = n.decimalValue * 10 + d;
+    n.decimal |= digit < 10;
+    n.lower |= *c >= 'a';
+    n.upper |= digit >= 10 && *c <= 'F';
   }
+  n.value = std::min<uint32_t>(n.value, 0x10000);
+  n.decimalValue = std::min<uint32_t>(n.decimalValue, 0x10000);
   return n;
 }
 
@@ -467,50 +470,49 @@ LineReading readLine(ListText* line) {
 // An item ID as a user writes it in the list: four hexadecimal digits, "0CCA".
 std::string writtenId(uint16_t itemId) { return itemText(itemId).substr(2); }
 
+// The warning of a line that yields what line says, which quote shows.
+std::string warningOf(const LineReading& line, const std::string& quote) {
+  const std::string quoted = "\"" + quote + "\"";
+  const std::string id = itemText(line.id);
+  switch (line.yield) {
+    case Yield::kIgnored: return quoted + " is not an item ID (0 to FFFF); line ignored";
+    case Yield::kIdFromWord:
+      return id + " is read from the word " + quoted + "; put \"#\" before a note";
+    case Yield::kLongId: return id + " is read from " + quoted + "; an ID has at most 4 digits";
+    case Yield::kBesideHex:
+      return "\"" + std::to_string(line.besideHex) + "\" is read as " + id +
+             "; if it is the decimal of " + itemText(line.besideHex) + " beside it, put " +
+             writtenId(line.besideHex) + " first";
+    case Yield::kRange:
+      return "a range is not read; only " + id + " is deleted: put every ID of it on its own line";
+    case Yield::kIdAndMore:
+      return "only " + id + " of " + quoted + " is read: put one ID on each line";
+    default: return "";
+  }
+}
+
 Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   ListText text(file);
   CappedWarnings ignored(reporter), fromWords(reporter), longIds(reporter), besideHex(reporter),
       ranges(reporter), moreIds(reporter);
-  auto warn = [&](CappedWarnings& kind, uint64_t line, const std::string& what) {
-    list->warnedOf(line);
-    if (kind.next()) reporter->warning(atLine(path, line), what);
-  };
   while (text.nextLine()) {
     const LineReading line = readLine(&text);
     if (text.failed()) return text.status();  // and the line may be cut short
     const uint64_t number = text.lineNumber();
-    if (line.yield == Yield::kNothing) continue;
-    const std::string quoted = "\"" + text.quote() + "\"";
-    if (line.yield == Yield::kIgnored) {
-      warn(ignored, number, quoted + " is not an item ID (0 to FFFF); line ignored");
-      continue;
+    if (line.yield != Yield::kNothing && line.yield != Yield::kIgnored) {
+      list->append(line.id, number, line.decimalReading);
     }
-    list->append(line.id, number, line.decimalReading);
-    const std::string id = itemText(line.id);
-    switch (line.yield) {
-      case Yield::kIdFromWord:
-        warn(fromWords, number,
-             id + " is read from the word " + quoted + "; put \"#\" before a note");
-        break;
-      case Yield::kLongId:
-        warn(longIds, number, id + " is read from " + quoted + "; an ID has at most 4 digits");
-        break;
-      case Yield::kBesideHex:
-        warn(besideHex, number,
-             "\"" + std::to_string(line.besideHex) + "\" is read as " + id +
-                 "; if it is the decimal of " + itemText(line.besideHex) + " beside it, put " +
-                 writtenId(line.besideHex) + " first");
-        break;
-      case Yield::kRange:
-        warn(ranges, number,
-             "a range is not read; only " + id + " is deleted: put every ID of it on its own line");
-        break;
-      case Yield::kIdAndMore:
-        warn(moreIds, number, "only " + id + " of " + quoted + " is read: put one ID on each line");
-        break;
-      default: break;
-    }
+    CappedWarnings* const kind = line.yield == Yield::kIgnored      ? &ignored
+                                 : line.yield == Yield::kIdFromWord ? &fromWords
+                                 : line.yield == Yield::kLongId     ? &longIds
+                                 : line.yield == Yield::kBesideHex  ? &besideHex
+                                 : line.yield == Yield::kRange      ? &ranges
+                                 : line.yield == Yield::kIdAndMore  ? &moreIds
+                                                                    : nullptr;
+    if (kind == nullptr) continue;
+    list->warnedOf(number);
+    if (kind->next()) reporter->warning(atLine(path, number), warningOf(line, text.quote()));
   }
   if (text.failed()) return text.status();
   if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
