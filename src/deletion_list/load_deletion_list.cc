@@ -431,7 +431,7 @@ LineReading readCharacters(ListText* line) {
     }
     if (firstGap && !inNote && (c == 't' || c == 'T')) {  // "to", or a word of its own
       c = line->next();
-      if ((c == 'o' || c == 'O')) {
+      if (c == 'o' || c == 'O') {
         c = line->next();
         if (!isWordChar(c)) {
           joined = true;
