@@ -8,7 +8,9 @@
 // common items, the rest any of 16,384. Also writes FOLDER/todelete.txt (one common ID) and
 // FOLDER/list-1.txt, list-100.txt, list-10000.txt and list-65536.txt: lists of that many IDs, each
 // naming the same common item first and otherwise IDs the map does not use, so that every list
-// deletes the same records and only the list's length differs.
+// deletes the same records and only the list's length differs. And FOLDER/list-decimal.txt: the
+// same common item, then 31 IDs written in decimal digits alone ("257") whose decimal readings are
+// the other common items, which the pass then watches for in half of the records.
 
 #include <cstdint>
 #include <cstdio>
@@ -55,11 +57,38 @@ bool writeList(const std::string& path, uint32_t count) {
   return writeAll(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
+// A list of the common item, then of IDs in decimal digits whose decimal readings are the
+// other common items.
+bool writeDecimalList(const std::string& path) {
+  std::string text;
+  char line[16];
+  std::snprintf(line, sizeof line, "0x%04X\r\n", kCommonBase);
+  text += line;
+  for (uint32_t id = kCommonBase + 1; id < kCommonBase + 32; ++id) {
+    std::snprintf(line, sizeof line, "%u\r\n", id);
+    text += line;
+  }
+  return writeAll(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+const char kUsage[] =
+    "usage: make-pair FOLDER [--entries N] [--seed S]\n"
+    "Writes a synthetic pair of static map files into FOLDER, which must exist:\n"
+    "  staidx0.mul, statics0.mul  N entries (default 458752, a map's), about 15 %% empty,\n"
+    "                             the others with 0 to 56 records; S seeds the items (default 1)\n"
+    "  todelete.txt               a list of one item the pair holds many records of\n"
+    "  list-1.txt ... list-65536.txt, list-decimal.txt\n"
+    "                             lists for bench/run (see bench/make_pair.cc)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: make-pair FOLDER [--entries N] [--seed S]\n");
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf(kUsage);
+    return 0;
+  }
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, kUsage);
     return 2;
   }
   const std::string folder = argv[1];
@@ -99,6 +128,7 @@ int main(int argc, char** argv) {
   for (uint32_t n : {1u, 100u, 10000u, 65536u}) {
     ok = ok && writeList(folder + "/list-" + std::to_string(n) + ".txt", n);
   }
+  ok = ok && writeDecimalList(folder + "/list-decimal.txt");
   if (!ok) {
     std::fprintf(stderr, "make-pair: %s: cannot write the files\n", folder.c_str());
     return 1;

@@ -1,9 +1,11 @@
 // pass-bench: times the cleaning pass alone, in memory.
 //
-//   pass-bench FOLDER [RUNS]
+//   pass-bench FOLDER [RUNS [LIST]]
 //
 // Reads FOLDER's pair (written by make-pair) into an in-memory Env whose new files keep nothing,
-// and runs the pass RUNS times (7 by default) with the one common item of make-pair's lists.
+// and runs the pass RUNS times (7 by default) with the one common item of make-pair's lists, or
+// with the list file LIST, read as the tool reads todelete.txt (list-decimal.txt, say, whose
+// decimal IDs have the pass watch for items).
 // Prints the least and the median time of a run. With no disk, no page cache and no syncs, the
 // figure moves far less than the tool's own time does on a shared machine: it is the one to
 // compare builds by, each run in turn with the other's (the least of each run, over rounds).
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
 #include "statics/clean_statics.h"
 #include "statics/static_format.h"
@@ -75,7 +78,7 @@ std::string slurp(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: pass-bench FOLDER [RUNS]\n");
+    std::fprintf(stderr, "usage: pass-bench FOLDER [RUNS [LIST]]\n");
     return 2;
   }
   const std::string folder = argv[1];
@@ -83,7 +86,18 @@ int main(int argc, char** argv) {
   const std::string index = slurp(folder + "/staidx0.mul");
   const std::string data = slurp(folder + "/statics0.mul");
   DeletionList list;
-  list.append(0x0100);  // make-pair's common item, first in each of its lists
+  if (argc > 3) {
+    MemEnv listEnv;
+    listEnv.put("todelete.txt", slurp(argv[3]));
+    QuietReporter quiet;
+    Status s = loadDeletionList(&listEnv, "todelete.txt", &list, &quiet);
+    if (!s.ok()) {
+      std::fputs(diagnosticLine(s).c_str(), stderr);
+      return 1;
+    }
+  } else {
+    list.append(0x0100);  // make-pair's common item, first in each of its lists
+  }
   std::vector<double> millis;
   int64_t deleted = 0;
   for (int r = 0; r < runs; ++r) {

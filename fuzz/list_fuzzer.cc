@@ -1,10 +1,14 @@
 // Fuzzes the reader of todelete.txt. Any bytes must read without a crash or a sanitizer report,
-// and give exactly the IDs that a plain reading of the rules of load_deletion_list.h gives, and
-// the warnings that reading gives: for each kind (a line that is not an ID, a line whose ID
-// begins a longer word, a line with more IDs after its first) the first ten by line number and
-// ID, then one count of the rest; and text after a Ctrl-Z, once, with the Ctrl-Z's line. Every
-// warning is one line of printable ASCII, its quote at most 40 characters and "...".
+// and give exactly the IDs, lines and decimal readings that a plain reading of the rules of
+// load_deletion_list.h gives, and the warnings that reading gives: for each kind (a line that is
+// not an ID, a line whose ID begins a longer word, one of more than four digits, a decimal beside
+// its hexadecimal form, a range, a line with more IDs after its first) the first ten by line
+// number and ID, then one count of the rest; and text after a Ctrl-Z, once, with the Ctrl-Z's
+// line. The lines warned of are noted in the list. Every warning is one line of UTF-8 with no
+// control or invisible character, its quote at most 26 columns and "...", and the whole line,
+// as the tool prints it, at most 120 columns.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -41,27 +45,47 @@ int hexDigit(char c) {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
+// The blanks of a line: those, and the spaces people cannot see.
+bool isSpace(char32_t c) {
+  static const std::u32string kSpaces =
+      U" \t\v\f\u00A0\u2000\u2001\u2002\u2003\u2004\u2005\u2006\u2007\u2008\u2009\u200A\u200B"
+      U"\u202F\u205F\u3000\uFEFF";
+  return kSpaces.find(c) != std::u32string::npos;
+}
+
 // The kinds of warning, in the order their counts come.
-enum Kind { kIgnored, kInWord, kMoreIds, kTextAfterCtrlZ };
+enum Kind { kIgnored, kInWord, kLongId, kBesideHex, kRange, kMoreIds, kTextAfterCtrlZ };
 
 // What a line gives.
 struct LineReading {
   enum Kind { kBlank, kComment, kIgnored, kId } kind;
   uint16_t id = 0;
-  bool inWord = false;   // an ID whose digits begin a longer word
-  bool moreIds = false;  // an ID, and after it what reads as more
+  int32_t decimalReading = -1;      // when the ID is decimal digits alone, their decimal value
+  ::Kind warned = kTextAfterCtrlZ;  // the line's warning; kTextAfterCtrlZ for none
 };
 
-// True when word is hexadecimal digits, with or without 0x or 0X before them, with or without an
-// h or H after them.
-bool isNumberWord(std::u32string word) {
+// The value of word when it is a number: hexadecimal digits of which one is decimal or with 0x
+// or 0X before them, with or without an h or H after them (0x10000 for any value above FFFF);
+// else -1.
+long numberValue(std::u32string word) {
   if (word.size() > 1 && (word.back() == 'h' || word.back() == 'H')) word.pop_back();
-  size_t i = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X') ? 2 : 0;
-  if (i == word.size()) return false;
+  const bool prefixed = word.size() >= 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+  size_t i = prefixed ? 2 : 0;
+  if (i == word.size()) return -1;
+  bool decimal = prefixed;
+  long value = 0;
   for (; i < word.size(); ++i) {
-    if (word[i] > 0x7F || hexDigit(static_cast<char>(word[i])) < 0) return false;
+    if (word[i] > 0x7F || hexDigit(static_cast<char>(word[i])) < 0) return -1;
+    decimal = decimal || (word[i] >= '0' && word[i] <= '9');
+    value = std::min(value * 16 + hexDigit(static_cast<char>(word[i])), 0x10000L);
   }
-  return true;
+  return decimal ? value : -1;
+}
+
+// A sign that joins the ends of a range.
+bool isRangeSign(char32_t c) {
+  return std::u32string(U"-~\u2010\u2011\u2012\u2013\u2014\u2015\u2026\u2212\u301C\uFF0D\uFF5E")
+             .find(c) != std::u32string::npos;
 }
 
 // Beyond ASCII, the characters that separate words, as ranges.
@@ -146,56 +170,96 @@ std::u32string decode(const std::string& bytes) {
 }
 
 // The line rules, read as plainly as they are written.
-LineReading readLine(const std::string& line) {
-  if (line.find('\0') != std::string::npos) return {LineReading::kIgnored};  // never an ID
+LineReading readLine(const std::string& bytes) {
+  if (bytes.find('\0') != std::string::npos) return {LineReading::kIgnored};  // never an ID
+  const std::u32string line = decode(bytes);
+  auto at = [&](size_t k) { return k < line.size() ? line[k] : U'\n'; };
   size_t i = 0;
-  while (i < line.size() && isBlank(line[i])) ++i;
+  while (i < line.size() && isSpace(line[i])) ++i;
   if (i == line.size()) return {LineReading::kBlank};
-  if (line[i] == '#' || line[i] == ';' || line.compare(i, 2, "//") == 0) {
+  if (line[i] == '#' || line[i] == ';' || (line[i] == '/' && at(i + 1) == '/')) {
     return {LineReading::kComment};
   }
   if (line[i] == '+') ++i;
-  bool decimal = false, lower = false, upper = false;  // what the ID's text holds
-  if (i + 1 < line.size() && line[i] == '0' && (line[i + 1] == 'x' || line[i + 1] == 'X')) {
+  bool prefixed = false, decimal = false, lower = false, upper = false;  // what the ID holds
+  if (at(i) == '0' && (at(i + 1) == 'x' || at(i + 1) == 'X')) {
     i += 2;
-    decimal = true;
+    prefixed = decimal = true;
   }
   size_t digits = 0;
-  unsigned long value = 0;
-  while (i < line.size() && hexDigit(line[i]) >= 0) {
-    decimal = decimal || (line[i] >= '0' && line[i] <= '9');
-    lower = lower || (line[i] >= 'a' && line[i] <= 'f');
-    upper = upper || (line[i] >= 'A' && line[i] <= 'F');
-    value = value * 16 + static_cast<unsigned long>(hexDigit(line[i++]));
+  unsigned long value = 0, decimalValue = 0;
+  while (at(i) < 0x80 && hexDigit(static_cast<char>(at(i))) >= 0) {
+    const char c = static_cast<char>(line[i++]);
+    decimal = decimal || (c >= '0' && c <= '9');
+    lower = lower || (c >= 'a' && c <= 'f');
+    upper = upper || (c >= 'A' && c <= 'F');
+    value = value * 16 + static_cast<unsigned long>(hexDigit(c));
+    decimalValue = std::min(decimalValue * 10 + static_cast<unsigned long>(hexDigit(c)), 0x10000ul);
     if (value > 0xFFFF) return {LineReading::kIgnored};
     ++digits;
   }
   if (digits == 0) return {LineReading::kIgnored};
   LineReading reading{LineReading::kId, static_cast<uint16_t>(value)};
-  std::u32string rest = decode(line.substr(i));
+  const bool suffixed = decimal && (at(i) == 'h' || at(i) == 'H');
+  if (suffixed) ++i;
+  if (!prefixed && !suffixed && !lower && !upper && decimalValue <= 0xFFFF) {
+    reading.decimalReading = static_cast<int32_t>(decimalValue);
+  }
   // The ID is read from a word when it is letters alone in both cases, or when a character of a
   // word follows its digits, or follows the h after digits that hold a decimal one.
-  size_t k = decimal && !rest.empty() && (rest[0] == 'h' || rest[0] == 'H') ? 1 : 0;
-  if ((!decimal && lower && upper) || (k < rest.size() && isWordChar(rest[k]))) {
-    reading.inWord = true;
+  if ((!decimal && lower && upper) || (i < line.size() && isWordChar(line[i]))) {
+    reading.warned = kInWord;
     return reading;
   }
-  // A note after "#" or "//" is not read.
-  for (size_t j = k; j < rest.size(); ++j) {
-    if (rest[j] == '#' || (rest[j] == '/' && j + 1 < rest.size() && rest[j + 1] == '/')) {
-      rest.resize(j);
-      break;
+  if (digits > 4) {
+    reading.warned = kLongId;
+    return reading;
+  }
+  // The rest, cut into words at the characters that are not of a word; a note from a "#" or
+  // "//" in the breaks on.
+  struct Word {
+    std::u32string text;
+    bool inNote;
+    bool joinedBefore;  // the breaks before it hold a range's sign
+  };
+  std::vector<Word> words;
+  bool inNote = false, joined = false;
+  for (size_t j = i; j < line.size();) {
+    if (isWordChar(line[j])) {
+      size_t end = j;
+      while (end < line.size() && isWordChar(line[end])) ++end;
+      words.push_back({line.substr(j, end - j), inNote, joined});
+      joined = false;
+      j = end;
+      continue;
+    }
+    if (line[j] == '#' || (line[j] == '/' && at(j + 1) == '/')) inNote = true;
+    if (isRangeSign(line[j]) || (line[j] == '.' && at(j + 1) == '.')) joined = true;
+    ++j;
+  }
+  const bool decimalDiffers = reading.decimalReading >= 0 && decimalValue != value;
+  for (const Word& w : words) {
+    if (decimalDiffers && numberValue(w.text) == static_cast<long>(decimalValue)) {
+      reading.warned = kBesideHex;
+      reading.decimalReading = -1;
+      return reading;
     }
   }
-  // The rest, cut into words at the characters that are not of a word.
-  std::u32string word;
-  for (size_t j = k; j <= rest.size(); ++j) {
-    if (j == rest.size() || !isWordChar(rest[j])) {
-      if (isNumberWord(word)) reading.moreIds = true;
-      word.clear();
-    } else {
-      word += rest[j];
-    }
+  // A range: the first word after the ID, past any "to", is a number, with a range's sign or
+  // "to" before it; any other number before a note is one more ID.
+  bool rangeJoined = false;
+  size_t first = 0;
+  for (; first < words.size(); ++first) {
+    rangeJoined = rangeJoined || words[first].joinedBefore;
+    const std::u32string& t = words[first].text;
+    const bool to = t.size() == 2 && (t[0] == 't' || t[0] == 'T') && (t[1] == 'o' || t[1] == 'O');
+    if (!to || words[first].inNote) break;
+    rangeJoined = true;
+  }
+  for (size_t k = first; k < words.size(); ++k) {
+    if (words[k].inNote || numberValue(words[k].text) < 0) continue;
+    reading.warned = k == first && rangeJoined ? kRange : kMoreIds;
+    return reading;
   }
   return reading;
 }
@@ -221,14 +285,50 @@ bool endsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// The quoted line of a warning: from its first quote to the quote that ends it, the one before
-// " is not an item ID" or before "); put" (a quote within the line is escaped as \").
+// The quoted line of a warning that quotes one: from its first quote to the quote before the
+// words that end the warning.
 std::string quoteOf(const Warning& w) {
   const size_t open = w.what.find('"');
-  size_t close = w.what.rfind("\" is not an item ID");
-  if (close == std::string::npos) close = w.what.rfind("\"); put");
+  size_t close = std::string::npos;
+  for (const char* tail :
+       {"\" is not an item ID (0 to FFFF); line ignored", "\"; put \"#\" before a note",
+        "\"; an ID has at most 4 digits", "\" is read: put one ID on each line"}) {
+    if (endsWith(w.what, tail)) close = w.what.size() - std::string(tail).size();
+  }
   if (open == std::string::npos || close == std::string::npos || close <= open) fail("no quote", w);
   return w.what.substr(open + 1, close - open - 1);
+}
+
+// The columns of UTF-8 text on a console (two for a wide East Asian character, none for a
+// combining accent); npos when it is not well-formed UTF-8 or holds a control or invisible
+// character, which a warning never shows as it is.
+size_t columnsOf(const std::string& text) {
+  size_t columns = 0;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    unsigned char low, high;
+    const size_t length = lead < 0x80 ? 1 : sequenceLength(lead, &low, &high);
+    if (length == 0 || i + length > text.size()) return std::string::npos;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return std::string::npos;
+      c = c << 6 | (next & 0x3F);
+    }
+    i += length;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+        (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+        (c >= 0xD800 && c <= 0xDFFF)) {
+      return std::string::npos;
+    }
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+    columns += c >= 0x300 && c <= 0x36F ? 0 : wide ? 2 : 1;
+  }
+  return columns;
 }
 
 // The text of a file, as 8-bit text: its bytes, after a UTF-8 byte-order mark if it has one; or,
@@ -290,12 +390,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Status s = loadDeletionList(&env, "todelete.txt", &list, &reporter);
   if (!s.ok()) std::abort();
 
-  // Every warning: one line of printable ASCII, its quote bounded.
+  // Every warning: one line of text as a console shows it, its quote bounded, within 120 columns.
   for (const Warning& w : reporter.warnings) {
-    for (char c : w.file + w.what) {
-      if (c < 0x20 || c > 0x7E) fail("not printable ASCII", w);
+    const size_t columns = columnsOf("statics-clean: " + w.file + ": " + w.what);
+    if (columns == std::string::npos) fail("not text a console shows", w);
+    if (columns > 120) fail("wider than 120 columns", w);
+    if (w.what.find('"') != std::string::npos && w.what.find(" is read as ") == std::string::npos &&
+        w.what.find("Ctrl-Z") == std::string::npos && columnsOf(quoteOf(w)) > 26 + 3) {
+      fail("too long", w);
     }
-    if (w.what.find('"') != std::string::npos && quoteOf(w).size() > 40 + 3) fail("too long", w);
   }
 
   std::string text = textOf(bytes);
@@ -315,21 +418,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   text = text.substr(0, ctrlZ);
   std::vector<uint16_t> ids;
+  std::vector<uint64_t> idLines, warnedLines;
+  std::vector<int32_t> decimalReadings;
   std::vector<std::string> lines;  // of each expected warning of a line, the line
   std::vector<Expected> expected;
-  size_t counts[3] = {0, 0, 0};  // of each kind of warning
+  size_t counts[6] = {0, 0, 0, 0, 0, 0};  // of each kind of warning
   size_t start = 0;
   for (uint64_t number = 1; start < text.size(); ++number) {
     size_t end = text.find_first_of("\r\n", start);
     std::string line =
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     const LineReading r = readLine(line);
-    if (r.kind == LineReading::kId) ids.push_back(r.id);
-    const bool warned = r.kind == LineReading::kIgnored || r.inWord || r.moreIds;
-    const Kind kind = r.kind == LineReading::kIgnored ? kIgnored : r.inWord ? kInWord : kMoreIds;
-    if (warned && ++counts[kind] <= CappedWarnings::kShown) {
-      expected.push_back({kind, number, r.id, 0});
-      lines.push_back(line);
+    if (r.kind == LineReading::kId) {
+      ids.push_back(r.id);
+      idLines.push_back(number);
+      decimalReadings.push_back(r.decimalReading);
+    }
+    const Kind kind = r.kind == LineReading::kIgnored ? kIgnored : r.warned;
+    if (kind != kTextAfterCtrlZ) {
+      warnedLines.push_back(number);
+      if (++counts[kind] <= CappedWarnings::kShown) {
+        expected.push_back({kind, number, r.id, 0});
+        lines.push_back(line);
+      }
     }
     if (end == std::string::npos) break;
     start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
@@ -337,17 +448,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (textAfterCtrlZ) {
     expected.push_back({kTextAfterCtrlZ, ctrlZLine, 0, 0});
     lines.push_back("");
+    warnedLines.push_back(ctrlZLine);
   }
-  for (Kind kind : {kIgnored, kInWord, kMoreIds}) {
+  for (Kind kind : {kIgnored, kInWord, kLongId, kBesideHex, kRange, kMoreIds}) {
     if (counts[kind] > CappedWarnings::kShown) {
       expected.push_back({kind, 0, 0, counts[kind] - CappedWarnings::kShown});
     }
   }
-  if (list.ids() != ids) std::abort();
+  if (list.ids() != ids || list.lines() != idLines) std::abort();
+  if (list.decimalReadings() != decimalReadings) std::abort();
+  if (list.warnedLines() != warnedLines) std::abort();
 
   if (reporter.warnings.size() != expected.size()) std::abort();
   static const char* const kRest[] = {" more lines that are not item IDs ignored",
                                       " more lines whose ID is read from a word",
+                                      " more lines whose ID has more than 4 digits",
+                                      " more lines with a decimal ID beside its hexadecimal form",
+                                      " more ranges of which only the first ID is deleted",
                                       " more lines of which only the first ID is read"};
   for (size_t i = 0; i < expected.size(); ++i) {
     const Expected& e = expected[i];
@@ -362,16 +479,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char item[8];
     std::snprintf(item, sizeof item, "0x%04X", e.id);
     bool kindMatches = false;
+    bool quoted = true;
     switch (e.kind) {
       case kIgnored:
         kindMatches = startsWith(w.what, "\"") &&
                       endsWith(w.what, "\" is not an item ID (0 to FFFF); line ignored");
         break;
       case kInWord:
-        kindMatches = startsWith(w.what, std::string(item) + " is read from a word (\"") &&
-                      endsWith(w.what,
-                               "\"); put \"#\" before a line that is not an ID, and write an ID in "
-                               "one case, apart from its note");
+        kindMatches = startsWith(w.what, std::string(item) + " is read from the word \"") &&
+                      endsWith(w.what, "\"; put \"#\" before a note");
+        break;
+      case kLongId:
+        kindMatches = startsWith(w.what, std::string(item) + " is read from \"") &&
+                      endsWith(w.what, "\"; an ID has at most 4 digits");
+        break;
+      case kBesideHex: {
+        // The ID's digits, read as a decimal number, give the hexadecimal number beside them.
+        const size_t close = w.what.find('"', 1);
+        const std::string digits = w.what.substr(1, close == std::string::npos ? 0 : close - 1);
+        const unsigned long decimal = digits.empty() ? 0x10000 : std::stoul(digits);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04lX", decimal);
+        kindMatches = decimal <= 0xFFFF && w.what == "\"" + digits + "\" is read as " + item +
+                                                         "; if it is the decimal of 0x" + hex +
+                                                         " beside it, put " + hex + " first";
+        quoted = false;
+        break;
+      }
+      case kRange:
+        kindMatches = w.what == "a range is not read; only " + std::string(item) +
+                                    " is deleted: put every ID of it on its own line";
+        quoted = false;
         break;
       case kTextAfterCtrlZ:
         if (w.what !=
@@ -380,18 +518,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         continue;
       case kMoreIds:
-        kindMatches =
-            startsWith(w.what, "only " + std::string(item) + " is read from this line (\"") &&
-            endsWith(w.what, "\"); put each ID on a line of its own, and a note after \"#\"");
+        kindMatches = startsWith(w.what, "only " + std::string(item) + " of \"") &&
+                      endsWith(w.what, "\" is read: put one ID on each line");
         break;
     }
     if (!kindMatches) fail("not the warning expected", w);
-    // A line whose start is printable ASCII without quotes or backslashes is quoted as it is.
+    // A line whose start is printable ASCII but a tab is quoted as it is.
     const std::string& line = lines[i];
-    const std::string shown = line.substr(0, 40);
+    const std::string shown = line.substr(0, 26);
     bool plain = true;
-    for (char c : shown) plain = plain && c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    if (plain && quoteOf(w) != shown + (line.size() > 40 ? "..." : "")) fail("not the quote", w);
+    for (char c : shown) plain = plain && c >= 0x20 && c < 0x7F;
+    if (quoted && plain && quoteOf(w) != shown + (line.size() > 26 ? "..." : "")) {
+      fail("not the quote", w);
+    }
   }
   return 0;
 }

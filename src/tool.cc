@@ -12,6 +12,7 @@
 #include "deletion_list/load_deletion_list.h"
 #include "diagnostics.h"
 #include "file_names.h"
+#include "list_findings.h"
 #include "statics/clean_statics.h"
 #include "util/reporter.h"
 #include "util/status.h"
@@ -22,14 +23,14 @@ namespace {
 
 // The missing list's warning. Windows hides known extensions, so that a list made there as
 // "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete" is not named
-// ".txt": either is pointed out when it is there.
+// ".txt": either is pointed out when it is there, in words that fit a line of 120 columns.
 std::string listMissingWarning(Env* env, const FileNames& names, const Status& s) {
   std::string what = s.reason() + "; nothing will be deleted";
   const std::string name = kListFileName;
   for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
     std::unique_ptr<ReadableFile> file;
     if (env->openReadable(joinPath(names.folder, misnamed), &file).ok()) {
-      return what + " (there is a " + misnamed + " here: rename it to " + name + ")";
+      return what + " (rename the " + misnamed + " here)";
     }
   }
   return what;
@@ -42,25 +43,6 @@ Status passError(Env* env, const FileNames& names, const Status& s) {
   if (!input || s.code() != Status::kNotFound) return s;
   return s.adding(" in " + env->fullPath(names.folder) + " (start " + kProgramName +
                   " in the folder of the map files)");
-}
-
-// Warns of each listed item of which the pass found no record, once per item, at its first line,
-// in the order of the list: an ID that deletes nothing is most often not the ID its writer meant
-// (decimal read as hexadecimal, a typo, an item of another map).
-void warnOfItemsNotFound(const DeletionList& list, const ItemIdSet& droppedItems,
-                         const std::string& listPath, Reporter* reporter) {
-  ItemIdSet reported;
-  CappedWarnings notFound(reporter);
-  for (size_t i = 0; i < list.size(); ++i) {
-    const uint16_t itemId = list.ids()[i];
-    if (droppedItems[itemId] || reported[itemId]) continue;
-    reported.set(itemId);
-    if (!notFound.next()) continue;
-    reporter->warning(atLine(listPath, list.lines()[i]),
-                      "no record of item " + itemText(itemId) + " was found; nothing was deleted "
-                      "for it");
-  }
-  notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 }
 
 bool stopRequested(const ToolContext& context) {
@@ -139,7 +121,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
     if (consoleError != 0) {
       diagnostics->warning("standard output", countNotShown(env->streamError(consoleError)));
     }
-    warnOfItemsNotFound(list, summary.droppedItems, names.list, diagnostics);
+    reportListFindings(list, summary, names.list, diagnostics);
   } catch (const std::bad_alloc&) {
     diagnostics->withoutAllocating(kWarningsLost);
   }

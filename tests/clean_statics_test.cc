@@ -423,6 +423,52 @@ TEST(CleanStatics, FastPathMatchesThePlainModelAtEveryBufferSize) {
   }
 }
 
+TEST(CleanStatics, WatchedItemsAreToldAndNeverDeleted) {
+  // The decimal readings of listed IDs are watched: the pass writes what it writes without them,
+  // and tells which of them the blocks it read held, on either of its ways through the records.
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    RandomPair pair = randomPair(seed);
+    std::mt19937 rng(seed);
+    std::set<uint16_t> watched;
+    for (uint32_t n = 1 + rng() % 4; n > 0; --n) {
+      watched.insert(static_cast<uint16_t>(rng() % 3 == 0 ? rng() : rng() % 8));
+    }
+    const ItemIdSet held = referenceClean(pair.index, pair.data, watched).droppedItems;
+    for (size_t readBuffer : {size_t{16}, size_t{100}, kPassBufferSize}) {
+      MemEnv env;
+      env.put("staidx0.mul", pair.index);
+      env.put("statics0.mul", pair.data);
+      DeletionList list;
+      for (uint16_t id : pair.ids) list.append(id, 1);
+      for (uint16_t id : watched) {  // an ID whose decimal reading is a watched item
+        list.append(static_cast<uint16_t>(id + 1), 2, id);
+      }
+      ReferenceResult withWatching = referenceClean(pair.index, pair.data, [&] {
+        std::set<uint16_t> ids = pair.ids;
+        for (uint16_t id : watched) ids.insert(static_cast<uint16_t>(id + 1));
+        return ids;
+      }());
+      CollectingReporter reporter;
+      ScratchStream out;
+      Console console(&env, out.get());
+      CleanOptions options;
+      options.env = &env;
+      options.list = &list;
+      options.reporter = &reporter;
+      options.progress = &console;
+      options.readBufferSize = readBuffer;
+      CleanSummary summary;
+      ASSERT_TRUE(cleanStatics(FileNames("."), options, &summary).ok());
+      ASSERT_EQ(env.get("statics0_n.mul"), withWatching.data) << seed << " " << readBuffer;
+      ASSERT_EQ(env.get("staidx0_n.mul"), withWatching.index) << seed << " " << readBuffer;
+      ASSERT_EQ(summary.droppedItems, withWatching.droppedItems) << seed;
+      ItemIdSet expectedWatched;
+      for (uint16_t id : watched) expectedWatched[id] = held[id];
+      ASSERT_EQ(summary.watchedItems, expectedWatched) << seed << " " << readBuffer;
+    }
+  }
+}
+
 // A pair shaped like a map's, whose blocks follow one another in entry order, as the fast path
 // takes them in one go, with what breaks such a run of blocks mixed in at the given rate (in
 // 1/1000 per entry and kind): a block out of order, one named again, a gap before a block, a

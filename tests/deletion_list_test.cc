@@ -12,6 +12,7 @@
 #include "support/collecting_reporter.h"
 #include "support/fault_env.h"
 #include "support/mem_env.h"
+#include "util/reporter.h"
 
 namespace statics_clean {
 namespace {
@@ -44,17 +45,33 @@ std::string ignoredLine(uint64_t line, const std::string& shown) {
 
 // The warning for a line of which only the first ID is read, with its text as it is shown.
 std::string partlyRead(uint64_t line, const std::string& itemId, const std::string& shown) {
-  return "todelete.txt:" + std::to_string(line) + ": only " + itemId +
-         " is read from this line (\"" + shown +
-         "\"); put each ID on a line of its own, and a note after \"#\"";
+  return "todelete.txt:" + std::to_string(line) + ": only " + itemId + " of \"" + shown +
+         "\" is read: put one ID on each line";
 }
 
 // The warning for a line whose ID is read from a word, with its text as it is shown.
 std::string readFromWord(uint64_t line, const std::string& itemId, const std::string& shown) {
-  return "todelete.txt:" + std::to_string(line) + ": " + itemId + " is read from a word (\"" +
-         shown +
-         "\"); put \"#\" before a line that is not an ID, and write an ID in one case, apart from "
-         "its note";
+  return "todelete.txt:" + std::to_string(line) + ": " + itemId + " is read from the word \"" +
+         shown + "\"; put \"#\" before a note";
+}
+
+// The warning for a range, of which only the first ID is read.
+std::string rangeRead(uint64_t line, const std::string& itemId) {
+  return "todelete.txt:" + std::to_string(line) + ": a range is not read; only " + itemId +
+         " is deleted: put every ID of it on its own line";
+}
+
+// The warning for an ID of more than four digits, with its line as it is shown.
+std::string longId(uint64_t line, const std::string& itemId, const std::string& shown) {
+  return "todelete.txt:" + std::to_string(line) + ": " + itemId + " is read from \"" + shown +
+         "\"; an ID has at most 4 digits";
+}
+
+// The warning for a decimal ID beside the hexadecimal form of its value.
+std::string besideHex(uint64_t line, const std::string& decimal, const std::string& itemId,
+                      const std::string& hex) {
+  return "todelete.txt:" + std::to_string(line) + ": \"" + decimal + "\" is read as " + itemId +
+         "; if it is the decimal of 0x" + hex + " beside it, put " + hex + " first";
 }
 
 // ASCII text as a UTF-16 little-endian file, with its byte-order mark.
@@ -103,7 +120,6 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
       {"+1f", 0x1F},
       {"+0x1f", 0x1F},
       {"0", 0},
-      {"0000ffff", 0xFFFF},
       {"FFFF", 0xFFFF},
       {"1a2 tree", 0x1A2},
       {"0 zero", 0},
@@ -119,9 +135,28 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
       {"+-1", kWarned},
       {"x12", kWarned},
       {std::string(1, '\0'), kWarned},
+      // Spaces people cannot see are blanks: a no-break space (in UTF-8 and in ANSI), an em
+      // space, an ideographic space, a narrow no-break space, a zero-width space, a byte-order
+      // mark inside the text (the first is the file's own).
       {"\xA0"
        "12",
-       kWarned},
+       0x12},
+      {"\xC2\xA0"
+       "0x0E75 fence",
+       0xE75},
+      {"\xE2\x80\x83"
+       "0x0E76 fence",
+       0xE76},
+      {"\xE3\x80\x80"
+       "0x0E77 fence",
+       0xE77},
+      {" \xE2\x80\xAF\xE2\x80\x8B"
+       "1a2",
+       0x1A2},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+       "7",
+       7},
+      {"\xC2\xA0\xE3\x80\x80", kSilent},
       {"/ rock", kWarned},
       {"/1a2", kWarned},
       {"+#", kWarned},
@@ -151,35 +186,52 @@ TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
 }
 
 TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
-  // Either the ID's digits begin a longer word, or what follows the ID, cut into words at blanks,
-  // ASCII punctuation and the dashes beyond ASCII, has a word of hexadecimal digits, with or
-  // without 0x before it or h after it, which reads as one more ID.
-  enum Warned { kNo, kMoreIds, kInWord };
+  // One table of lines: what each yields and what it is warned of. A warning quotes the line as
+  // its writer sees it (ASCII as it is, in `shown` when it holds more) up to 26 columns.
+  enum Warned { kNo, kMoreIds, kInWord, kRange, kLongId, kBesideHex };
   struct Case {
     std::string line;
     uint16_t id;
     Warned warned;
+    std::string shown = "";  // the quote, when the line is not ASCII or is cut
   };
   const Case cases[] = {
-      // Ranges, with or without blanks around the dash, or written otherwise.
-      {"0CCA-0CD8", 0xCCA, kMoreIds},
-      {"0CCA - 0CD8", 0xCCA, kMoreIds},
-      {"0x0CCA-0x0CD8", 0xCCA, kMoreIds},
-      {"0CCA -0XCD8", 0xCCA, kMoreIds},
-      {"200..300", 0x200, kMoreIds},
+      // Ranges, with or without blanks around the sign, or written otherwise: only the first ID
+      // is read, and the warning says so.
+      {"0CCA-0CD8", 0xCCA, kRange},
+      {"0CCA - 0CD8", 0xCCA, kRange},
+      {"0x0CCA-0x0CD8", 0xCCA, kRange},
+      {"0CCA -0XCD8", 0xCCA, kRange},
+      {"0x0D29 - 0x0D2F", 0xD29, kRange},
+      {"200..300", 0x200, kRange},
+      {"0x0E75..0x0E80", 0xE75, kRange},
+      {"0x0F00 to 0x0F05", 0xF00, kRange},
+      {"0CCA TO 0CD8", 0xCCA, kRange},
+      {"0CCA~0CD8", 0xCCA, kRange},
       {"0CCA\xE2\x80\x93"
        "0CD8",
-       0xCCA, kMoreIds},  // an en dash, as editors write "-"
+       0xCCA, kRange},  // an en dash, as editors write "-"
       {"0CCA\xE2\x80\x94"
        "0CD8",
-       0xCCA, kMoreIds},  // an em dash, as editors write "--"
+       0xCCA, kRange},  // an em dash, as editors write "--"
       {"0CCA\xE2\x88\x92"
        "0CD8",
-       0xCCA, kMoreIds},                            // a minus sign
-      {"0CCA \xE2\x80\xA6 0CD8", 0xCCA, kMoreIds},  // an ellipsis
+       0xCCA, kRange},                            // a minus sign
+      {"0CCA \xE2\x80\xA6 0CD8", 0xCCA, kRange},  // an ellipsis
+      {"1B0 \xEF\xBD\x9E"
+       "1B1",
+       0x1B0, kRange},  // a full-width tilde
+      // The same in an 8-bit "ANSI" text: en dash, em dash, ellipsis; shown as the characters.
+      {"0CCA\x96"
+       "0CD8",
+       0xCCA, kRange},
+      {"0CCA \x97 0CD8", 0xCCA, kRange},
+      {"200 \x85"
+       "300",
+       0x200, kRange},
       // Punctuation and spaces beyond ASCII, as input methods and editors type them: an
-      // ideographic comma and space, a full-width comma and tilde, an arrow, curly quotes,
-      // guillemets, a middle dot.
+      // ideographic comma and space, a full-width comma, an arrow, curly quotes, guillemets, a
+      // middle dot, a no-break space.
       {"1A6 \xE3\x80\x81"
        "1A7",
        0x1A6, kMoreIds},
@@ -189,9 +241,6 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1A2\xEF\xBC\x8C"
        "1A3",
        0x1A2, kMoreIds},
-      {"1B0 \xEF\xBD\x9E"
-       "1B1",
-       0x1B0, kMoreIds},
       {"1B2 \xE2\x86\x92"
        "1B3",
        0x1B2, kMoreIds},
@@ -204,34 +253,38 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1B7 \xC2\xB7"
        "1B8",
        0x1B7, kMoreIds},
-      // The same in an 8-bit "ANSI" text: en dash, em dash, ellipsis, no-break space.
-      {"0CCA\x96"
-       "0CD8",
-       0xCCA, kMoreIds},
-      {"0CCA \x97 0CD8", 0xCCA, kMoreIds},
-      {"200 \x85"
-       "300",
-       0x200, kMoreIds},
-      {"1A2\xA0"
+      {"1A2\xC2\xA0"
        "1A3",
        0x1A2, kMoreIds},
-      // ... also after an accented (Windows-1252) or Cyrillic (Windows-1251) letter.
+      {"1A2\xA0"
+       "1A3",
+       0x1A2, kMoreIds,
+       "1A2\xC2\xA0"
+       "1A3"},
+      // ... also after an accented (Windows-1252) or Cyrillic (Windows-1251) letter, whose byte
+      // no code page is known for.
       {"1AC Stra\xDF"
        "e\x96"
        "1AD",
-       0x1AC, kMoreIds},
+       0x1AC, kMoreIds,
+       "1AC Stra\\xDFe\xE2\x80\x93"
+       "1AD"},
       {"1AE caf\xE9\xA0"
        "1AF",
-       0x1AE, kMoreIds},
+       0x1AE, kMoreIds,
+       "1AE caf\\xE9\xC2\xA0"
+       "1AF"},
       {"1A2 \xF1\xF2\xEE\xEB\x97"
        "1A3",
-       0x1A2, kMoreIds},
+       0x1A2, kMoreIds,
+       "1A2 \\xF1\\xF2\\xEE\\xEB\xE2\x80\x94"
+       "1A3"},
       {"1A2 \x93"
        "1A3\x94",
-       0x1A2, kMoreIds},
-      {"0CCA~0CD8", 0xCCA, kMoreIds},
+       0x1A2, kMoreIds,
+       "1A2 \xE2\x80\x9C"
+       "1A3\xE2\x80\x9D"},
       {"0CCA:0CD8", 0xCCA, kMoreIds},
-      {"0CCA to 0CD8", 0xCCA, kMoreIds},
       // Lists separated by commas, semicolons, slashes or other punctuation, blanks or not.
       {"200,300, 0x400", 0x200, kMoreIds},
       {"200;300", 0x200, kMoreIds},
@@ -241,25 +294,31 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1A2/1A3", 0x1A2, kMoreIds},
       {"1A2|1A3", 0x1A2, kMoreIds},
       {"1A2+1A3", 0x1A2, kMoreIds},
-      {"1A2\xC2\xA0"
-       "1A3",
-       0x1A2, kMoreIds},  // a no-break space
       {"DEAD (400)", 0xDEAD, kMoreIds},
       {"FE 1234.", 0xFE, kMoreIds},
       {"10h, 20h", 0x10, kMoreIds},
-      {"0x01A2 (418) # hex and decimal", 0x1A2, kMoreIds},  // the 418 comes before the "#"
+      {"0x01A2 (418) # hex and decimal", 0x1A2, kMoreIds, "0x01A2 (418) # hex and dec..."},
       {"1A2 1A3 // two", 0x1A2, kMoreIds},
       {"10 0x20h", 0x10, kMoreIds},
-      // Further words of hexadecimal digits after blanks.
+      // Further numbers after blanks, or after a word.
       {"200 300", 0x200, kMoreIds},
       {"10 20", 0x10, kMoreIds},
       {"   F0D    0F0E", 0xF0D, kMoreIds},
       {"1a2 10abc", 0x1A2, kMoreIds},  // too large for an ID, but written as one
-      // Notes that happen to be hexadecimal: a warning too many costs a glance.
-      {"1a2 bead", 0x1A2, kMoreIds},
       {"F0D trees 2", 0xF0D, kMoreIds},
-      {"F0D tree - bed", 0xF0D, kMoreIds},
-      {"1a2 (bed)", 0x1A2, kMoreIds},
+      {"0x0E75 - 0E80 fence", 0xE75, kRange},
+      {"0x0E75 fence - 0E80", 0xE75, kMoreIds},
+      // An ID of more than four digits: a slip of the keyboard, read as it is written.
+      {"0CCA0", 0xCCA0, kLongId},
+      {"0x0CCCC", 0xCCCC, kLongId},
+      {"00CCB", 0xCCB, kLongId},
+      {"0000ffff", 0xFFFF, kLongId},
+      {"0E750 fence", 0xE750, kLongId},
+      // A decimal ID beside the hexadecimal form of its value, before a note or in it.
+      {"1280 (0x0500) stone wall", 0x1280, kBesideHex},
+      {"3274 # (0x0CCA) tree", 0x3274, kBesideHex},
+      {"3274 // 0CCAh", 0x3274, kBesideHex},
+      {"3274 0CCA", 0x3274, kBesideHex},
       // An ID's digits that begin a longer word: a heading or a note, more likely than an ID.
       {"Beds", 0xBED, kInWord},
       {"Decorations", 0xDEC, kInWord},
@@ -271,9 +330,9 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1a2_tree", 0x1A2, kInWord},
       {"10hr", 0x10, kInWord},
       {"10h5", 0x10, kInWord},
-      {"B\xC3\xA4ume", 0xB, kInWord},   // a letter beyond ASCII
-      {"B\xE4ume", 0xB, kInWord},       // the same in an 8-bit code page
-      {"1a2\xE2\x80", 0x1A2, kInWord},  // a sequence cut short by the line's end
+      {"B\xC3\xA4ume", 0xB, kInWord},                    // a letter beyond ASCII
+      {"B\xE4ume", 0xB, kInWord, "B\\xE4ume"},           // the same in an 8-bit code page
+      {"1a2\xE2\x80", 0x1A2, kInWord, "1a2\\xE2\\x80"},  // a sequence cut short by the line's end
       // An "h" after letters alone goes on their word.
       {"Beach", 0xBEAC, kInWord},
       {"Each of these:", 0xEAC, kInWord},
@@ -285,6 +344,25 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"Bed's", 0xBED, kInWord},
       {"Cafe: chairs", 0xCAFE, kInWord},
       {"Add 200", 0xADD, kInWord},  // warned of once, as the first
+      // Notes: a word counts as another ID only when it holds a digit (the 0 of "0x" counts).
+      // Words of the letters A to F are words.
+      {"1a2 bead", 0x1A2, kNo},
+      {"F0D tree - bed", 0xF0D, kNo},
+      {"1a2 (bed)", 0x1A2, kNo},
+      {"0x0CD3 - dead tree", 0xCD3, kNo},
+      {"0x0E75 - bad fence", 0xE75, kNo},
+      {"0E75 bed of moss", 0xE75, kNo},
+      {"0x0B41 cafe table", 0xB41, kNo},
+      {"0x01A2 add later", 0x1A2, kNo},
+      {"0x0FAC face carving", 0xFAC, kNo},
+      {"0x0E76 dead bush", 0xE76, kNo},
+      {"0E77\tAdded fence", 0xE77, kNo},
+      {"1a2 fade", 0x1A2, kNo},
+      {"0E75 each side", 0xE75, kNo},
+      {"0E75 to be removed", 0xE75, kNo},
+      {"0x0E78\xC2\xA0"
+       "fence",
+       0xE78, kNo},
       // Notes that read as no ID, and separators with nothing after them.
       {"1a2 tree", 0x1A2, kNo},
       {"F0D trees by the river", 0xF0D, kNo},
@@ -297,6 +375,7 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1A2#1A3", 0x1A2, kNo},
       {"1A2//1A3", 0x1A2, kNo},
       {"10h#1", 0x10, kNo},
+      {"3274 # 0CCB tree", 0x3274, kNo},
       {"1B6\xE2\x80\x8B", 0x1B6, kNo},  // a zero-width space, as pasted text holds
       {"1A2's", 0x1A2, kNo},
       {"12;comment", 0x12, kNo},
@@ -335,18 +414,19 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       Loaded got = load(c.line + end);
       ASSERT_TRUE(got.status.ok());
       EXPECT_EQ(got.ids, std::vector<uint16_t>{c.id});
-      char item[8];
-      std::snprintf(item, sizeof item, "0x%04X", c.id);
+      const std::string item = itemText(c.id);
+      const std::string shown = c.shown.empty() ? c.line : c.shown;
       std::vector<std::string> expected;
-      // The quote shows bytes beyond ASCII by their codes.
-      std::string shown;
-      for (unsigned char ch : c.line) {
-        char code[8];
-        std::snprintf(code, sizeof code, "\\x%02X", ch);
-        shown += ch >= 0x80 ? std::string(code) : std::string(1, static_cast<char>(ch));
-      }
       if (c.warned == kMoreIds) expected.push_back(partlyRead(1, item, shown));
       if (c.warned == kInWord) expected.push_back(readFromWord(1, item, shown));
+      if (c.warned == kRange) expected.push_back(rangeRead(1, item));
+      if (c.warned == kLongId) expected.push_back(longId(1, item, shown));
+      if (c.warned == kBesideHex) {
+        const std::string decimal = c.line.substr(0, 4);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(std::stoul(decimal)));
+        expected.push_back(besideHex(1, decimal, item, hex));
+      }
       EXPECT_EQ(got.warnings, expected);
     }
   }
@@ -362,7 +442,9 @@ TEST(LoadDeletionList, EachLineIsDecodedOnItsOwn) {
   const std::string ansi =
       "1AE caf\xE9\x96"
       "1AF";
-  const std::string warning = partlyRead(2, "0x01AE", "1AE caf\\xE9\\x961AF");
+  const std::string warning = partlyRead(2, "0x01AE",
+                                         "1AE caf\\xE9\xE2\x80\x93"
+                                         "1AF");
   // Whatever the other lines hold, before or after, more than 64 KiB away or not, and whatever
   // byte-order mark the file starts with: each line gives the same.
   const std::string far = std::string(70000, ' ');
@@ -375,46 +457,51 @@ TEST(LoadDeletionList, EachLineIsDecodedOnItsOwn) {
       Loaded apart = load(before + after + far + "\n" + utf8 + "\n" + ansi + "\n");
       EXPECT_EQ(apart.ids, (std::vector<uint16_t>{0x1B0, 0x1AC, 0x1AE}));
       EXPECT_EQ(apart.warnings,
-                std::vector<std::string>{partlyRead(4, "0x01AE", "1AE caf\\xE9\\x961AF")});
+                std::vector<std::string>{warning.substr(0, 13) + "4" + warning.substr(14)});
     }
   }
 }
 
 TEST(LoadDeletionList, AUtf16ListIsWarnedOfAsAnEightBitOneIs) {
   // Dashes and spaces beyond ASCII between two IDs, a letter beyond ASCII after one, headings,
-  // a decimal in brackets, and notes in Latin, Cyrillic and Chinese letters, in both byte orders.
+  // a decimal in brackets, notes in Latin, Cyrillic and Chinese letters, and a character beyond
+  // U+FFFF, in both byte orders. A quote shows the characters, in UTF-8.
+  enum Warned { kNo, kMoreIds, kInWord, kRange };
   struct Case {
     std::u16string line;
     uint16_t id;
-    const char* warned;  // "" for none, else what the warning's quote shows
-    bool fromWord;
+    Warned warned;
+    const char* shown;  // what the warning's quote shows
   };
   const Case cases[] = {
-      {u"0CCA\u20130CD8", 0xCCA, "0CCA\\u20130CD8", false},      // en dash
-      {u"0CCA\u20140CD8", 0xCCA, "0CCA\\u20140CD8", false},      // em dash
-      {u"0CCA \u2212 0CD8", 0xCCA, "0CCA \\u2212 0CD8", false},  // minus sign
-      {u"1A2\u00A01A3", 0x1A2, "1A2\\u00A01A3", false},          // no-break space
-      {u"0x01A2 (418)", 0x1A2, "0x01A2 (418)", false},
-      {u"B\u00E4ume", 0xB, "B\\u00E4ume", true},
-      {u"Beds", 0xBED, "Beds", true},
-      {u"Decorations", 0xDEC, "Decorations", true},
-      {u"1A2 caf\u00E9", 0x1A2, "", false},
-      {u"1A2 \u0434\u0435\u0440\u0435\u0432\u043E", 0x1A2, "", false},
-      {u"1A2 \u6811\u6728", 0x1A2, "", false},
+      {u"0CCA\u20130CD8", 0xCCA, kRange, ""},    // en dash
+      {u"0CCA\u20140CD8", 0xCCA, kRange, ""},    // em dash
+      {u"0CCA \u2212 0CD8", 0xCCA, kRange, ""},  // minus sign
+      {u"\u00A00E75 fence", 0xE75, kNo, ""},     // a no-break space before the ID
+      {u"1A2\u00A01A3", 0x1A2, kMoreIds,
+       "1A2\xC2\xA0"
+       "1A3"},
+      {u"0x01A2 (418)", 0x1A2, kMoreIds, "0x01A2 (418)"},
+      {u"B\u00E4ume", 0xB, kInWord, "B\xC3\xA4ume"},
+      {u"Beds", 0xBED, kInWord, "Beds"},
+      {u"Decorations", 0xDEC, kInWord, "Decorations"},
+      {u"1A2 \u6811 5", 0x1A2, kMoreIds, "1A2 \xE6\xA0\x91 5"},
+      {u"1A2 \U0001F332 5", 0x1A2, kMoreIds, "1A2 \xF0\x9F\x8C\xB2 5"},  // a surrogate pair
+      {u"1A2 caf\u00E9", 0x1A2, kNo, ""},
+      {u"1A2 \u0434\u0435\u0440\u0435\u0432\u043E", 0x1A2, kNo, ""},
+      {u"1A2 \u6811\u6728", 0x1A2, kNo, ""},
   };
   for (const Case& c : cases) {
     for (bool bigEndian : {false, true}) {
-      SCOPED_TRACE(std::string(c.warned) + (bigEndian ? ", big-endian" : ", little-endian"));
+      SCOPED_TRACE(std::string(c.shown) + (bigEndian ? ", big-endian" : ", little-endian"));
       const std::string mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
       Loaded got = load(mark + unmarkedUtf16(c.line + u"\r\n", bigEndian));
       EXPECT_EQ(got.ids, std::vector<uint16_t>{c.id});
-      char item[8];
-      std::snprintf(item, sizeof item, "0x%04X", c.id);
+      const std::string item = itemText(c.id);
       std::vector<std::string> expected;
-      if (*c.warned != '\0') {
-        expected.push_back(c.fromWord ? readFromWord(1, item, c.warned)
-                                      : partlyRead(1, item, c.warned));
-      }
+      if (c.warned == kMoreIds) expected.push_back(partlyRead(1, item, c.shown));
+      if (c.warned == kInWord) expected.push_back(readFromWord(1, item, c.shown));
+      if (c.warned == kRange) expected.push_back(rangeRead(1, item));
       EXPECT_EQ(got.warnings, expected);
     }
   }
@@ -424,11 +511,14 @@ TEST(LoadDeletionList, CommentLinesCountAsLinesAndLeaveTheOthersAsTheyWere) {
   Loaded got = load("# trees by the river\n1a2\n// rocks\r\n0CCA-0CD8\n  ; 7\nnone\n7");
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 0xCCA, 7}));
   EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 4, 7}));
-  EXPECT_EQ(got.warnings, (std::vector<std::string>{partlyRead(4, "0x0CCA", "0CCA-0CD8"),
-                                                    ignoredLine(6, "none")}));
+  EXPECT_EQ(got.warnings,
+            (std::vector<std::string>{rangeRead(4, "0x0CCA"), ignoredLine(6, "none")}));
 }
 
-TEST(LoadDeletionList, AQuotedLineIsEscapedAndCutToFortyColumns) {
+TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
+  // As its writer sees it in an editor: characters of any script as they are, a tab and the
+  // characters an editor does not show named, bytes that are no text by their codes; at most 26
+  // columns (a wide character of East Asian scripts takes two, an accent none), then "...".
   struct Case {
     const char* name;
     std::string bytes;
@@ -437,23 +527,63 @@ TEST(LoadDeletionList, AQuotedLineIsEscapedAndCutToFortyColumns) {
   const std::string many = "1 " + std::string(30, '2') + " " + std::string(30, '3');
   std::string accents = "1 ";
   for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";
+  std::string wide = "1 ";
+  for (int i = 0; i < 30; ++i) wide += "\xE6\xA0\x91";  // a Chinese character, two columns
   const Case cases[] = {
-      {"printable ASCII", "F0D \"bush\" \\ 0F0E\n", "F0D \\\"bush\\\" \\\\ 0F0E"},
-      {"a tab and a letter beyond ASCII", "F0D\tcaf\xC3\xA9 2\n", "F0D\\x09caf\\xC3\\xA9 2"},
-      {"exactly forty characters", "1 " + std::string(38, '2') + "\n", "1 " + std::string(38, '2')},
-      {"a longer line", many + "\n", many.substr(0, 40) + "..."},
-      // Nine escapes fill 38 columns; the tenth would pass 40, and is left out whole.
-      {"escapes up to the limit", accents + " 2\n",
-       "1 \\xC3\\xA9\\xC3\\xA9\\xC3\\xA9\\xC3\\xA9\\xC3..."},
+      {"printable ASCII", "F0D \"bush\" \\ 0F0E\n", "F0D \"bush\" \\ 0F0E"},
+      {"a tab and a letter beyond ASCII", "F0D\tcaf\xC3\xA9 2\n", "F0D<tab>caf\xC3\xA9 2"},
+      {"invisible characters", "F0D\xE2\x80\x8E\x01 2\n", "F0D<U+200E><U+0001> 2"},
+      {"an accent that combines", "F0D cafe\xCC\x81 2\n", "F0D cafe\xCC\x81 2"},
+      {"exactly 26 columns", "1 " + std::string(24, '2') + "\n", "1 " + std::string(24, '2')},
+      {"a longer line", many + "\n", many.substr(0, 26) + "..."},
+      {"letters beyond ASCII up to the limit", accents + " 2\n",
+       accents.substr(0, 2 + 24 * 2) + "..."},
+      {"wide characters up to the limit", wide + " 2\n", wide.substr(0, 2 + 12 * 3) + "..."},
+      // Twelve escapes fill 24 columns of 26; the 13th would pass them, and is left out whole.
+      {
+          "bytes of no known code page",
+          "1 " + std::string(30, '\xE9') + " 2\n",
+          "1 \\xE9\\xE9\\xE9\\xE9\\xE9\\xE9...",
+      },
       {"UTF-16", utf16le("1 ") + std::string("\xE9\x00", 2) + utf16le(" 2").substr(2),
-       "1 \\u00E9 2"},
+       "1 \xC3\xA9 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded got = load(c.bytes);
     ASSERT_EQ(got.warnings.size(), 1u);
     EXPECT_EQ(got.warnings[0], partlyRead(1, got.ids.at(0) == 1 ? "0x0001" : "0x0F0D", c.shown));
-    EXPECT_LE(c.shown.size(), 40u + 3);  // forty columns, and "..."
+  }
+}
+
+TEST(LoadDeletionList, EveryWarningFitsAConsoleOf120Columns) {
+  // Each kind of warning, on a line numbered 99,990 and more, its quote as wide as it gets: in
+  // ASCII, in wide Chinese characters, and in characters shown by their codes.
+  std::string wide, invisible;
+  for (int i = 0; i < 30; ++i) wide += "\xE6\xA0\x91";
+  for (int i = 0; i < 30; ++i) invisible += "\xE2\x80\x8E";
+  std::string text(99989, '\n');
+  for (const std::string& note : {std::string(60, 'z'), wide, invisible}) {
+    text += "none " + note + "\n";            // not an ID
+    text += "Beds" + note + "\n";             // from a word
+    text += "0CCA0 " + note + "\n";           // more than four digits
+    text += "9999 (0x270F) " + note + "\n";   // a decimal beside its hexadecimal form
+    text += "0x0E75..0x0E80 " + note + "\n";  // a range
+    text += "0E75, 0E76 " + note + "\n";      // more IDs
+  }
+  text += "\x1A more";
+  Loaded got = load(text);
+  ASSERT_EQ(got.warnings.size(), 6u * 3 + 1);
+  EXPECT_EQ(got.lines.size(), 5u * 3);
+  for (const std::string& w : got.warnings) {
+    const std::string line = "statics-clean: " + w;
+    size_t columns = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(line[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      columns += c == 0xE6 ? 2 : 1;  // the Chinese character is wide
+    }
+    EXPECT_LE(columns, 120u) << line;
   }
 }
 
@@ -494,7 +624,7 @@ TEST(LoadDeletionList, ALongLineGivesOneIdAndNothingFromItsTail) {
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 3, 4}));
   EXPECT_EQ(got.warnings, (std::vector<std::string>{
                               partlyRead(1, "0x0001", "1                  a2"),
-                              readFromWord(3, "0x0004", "4" + std::string(39, 'z') + "...")}));
+                              readFromWord(3, "0x0004", "4" + std::string(25, 'z') + "...")}));
 }
 
 TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
@@ -514,7 +644,7 @@ TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
   Loaded bad = load(utf16le("1a2\n") + std::string("\xE9\x00!\x00\n\x00", 6));
   EXPECT_EQ(bad.ids, std::vector<uint16_t>{0x1A2});
   ASSERT_EQ(bad.warnings.size(), 1u);
-  EXPECT_EQ(bad.warnings[0], ignoredLine(2, "\\u00E9!"));
+  EXPECT_EQ(bad.warnings[0], ignoredLine(2, "\xC3\xA9!"));
 }
 
 TEST(LoadDeletionList, UTF16WithoutAByteOrderMarkIsToldByItsNulBytes) {
@@ -561,27 +691,27 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
     std::vector<std::string> warned;
   };
   const Case cases[] = {
-      {std::string("1\n2\0\n3\n", 7), {1, 3}, {ignoredLine(2, "2\\x00")}},
-      {std::string("0\0\n", 3), {}, {ignoredLine(1, "0\\x00")}},
+      {std::string("1\n2\0\n3\n", 7), {1, 3}, {ignoredLine(2, "2<U+0000>")}},
+      {std::string("0\0\n", 3), {}, {ignoredLine(1, "0<U+0000>")}},
       {std::string("0\0"
                    "1\n",
                    4),
        {},
-       {ignoredLine(1, "0\\x001")}},
+       {ignoredLine(1, "0<U+0000>1")}},
       {std::string("0\0"
                    "12",
                    4),
        {},
-       {ignoredLine(1, "0\\x0012")}},
-      {std::string("7\n\0\0\n", 5), {7}, {ignoredLine(2, "\\x00\\x00")}},
-      {std::string("\0\n", 2), {}, {ignoredLine(1, "\\x00")}},
+       {ignoredLine(1, "0<U+0000>12")}},
+      {std::string("7\n\0\0\n", 5), {7}, {ignoredLine(2, "<U+0000><U+0000>")}},
+      {std::string("\0\n", 2), {}, {ignoredLine(1, "<U+0000>")}},
       // In UTF-16, a NUL character.
-      {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {ignoredLine(1, "1\\x00")}},
+      {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {ignoredLine(1, "1<U+0000>")}},
       {std::string("\xFF\xFE"
                    "5\0\0\0\n\0",
                    8),
        {},
-       {ignoredLine(1, "5\\x00")}},
+       {ignoredLine(1, "5<U+0000>")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -660,8 +790,8 @@ TEST(LoadDeletionList, IgnoredLinesAreReportedWithNumberAndShownText) {
   EXPECT_EQ(got.warnings, (std::vector<std::string>{
                               ignoredLine(3, "none"),
                               ignoredLine(4, "-1"),
-                              ignoredLine(5, "\\\"q\\\"\\\\\\x01\\xC3\\xA9"),
-                              ignoredLine(6, std::string(40, 'z') + "..."),
+                              ignoredLine(5, "\"q\"\\<U+0001>\xC3\xA9"),
+                              ignoredLine(6, std::string(26, 'z') + "..."),
                           }));
 }
 
@@ -711,15 +841,16 @@ TEST(LoadDeletionList, AFileLargerThanOneReadIsReadWhole) {
 }
 
 TEST(LoadDeletionList, ACharacterOrLineEndThatTwoReadsSplitIsReadWhole) {
-  // A blank line of `blanks` bytes, then a line whose en dash (three bytes) or CR LF the end of
-  // the first read (64 KiB) splits, at each place it can.
+  // A blank line of `blanks` bytes, then a line whose ideographic comma (three bytes) or CR LF
+  // the end of the first read (64 KiB) splits, at each place it can.
   for (size_t blanks = 65520; blanks <= 65536; ++blanks) {
     SCOPED_TRACE(blanks);
-    Loaded got = load(std::string(blanks, ' ') + "\n1A2\xE2\x80\x93" + "1A3\r\n7\n");
+    Loaded got = load(std::string(blanks, ' ') + "\n1A2\xE3\x80\x81" + "1A3\r\n7\n");
     EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 7}));
     EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 3}));
-    EXPECT_EQ(got.warnings,
-              std::vector<std::string>{partlyRead(2, "0x01A2", "1A2\\xE2\\x80\\x931A3")});
+    EXPECT_EQ(got.warnings, std::vector<std::string>{partlyRead(2, "0x01A2",
+                                                                "1A2\xE3\x80\x81"
+                                                                "1A3")});
   }
 }
 

@@ -136,7 +136,9 @@ TEST(Executable, AConsoleThatCannotBeWrittenDoesNotStopTheRun) {
     EXPECT_EQ(run.err, "statics-clean: standard output: " + c.reason +
                            "; the new pair is in place, but its count could not be shown\n"
                            "statics-clean: todelete.txt:2: no record of item 0x1234 was found; "
-                           "nothing was deleted for it\n");
+                           "nothing was deleted for it\n"
+                           "statics-clean: todelete.txt: 2 IDs read; 1 of its lines is warned of "
+                           "above\n");
     expectResult(dir, {5});
     EXPECT_EQ(dir.names(), kCleanFolder);
   }

@@ -58,7 +58,8 @@ TEST(Executable, AnEmptyIndexGivesAnEmptyPair) {
   // No block was read, so no record of the listed item was found.
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt:1: no record of item 0x0001 was found; nothing was "
-            "deleted for it\n");
+            "deleted for it\n"
+            "statics-clean: todelete.txt: 1 ID read; 1 of its lines is warned of above\n");
   EXPECT_EQ(readFile(dir.file("staidx0_n.mul")), "");
   EXPECT_EQ(readFile(dir.file("statics0_n.mul")), "");
 }
@@ -79,7 +80,8 @@ TEST(Executable, WarnsOfAMissingListOrBadLinesAndStillRuns) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n"
-            "statics-clean: todelete.txt:4: \"-1\" is not an item ID (0 to FFFF); line ignored\n");
+            "statics-clean: todelete.txt:4: \"-1\" is not an item ID (0 to FFFF); line ignored\n"
+            "statics-clean: todelete.txt: 2 IDs read; 2 of its lines are warned of above\n");
   ReferenceResult expected = referenceClean(pair.index, pair.data, {1, 2});
   EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
 }
@@ -93,7 +95,7 @@ TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult
             "3-5\r\n"
             "1,2, 0x9\r\n"
             "   6 8\r\n"
-            "7 bead\r\n"
+            "7 bead\r\n"  // a note, quiet
             "4 tree\r\n"
             "5th row\r\n"
             "2/9\r\n"
@@ -104,20 +106,19 @@ TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult
   RunResult run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
-            "statics-clean: todelete.txt:2: only 0x0003 is read from this line (\"3-5\"); put "
-            "each ID on a line of its own, and a note after \"#\"\n"
-            "statics-clean: todelete.txt:3: only 0x0001 is read from this line (\"1,2, 0x9\"); "
-            "put each ID on a line of its own, and a note after \"#\"\n"
-            "statics-clean: todelete.txt:4: only 0x0006 is read from this line (\"   6 8\"); put "
-            "each ID on a line of its own, and a note after \"#\"\n"
-            "statics-clean: todelete.txt:5: only 0x0007 is read from this line (\"7 bead\"); put "
-            "each ID on a line of its own, and a note after \"#\"\n"
-            "statics-clean: todelete.txt:7: 0x0005 is read from a word (\"5th row\"); put \"#\" "
-            "before a line that is not an ID, and write an ID in one case, apart from its note\n"
-            "statics-clean: todelete.txt:8: only 0x0002 is read from this line (\"2/9\"); put "
-            "each ID on a line of its own, and a note after \"#\"\n"
-            "statics-clean: todelete.txt:9: only 0x0004 is read from this line "
-            "(\"4\\xE2\\x80\\x938\"); put each ID on a line of its own, and a note after \"#\"\n");
+            "statics-clean: todelete.txt:2: a range is not read; only 0x0003 is deleted: put "
+            "every ID of it on its own line\n"
+            "statics-clean: todelete.txt:3: only 0x0001 of \"1,2, 0x9\" is read: put one ID on "
+            "each line\n"
+            "statics-clean: todelete.txt:4: only 0x0006 of \"   6 8\" is read: put one ID on each "
+            "line\n"
+            "statics-clean: todelete.txt:7: 0x0005 is read from the word \"5th row\"; put \"#\" "
+            "before a note\n"
+            "statics-clean: todelete.txt:8: only 0x0002 of \"2/9\" is read: put one ID on each "
+            "line\n"
+            "statics-clean: todelete.txt:9: a range is not read; only 0x0004 is deleted: put "
+            "every ID of it on its own line\n"
+            "statics-clean: todelete.txt: 8 IDs read; 6 of its lines are warned of above\n");
   // The first ID of each line, as before: the same count and the same pair.
   ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 1, 6, 7, 4, 5, 2, 4});
   EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +
@@ -137,7 +138,8 @@ TEST(Executable, NamesTheListedItemsThatDeletedNothingAfterTheCount) {
   EXPECT_EQ(run.err,
             "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n"
             "statics-clean: todelete.txt:2: no record of item 0x1234 was found; nothing was "
-            "deleted for it\n");
+            "deleted for it\n"
+            "statics-clean: todelete.txt: 4 IDs read; 2 of its lines are warned of above\n");
   // The console and the pair are those of a list of the found item alone.
   ReferenceResult expected = referenceClean(pair.index, pair.data, {3});
   EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +
@@ -313,11 +315,9 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
     std::string hint;
   };
   const Case cases[] = {
-      {{"todelete.txt.txt"}, {}, " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
-      {{"todelete"}, {}, " (there is a todelete here: rename it to todelete.txt)"},
-      {{"todelete", "todelete.txt.txt"},
-       {},
-       " (there is a todelete.txt.txt here: rename it to todelete.txt)"},
+      {{"todelete.txt.txt"}, {}, " (rename the todelete.txt.txt here)"},
+      {{"todelete"}, {}, " (rename the todelete here)"},
+      {{"todelete", "todelete.txt.txt"}, {}, " (rename the todelete.txt.txt here)"},
       {{}, {"todelete"}, ""},  // a folder is no list
   };
   InputPair pair = smallPair();

@@ -32,6 +32,11 @@ std::string notFound(int line, const char* item) {
          " was found; nothing was deleted for it\n";
 }
 
+// The line that sums up a list that was warned of.
+std::string summedUp(const std::string& what) {
+  return "statics-clean: todelete.txt: " + what + "\n";
+}
+
 TEST(ItemsNotFound, EachIsNamedOnceAtItsFirstLineInListOrderAndNothingElseChanges) {
   MemEnv env = pairWith(
       "2\n"     // 1: found
@@ -47,7 +52,8 @@ TEST(ItemsNotFound, EachIsNamedOnceAtItsFirstLineInListOrderAndNothingElseChange
   EXPECT_EQ(
       run.err,
       "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n" +
-          notFound(2, "0x1234") + notFound(6, "0x0050") + notFound(7, "0x0009"));
+          notFound(2, "0x1234") + notFound(6, "0x0050") + notFound(7, "0x0009") +
+          summedUp("7 IDs read; 4 of its lines are warned of above"));
 
   // The same run with only the items found: the same console output and the same pair.
   MemEnv plain = pairWith("2\n1\n");
@@ -78,7 +84,8 @@ TEST(ItemsNotFound, ComeAfterTheCountWhenBothStreamsGoToOneFile) {
   EXPECT_EQ(runTool(context), 0);
   std::fclose(out);
   std::fclose(err);
-  EXPECT_EQ(readFile(path), "\r0.00 %\r100.00 %\n1 items deleted!\n" + notFound(1, "0x0007"));
+  EXPECT_EQ(readFile(path), "\r0.00 %\r100.00 %\n1 items deleted!\n" + notFound(1, "0x0007") +
+                                summedUp("2 IDs read; 1 of its lines is warned of above"));
 }
 
 TEST(ItemsNotFound, PastTenTheRestAreCounted) {
@@ -98,6 +105,8 @@ TEST(ItemsNotFound, PastTenTheRestAreCounted) {
   expected +=
       "statics-clean: todelete.txt: 3 more listed items had no record; nothing was "
       "deleted for them\n";
+  // The lines counted are those of the first listing of each item.
+  expected += summedUp("27 IDs read; 13 of its lines are warned of above");
   EXPECT_EQ(run.err, expected);
 }
 
@@ -117,7 +126,7 @@ TEST(ItemsNotFound, AListThatYieldsNoItemWarnsThatNothingWillBeDeletedAndStillRe
       {"no line an item ID", "none\n-1\n",
        "statics-clean: todelete.txt:1: \"none\" is not an item ID (0 to FFFF); line ignored\n"
        "statics-clean: todelete.txt:2: \"-1\" is not an item ID (0 to FFFF); line ignored\n" +
-           nothing},
+           nothing + summedUp("0 IDs read; 2 of its lines are warned of above")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -130,6 +139,99 @@ TEST(ItemsNotFound, AListThatYieldsNoItemWarnsThatNothingWillBeDeletedAndStillRe
     EXPECT_EQ(env.get("staidx0_n.mul"), repacked.index);
     EXPECT_EQ(env.get("statics0_n.mul"), repacked.data);
   }
+}
+
+// A pair of one record of each of these items, an entry each.
+MemEnv pairOf(const std::vector<uint16_t>& items, const std::string& list) {
+  std::string data;
+  std::vector<StaticIndexEntry> entries;
+  for (uint16_t id : items) {
+    entries.push_back({static_cast<int32_t>(data.size()), 7, 0});
+    data += recordBytes(id, id);
+  }
+  MemEnv env;
+  env.put("staidx0.mul", indexBytes(entries));
+  env.put("statics0.mul", data);
+  env.put("todelete.txt", list);
+  return env;
+}
+
+std::string looksDecimal(int line, const char* written, const char* item, const char* hex) {
+  return "statics-clean: todelete.txt:" + std::to_string(line) + ": \"" + written +
+         "\" is read as " + item + "; if it is the decimal " + written + ", write " + hex + "\n";
+}
+
+TEST(ListFindings, AnIdOfDecimalDigitsIsToldWhenTheMapHoldsItsDecimalReadingAndNotIt) {
+  // 4090 and 2500 in decimal are 0x0FFA and 0x09C4; 1234 is an item as read.
+  const std::vector<uint16_t> items = {0x0FFA, 0x09C4, 0x1234, 0x0E75};
+  struct Case {
+    const char* name;
+    std::string list;
+    int64_t deleted;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"decimal IDs", "4090\r\n2500\r\n", 0,
+       looksDecimal(1, "4090", "0x4090", "0FFA") + looksDecimal(2, "2500", "0x2500", "09C4") +
+           summedUp("2 IDs read; 2 of its lines are warned of above")},
+      // Hexadecimal IDs without a letter, held as read: quiet.
+      {"hexadecimal digits held as read", "1234\r\n0E75\r\n", 2, ""},
+      // No record either way: the plain word.
+      {"held neither way", "1235\r\n1234\r\n", 1,
+       notFound(1, "0x1235") + summedUp("2 IDs read; 1 of its lines is warned of above")},
+      // The decimal reading listed as well: deleted, and the map's evidence all the same.
+      {"decimal reading listed too", "4090\n0FFA\n", 1,
+       looksDecimal(1, "4090", "0x4090", "0FFA") +
+           summedUp("2 IDs read; 1 of its lines is warned of above")},
+      // Written with 0x, an "h" or a letter: hexadecimal beyond doubt.
+      {"written as hexadecimal", "0x4090\n4090h\n", 0,
+       notFound(1, "0x4090") + summedUp("2 IDs read; 1 of its lines is warned of above")},
+      // Beside its hexadecimal form, the line is warned of as it is read, and not again.
+      {"beside its hexadecimal form", "4090 (0x0FFA)\n", 0,
+       "statics-clean: todelete.txt:1: \"4090\" is read as 0x4090; if it is the decimal of 0x0FFA "
+       "beside it, put 0FFA first\n" +
+           notFound(1, "0x4090") + summedUp("1 ID read; 1 of its lines is warned of above")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemEnv env = pairOf(items, c.list);
+    RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n" + std::to_string(c.deleted) + " items deleted!\n");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST(ListFindings, AListOfDecimalDigitsOnAMapThatHoldsBothReadingsGetsOneLine) {
+  // A full map holds nearly every ID, both readings of each ID among them.
+  const std::vector<uint16_t> both = {0x4090, 0x0FFA, 0x4091, 0x0FFB, 0x2500, 0x09C4};
+  const std::string whole =
+      "statics-clean: todelete.txt: its 3 IDs are read as hexadecimal; if they are decimal, "
+      "write 4090 as 0FFA, and so on\n";
+  struct Case {
+    const char* name;
+    std::string list;
+    int64_t deleted;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"three IDs", "4090\n4091\n2500\n", 3,
+       whole + summedUp("3 IDs read; the list as a whole is warned of above")},
+      {"two IDs are too few to tell", "4090\n4091\n", 2, ""},
+      {"an ID with a letter", "4090\n4091\n2500\n0FFA\n", 4, ""},
+      {"an ID with 0x", "4090\n4091\n0x2500\n", 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemEnv env = pairOf(both, c.list);
+    RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n" + std::to_string(c.deleted) + " items deleted!\n");
+    EXPECT_EQ(run.err, c.err);
+  }
+  // The map holds some decimal readings and not others: no line for the whole list.
+  MemEnv some = pairOf({0x4090, 0x0FFA, 0x4091, 0x2500}, "4090\n4091\n2500\n");
+  EXPECT_EQ(runToolIn(&some).err, "");
 }
 
 TEST(ItemsNotFound, AFailedRunNamesNone) {

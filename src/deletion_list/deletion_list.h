@@ -6,6 +6,11 @@
 // from a table with one byte for each of the 65,536 possible item IDs, so the cost of a record does
 // not grow with the length of the list. A byte rather than a bit per ID: the test is then a single
 // load, and the pass tests every record.
+//
+// An ID written in decimal digits alone ("3274") is read as hexadecimal, but may be meant as
+// decimal. Its decimal reading (0x0CCA) is then watched: never deleted, but marked in the same
+// table, so that the pass can tell which of them the map holds, and the run can tell the user
+// when the list looks decimal (list_findings.h).
 
 #ifndef STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
@@ -22,28 +27,56 @@ constexpr size_t kItemIdCount = 65536;
 
 class DeletionList {
  public:
+  // What mark() answers, bits that can be combined with |.
+  static constexpr unsigned kListed = 1;   // an entry of the list equals the ID: it is deleted
+  static constexpr unsigned kWatched = 2;  // the decimal reading of an entry equals the ID
+  // An entry not written in decimal digits alone, or whose decimal value passes FFFF.
+  static constexpr int32_t kNoDecimalReading = -1;
+
   // lineNumber: the line of the list file the ID was read from, counted from 1; 0 for none.
-  void append(uint16_t itemId, uint64_t lineNumber = 0) {
+  // decimalReading: when the ID was written in decimal digits alone, their value as a decimal
+  // number (0 to FFFF); watched when it differs from itemId. Else kNoDecimalReading.
+  void append(uint16_t itemId, uint64_t lineNumber = 0,
+              int32_t decimalReading = kNoDecimalReading) {
     ids_.push_back(itemId);
     lines_.push_back(lineNumber);
-    present_[itemId] = 1;
+    decimalReadings_.push_back(decimalReading);
+    marks_[itemId] |= kListed;
+    if (decimalReading >= 0 && decimalReading != itemId) {
+      marks_[static_cast<uint16_t>(decimalReading)] |= kWatched;
+      watching_ = true;
+    }
   }
 
-  // 1 when any entry of the list equals itemId, compared on all 16 bits, else 0: the tests of
-  // several records can be combined with | and decided by one branch.
-  unsigned mark(uint16_t itemId) const { return present_[itemId]; }
+  // kListed when any entry of the list equals itemId, compared on all 16 bits, | kWatched when
+  // the decimal reading of any entry does; 0 for neither. Without watched IDs (!watching()), it
+  // is 1 or 0: the tests of several records can be combined with | and decided by one branch, and
+  // the answer counts the records left out as it stands.
+  unsigned mark(uint16_t itemId) const { return marks_[itemId]; }
+  // Whether any ID is watched.
+  bool watching() const { return watching_; }
 
   // The entries in the order they were appended.
   const std::vector<uint16_t>& ids() const { return ids_; }
   // The line of each entry, in the same order.
   const std::vector<uint64_t>& lines() const { return lines_; }
+  // The decimal reading of each entry, in the same order (see append).
+  const std::vector<int32_t>& decimalReadings() const { return decimalReadings_; }
   size_t size() const { return ids_.size(); }
   bool empty() const { return ids_.empty(); }
+
+  // The lines of the list file that its reader warned of, in ascending order; the run sums them
+  // up after its other warnings about the list.
+  void warnedOf(uint64_t lineNumber) { warnedLines_.push_back(lineNumber); }
+  const std::vector<uint64_t>& warnedLines() const { return warnedLines_; }
 
  private:
   std::vector<uint16_t> ids_;
   std::vector<uint64_t> lines_;
-  std::array<uint8_t, kItemIdCount> present_{};
+  std::vector<int32_t> decimalReadings_;
+  std::vector<uint64_t> warnedLines_;
+  std::array<uint8_t, kItemIdCount> marks_{};
+  bool watching_ = false;
 };
 
 }  // namespace statics_clean

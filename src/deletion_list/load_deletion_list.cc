@@ -16,9 +16,23 @@ namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
 constexpr uint16_t kCtrlZ = 0x1A;
-constexpr size_t kQuoteColumnsMax = 40;
+// A quote's width on the console, beyond which it is cut and "..." put after it; so that each
+// warning fits a line of 120 columns. The characters kept for it: enough for the width, whatever
+// they are.
+constexpr size_t kQuoteColumnsMax = 26;
+constexpr size_t kQuoteCharsMax = 64;
+// How a byte that is no character is kept for a quote: above every character.
+constexpr char32_t kRawByte = 0x110000;
 
+// The blanks of a text file's bytes, as they stand after a Ctrl-Z.
 bool isBlank(char32_t c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The blanks of a line: those, and the spaces people cannot see in an editor: the no-break space,
+// the spaces of general punctuation and CJK text, the zero-width space and a byte-order mark.
+bool isSpace(char32_t c) {
+  return isBlank(c) || c == 0xA0 || (c >= 0x2000 && c <= 0x200B) || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
+}
 
 // Whether the first n bytes of a file without a byte-order mark (wholeFile when they are all of
 // it) are UTF-16 in the byte order whose high byte is at highAt, by the rule of
@@ -73,6 +87,7 @@ class ListText {
     const uint16_t u = lineEnded_ || !has(1) ? 0 : unit(0);
     if (u < 0x20 || (u >= 0x80 && width_ == 1)) return nextOther();
     take(1);
+    keep(u);
     return u;
   }
   // Whether the line holds a NUL character. Reads what is left of it, so that quote() has it all.
@@ -103,11 +118,10 @@ class ListText {
     const unsigned char* p = &buffer_[pos_ + k * width_];
     return width_ == 1 ? p[0] : static_cast<uint16_t>(p[high_] << 8 | p[1 - high_]);
   }
-  void take(size_t n) {  // n units into the line, the first ones kept for its quote
-    for (size_t k = 0; k < n && columns_ + k < kQuoteColumnsMax; ++k)
-      quote_[columns_ + k] = unit(k);
-    pos_ += n * width_;
-    columns_ += n;
+  void take(size_t n) { pos_ += n * width_; }  // n units into the line
+  void keep(char32_t c) {  // a character of the line, the first ones kept for its quote
+    if (chars_ < kQuoteCharsMax) quote_[chars_] = c;
+    ++chars_;
   }
 
   ReadableFile* file_;
@@ -119,8 +133,8 @@ class ListText {
   size_t pos_ = 0, end_ = 0;
   uint64_t line_ = 0, ctrlZLine_ = 0;
   bool lineEnded_ = true, nul_ = false;
-  size_t columns_ = 0;  // the code units of the line so far
-  uint16_t quote_[kQuoteColumnsMax];
+  size_t chars_ = 0;  // the characters of the line so far
+  char32_t quote_[kQuoteCharsMax];
 };
 
 ListText::ListText(ReadableFile* file) : file_(file), buffer_(kReadSize + 8) {
@@ -142,7 +156,7 @@ bool ListText::nextLine() {
   if (ctrlZLine_ != 0 || !ready(1)) return false;
   ++line_;
   lineEnded_ = nul_ = false;
-  columns_ = 0;
+  chars_ = 0;
   return true;
 }
 
@@ -165,23 +179,82 @@ char32_t ListText::nextOther() {
   char32_t c = length == 0 ? ansiCharacter(u) : length == 1 ? u : u & (0x7F >> length);
   for (size_t k = 1; k < length; ++k) c = c << 6 | (unit(k) & 0x3F);
   take(length == 0 ? 1 : length);
+  keep(length == 0 && c == 0xFFFD ? kRawByte + u : c);  // a byte of an unknown code page
   return c;
+}
+
+// Characters an editor shows as nothing, or as a box: controls and the invisible formatting ones.
+bool isInvisible(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF0 && c <= 0xFFFB);
+}
+
+// The columns a character takes on a console: 2 for the wide ones of East Asian scripts, 0 for
+// a combining accent, else 1.
+size_t columnsOf(char32_t c) {
+  if (c >= 0x300 && c <= 0x36F) return 0;
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                    (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+void appendUtf8(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | c >> 6);
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | c >> 12);
+    *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | c >> 18);
+    *out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 std::string ListText::quote() const {
   std::string shown;
-  for (size_t i = 0; i < columns_ && i < kQuoteColumnsMax; ++i) {
-    const uint16_t u = quote_[i];
-    const char* format = u == '"' || u == '\\'      ? "\\%c"
-                         : u >= 0x20 && u < 0x7F    ? "%c"
-                         : u >= 0x80 && width_ == 2 ? "\\u%04X"
-                                                    : "\\x%02X";
-    char piece[8];
-    std::snprintf(piece, sizeof piece, format, u);
-    if (shown.size() + std::strlen(piece) > kQuoteColumnsMax) return shown + "...";
+  size_t columns = 0;
+  const size_t kept = std::min(chars_, kQuoteCharsMax);
+  for (size_t i = 0; i < kept; ++i) {
+    char32_t c = quote_[i];
+    // A UTF-16 surrogate pair is one character.
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < kept && quote_[i + 1] >= 0xDC00 &&
+        quote_[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (quote_[++i] - 0xDC00);
+    }
+    std::string piece;
+    size_t width = 0;
+    if (c >= kRawByte) {
+      char code[16];
+      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(c - kRawByte));
+      piece = code;
+      width = piece.size();
+    } else if (c == '\t') {
+      piece = "<tab>";
+      width = piece.size();
+    } else if (isInvisible(c) || (c >= 0xD800 && c <= 0xDFFF)) {
+      char code[16];
+      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+      piece = code;
+      width = piece.size();
+    } else {
+      appendUtf8(c, &piece);
+      width = columnsOf(c);
+    }
+    if (columns + width > kQuoteColumnsMax) return shown + "...";
     shown += piece;
+    columns += width;
   }
-  return columns_ > kQuoteColumnsMax ? shown + "..." : shown;
+  return chars_ > kept ? shown + "..." : shown;
 }
 
 uint64_t ListText::lineOfCtrlZBeforeText() {
@@ -222,11 +295,22 @@ void ListText::fill() {
 // The second step: what each line yields, and the warnings.
 
 // What a line yields: nothing (a blank line, a comment), a warning that it is ignored, or an ID,
-// read whole or in part.
-enum class Yield { kNothing, kIgnored, kId, kIdFromWord, kIdAndMore };
+// with or without a warning of what else the line holds, by the rules of load_deletion_list.h.
+enum class Yield {
+  kNothing,
+  kIgnored,
+  kId,
+  kIdFromWord,
+  kLongId,
+  kBesideHex,
+  kRange,
+  kIdAndMore,
+};
 struct LineReading {
   Yield yield;
   uint16_t id = 0;
+  int32_t decimalReading = DeletionList::kNoDecimalReading;
+  uint16_t besideHex = 0;  // kBesideHex: the hexadecimal form of the ID's decimal value
 };
 
 int hexValue(char32_t c) {
@@ -263,11 +347,13 @@ bool isWordChar(char32_t c) { return c > 0xFFFF || (kWordChars[c / 32] >> c % 32
 
 // A number, read from *c on: "0x" or "0X" and hexadecimal digits, or hexadecimal digits.
 struct Number {
-  int digits = 0;        // none when there is no number ("0x" alone has none)
-  uint32_t value = 0;    // 0x10000 for any value above FFFF
-  bool decimal = false;  // written with a decimal digit (the 0 of "0x" counts)
-  bool lower = false;    // with a letter in lower case
-  bool upper = false;    // with a letter in upper case
+  int digits = 0;             // none when there is no number ("0x" alone has none)
+  uint32_t value = 0;         // 0x10000 for any value above FFFF
+  uint32_t decimalValue = 0;  // the digits' value as a decimal number, 0x10000 when above FFFF
+  bool prefixed = false;      // written with "0x"
+  bool decimal = false;       // written with a decimal digit (the 0 of "0x" counts)
+  bool lower = false;         // with a letter in lower case
+  bool upper = false;         // with a letter in upper case
 };
 
 Number readNumber(ListText* line, char32_t* c) {
@@ -278,48 +364,101 @@ Number readNumber(ListText* line, char32_t* c) {
     *c = line->next();
     if (*c == 'x' || *c == 'X') {
       n.digits = 0;
+      n.prefixed = true;
       *c = line->next();
     }
   }
+  // The values stop growing once past FFFF, and are clamped at the end.
   for (int digit; (digit = hexValue(*c)) >= 0; *c = line->next()) {
     ++n.digits;
-    n.value = std::min<uint32_t>(n.value * 16 + static_cast<uint32_t>(digit), 0x10000);
-    n.decimal = n.decimal || digit < 10;
-    n.lower = n.lower || *c >= 'a';
-    n.upper = n.upper || (digit >= 10 && *c <= 'F');
+    const uint32_t d = static_cast<uint32_t>(digit);
+    if (n.value <= 0xFFFF) n.value = n.value * 16 + d;
+    if (n.decimalValue <= 0xFFFF) n.decimalValue = n.decimalValue * 10 + d;
+    n.decimal |= digit < 10;
+    n.lower |= *c >= 'a';
+    n.upper |= digit >= 10 && *c <= 'F';
   }
+  n.value = std::min<uint32_t>(n.value, 0x10000);
+  n.decimalValue = std::min<uint32_t>(n.decimalValue, 0x10000);
   return n;
+}
+
+// A sign that joins the two ends of a range: hyphen, tilde, the dashes, minus sign and wave dash,
+// and the ellipsis (".." is told apart where it is read).
+bool isRangeSign(char32_t c) {
+  return c == '-' || c == '~' || (c >= 0x2010 && c <= 0x2015) || c == 0x2026 || c == 0x2212 ||
+         c == 0x301C || c == 0xFF0D || c == 0xFF5E;
 }
 
 // What the line's characters yield, by the rules of load_deletion_list.h, a NUL aside. It may
 // leave the line before its end.
 LineReading readCharacters(ListText* line) {
   char32_t c = line->next();
-  while (isBlank(c)) c = line->next();
+  while (isSpace(c)) c = line->next();
   if (c == ListText::kLineEnd || c == '#' || c == ';') return {Yield::kNothing};
   if (c == '/') return {line->next() == '/' ? Yield::kNothing : Yield::kIgnored};
   if (c == '+') c = line->next();
   const Number id = readNumber(line, &c);
   if (id.digits == 0 || id.value > 0xFFFF) return {Yield::kIgnored};
 
-  const uint16_t value = static_cast<uint16_t>(id.value);
-  if (id.decimal && (c == 'h' || c == 'H')) c = line->next();
-  if (isWordChar(c) || (!id.decimal && id.lower && id.upper)) return {Yield::kIdFromWord, value};
-  // What follows, up to a note: breaks, and words between them, of which one may be a number,
-  // with or without an "h" after it.
-  while (c != ListText::kLineEnd && c != '#') {
+  LineReading reading{Yield::kId, static_cast<uint16_t>(id.value)};
+  const bool suffixed = id.decimal && (c == 'h' || c == 'H');
+  if (suffixed) c = line->next();
+  if (!id.prefixed && !suffixed && !id.lower && !id.upper && id.decimalValue <= 0xFFFF) {
+    reading.decimalReading = static_cast<int32_t>(id.decimalValue);
+  }
+  if (isWordChar(c) || (!id.decimal && id.lower && id.upper)) {
+    reading.yield = Yield::kIdFromWord;
+    return reading;
+  }
+  if (id.digits > 4) {
+    reading.yield = Yield::kLongId;
+    return reading;
+  }
+  // What follows: breaks, and words between them. Up to a note (after "#" or "//"), a word that
+  // is a number is one more ID, the end of a range when only blanks and a range's sign or "to"
+  // stand between it and the ID. Anywhere, a number that is the hexadecimal form of the ID's
+  // decimal value is told.
+  const bool decimalDiffers = reading.decimalReading >= 0 && id.decimalValue != id.value;
+  bool inNote = false, firstGap = true, joined = false;
+  while (c != ListText::kLineEnd) {
     if (!isWordChar(c)) {
       const char32_t before = c;
       c = line->next();
-      if (before == '/' && c == '/') break;
+      inNote = inNote || before == '#' || (before == '/' && c == '/');
+      joined = joined || isRangeSign(before) || (before == '.' && c == '.');
+      continue;
+    }
+    if (firstGap && !inNote && (c == 't' || c == 'T')) {  // "to", or a word of its own
+      c = line->next();
+      if (c == 'o' || c == 'O') {
+        c = line->next();
+        if (!isWordChar(c)) {
+          joined = true;
+          continue;
+        }
+      }
+      while (isWordChar(c)) c = line->next();
+      firstGap = false;
       continue;
     }
     const Number word = readNumber(line, &c);
     if (word.digits > 0 && (c == 'h' || c == 'H')) c = line->next();
-    if (word.digits > 0 && !isWordChar(c)) return {Yield::kIdAndMore, value};
+    const bool number = word.digits > 0 && word.decimal && !isWordChar(c);
     while (isWordChar(c)) c = line->next();  // the rest of a word that is no number
+    if (number && decimalDiffers && word.value == id.decimalValue) {
+      reading.yield = Yield::kBesideHex;
+      reading.besideHex = static_cast<uint16_t>(word.value);
+      reading.decimalReading = DeletionList::kNoDecimalReading;  // told here, once
+      return reading;
+    }
+    if (number && !inNote && reading.yield == Yield::kId) {
+      reading.yield = firstGap && joined ? Yield::kRange : Yield::kIdAndMore;
+      if (!decimalDiffers) return reading;
+    }
+    firstGap = false;
   }
-  return {Yield::kId, value};
+  return reading;
 }
 
 // What the line yields; a line that holds a NUL is no ID's text.
@@ -328,38 +467,65 @@ LineReading readLine(ListText* line) {
   return line->lineHoldsNul() ? LineReading{Yield::kIgnored} : reading;
 }
 
+// An item ID as a user writes it in the list: four hexadecimal digits, "0CCA".
+std::string writtenId(uint16_t itemId) { return itemText(itemId).substr(2); }
+
+// The warning of a line that yields what line says, which quote shows.
+std::string warningOf(const LineReading& line, const std::string& quote) {
+  const std::string quoted = "\"" + quote + "\"";
+  const std::string id = itemText(line.id);
+  switch (line.yield) {
+    case Yield::kIgnored: return quoted + " is not an item ID (0 to FFFF); line ignored";
+    case Yield::kIdFromWord:
+      return id + " is read from the word " + quoted + "; put \"#\" before a note";
+    case Yield::kLongId: return id + " is read from " + quoted + "; an ID has at most 4 digits";
+    case Yield::kBesideHex:
+      return "\"" + std::to_string(line.besideHex) + "\" is read as " + id +
+             "; if it is the decimal of " + itemText(line.besideHex) + " beside it, put " +
+             writtenId(line.besideHex) + " first";
+    case Yield::kRange:
+      return "a range is not read; only " + id + " is deleted: put every ID of it on its own line";
+    case Yield::kIdAndMore:
+      return "only " + id + " of " + quoted + " is read: put one ID on each line";
+    default: return "";
+  }
+}
+
 Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   ListText text(file);
-  CappedWarnings ignored(reporter), fromWords(reporter), moreIds(reporter);
-  auto warn = [&](uint64_t line, const std::string& what) {
-    reporter->warning(atLine(path, line), what);
-  };
+  CappedWarnings ignored(reporter), fromWords(reporter), longIds(reporter), besideHex(reporter),
+      ranges(reporter), moreIds(reporter);
   while (text.nextLine()) {
     const LineReading line = readLine(&text);
     if (text.failed()) return text.status();  // and the line may be cut short
     const uint64_t number = text.lineNumber();
-    if (line.yield == Yield::kIgnored && ignored.next()) {
-      warn(number, "\"" + text.quote() + "\" is not an item ID (0 to FFFF); line ignored");
+    if (line.yield != Yield::kNothing && line.yield != Yield::kIgnored) {
+      list->append(line.id, number, line.decimalReading);
     }
-    if (line.yield == Yield::kNothing || line.yield == Yield::kIgnored) continue;
-    list->append(line.id, number);
-    if (line.yield == Yield::kIdFromWord && fromWords.next()) {
-      warn(number, itemText(line.id) + " is read from a word (\"" + text.quote() +
-                       "\"); put \"#\" before a line that is not an ID, and write an ID in one "
-                       "case, apart from its note");
-    }
-    if (line.yield == Yield::kIdAndMore && moreIds.next()) {
-      warn(number, "only " + itemText(line.id) + " is read from this line (\"" + text.quote() +
-                       "\"); put each ID on a line of its own, and a note after \"#\"");
-    }
+    CappedWarnings* const kind = line.yield == Yield::kIgnored      ? &ignored
+                                 : line.yield == Yield::kIdFromWord ? &fromWords
+                                 : line.yield == Yield::kLongId     ? &longIds
+                                 : line.yield == Yield::kBesideHex  ? &besideHex
+                                 : line.yield == Yield::kRange      ? &ranges
+                                 : line.yield == Yield::kIdAndMore  ? &moreIds
+                                                                    : nullptr;
+    if (kind == nullptr) continue;
+    list->warnedOf(number);
+    if (kind->next()) reporter->warning(atLine(path, number), warningOf(line, text.quote()));
   }
   if (text.failed()) return text.status();
   if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
-    warn(line, "the list ends at a Ctrl-Z character on this line; what follows it is not read");
+    list->warnedOf(line);
+    reporter->warning(
+        atLine(path, line),
+        "the list ends at a Ctrl-Z character on this line; what follows it is not read");
   }
   ignored.reportRest(path, "more lines that are not item IDs ignored");
   fromWords.reportRest(path, "more lines whose ID is read from a word");
+  longIds.reportRest(path, "more lines whose ID has more than 4 digits");
+  besideHex.reportRest(path, "more lines with a decimal ID beside its hexadecimal form");
+  ranges.reportRest(path, "more ranges of which only the first ID is deleted");
   moreIds.reportRest(path, "more lines of which only the first ID is read");
   return Status::OK();
 }

@@ -15,27 +15,42 @@
 //    more than blanks, line ends, NULs and Ctrl-Zs after it is warned of, at the Ctrl-Z's line.
 //
 // A line (readLine), read on its own, yields:
-//  - nothing: when it is empty or blanks (space, tab, vertical tab, form feed) alone, or a
-//    comment, whose first characters after blanks are "#", ";" or "//";
+//  - nothing: when it is empty or blanks alone, or a comment, whose first characters after blanks
+//    are "#", ";" or "//". Blanks: space, tab, vertical tab, form feed, and the spaces people
+//    cannot see: the no-break space, U+2000 to U+200B, U+202F, U+205F, U+3000 and U+FEFF;
 //  - an ID: after blanks, an optional "+" and an optional "0x" or "0X", hexadecimal digits whose
 //    value is at most FFFF, whatever follows them ("1a2 tree" is 0x1A2);
 //  - nothing, and a warning that it is ignored: any other line ("none", "0x", "-1", "10000"), and
 //    any line that holds a NUL, as a UTF-16 file read byte by byte does beside each digit.
-// An ID's line is warned of as read in part, and its ID read all the same:
-//  - from a word (and only that, if both): the ID is letters alone in both cases ("Bed", "Add
-//    these"), or a character of a word follows its digits ("Beds" is 0xBED, "1a2g", "Beach"), an
-//    "h" or "H" right after digits that hold a decimal one (the 0 of "0x" counts) aside ("10h").
-//  - with more IDs: what follows, up to a "#" or "//" that starts a note, holds a word that is
-//    hexadecimal digits, "0x" before them or not and "h" after them or not, in either case
-//    ("0CCA-0CD8", "200,300", "200 300", "1A2/1A3", "200..300", "10h, 20h", "1a2 bead",
-//    "0x01A2 (418)"; but neither "F0D trees by the river" nor "1a2 # bead 418").
-// A word is a run of ASCII letters and digits, "_", and characters beyond ASCII but the
-// punctuation, spaces and signs that lists are written with (kBreaks in the .cc).
+// An ID's line is warned of, once, by the first of these that holds, and its ID read all the same:
+//  - from a word: the ID is letters alone in both cases ("Bed", "Add these"), or a character of a
+//    word follows its digits ("Beds" is 0xBED, "1a2g", "Beach"), an "h" or "H" right after digits
+//    that hold a decimal one (the 0 of "0x" counts) aside ("10h").
+//  - more than four digits, "0x" aside ("0CCA0", "0x0CCCC", "00CCB").
+//  - a decimal beside its hexadecimal form: the ID is decimal digits alone (no "0x", no "h", no
+//    letter), and a number further on, in a note too, is the hexadecimal form of their value as a
+//    decimal number ("1280 (0x0500)", "3274 # 0CCA").
+//  - a range: up to a note after "#" or "//", the first word after the ID is a number, and what
+//    stands between them, breaks and perhaps the word "to" in either case, holds "to" or a
+//    range's sign: "-", "~", "..", the dashes U+2010 to U+2015, the ellipsis, the minus sign, the
+//    wave dash and the full-width hyphen and tilde ("0CCA-0CD8", "0x0E75..0x0E80", "0F00 to 0F05").
+//  - more IDs: what follows, up to a note, holds any other number ("200,300", "200 300",
+//    "F0D trees 2", "0x01A2 (418)"; but neither "1a2 bed", "0x0E75 - bad fence" nor "1a2 # 418").
+// A number is a word that is hexadecimal digits holding a decimal one (the 0 of "0x" counts),
+// "0x" before them or not and "h" after them or not, in either case: a word of the letters A to F
+// alone ("bed", "cafe") is a word. A word is a run of ASCII letters and digits, "_", and
+// characters beyond ASCII but the punctuation, spaces and signs that lists are written with
+// (kBreaks in the .cc).
+// The decimal reading of an ID written in decimal digits alone (value at most FFFF) goes with it
+// into the list (DeletionList::append), but for a line warned of as beside its hexadecimal form.
 //
 // A warning names its line, "todelete.txt:N"; of each kind, the first CappedWarnings::kShown are
-// reported, in the order of the lines, then one count of the rest. It quotes its line's code
-// units (bytes, or UTF-16 code units): printable ASCII as it is but \" and \\, any other as \xNN
-// or (beyond ASCII in UTF-16) \uNNNN, up to the escape that would pass 40 columns, then "...".
+// reported, in the order of the lines, then one count of the rest; every line warned of is noted
+// in the list (DeletionList::warnedOf). A warning that quotes its line shows it as an editor does,
+// in UTF-8: its characters as they are, a tab as <tab>, a control or invisible formatting
+// character as <U+XXXX>, a byte of 8-bit text that is neither UTF-8 nor a character that
+// Windows' code pages share as \xNN; up to 26 columns (two for a wide East Asian character, none
+// for a combining accent), then "...". So every warning, named todelete.txt, fits 120 columns.
 
 #ifndef STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_

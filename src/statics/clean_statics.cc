@@ -39,6 +39,7 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
   PassProgress* progress = options.progress;
   summary->deleted = 0;
   summary->droppedItems.reset();
+  summary->watchedItems.reset();
 
   // The index, whole.
   IndexImage index;
@@ -66,7 +67,7 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
   {
     BlockReader reader(dataFile.get(), names.data, options.readBufferSize);
     OutputBuffer out(newData.get(), std::max(options.writeBufferSize, options.readBufferSize));
-    RecordFilter filter(*options.list, &reader, &out);
+    RecordFilter filter(*options.list, &reader, &out, &summary->watchedItems);
     const uint64_t entryCount = index.count();
     for (uint64_t i = 0; i < entryCount;) {
       if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();

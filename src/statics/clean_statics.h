@@ -19,7 +19,7 @@
 //    is in place and durable.
 //  - Memory: the index entries, one read buffer, one write buffer, and two lists for one scan:
 //    its entries that are not empty and where its dropped records stood (69 KiB), whatever the
-//    block sizes.
+//    block sizes; and when the list watches items, a copy of its marks (64 KiB).
 
 #ifndef STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
 #define STATICS_CLEAN_STATICS_CLEAN_STATICS_H_
@@ -63,6 +63,8 @@ struct CleanSummary {
   int64_t deleted = 0;  // records dropped
   // The items of which at least one record was dropped: the listed items that a block read held.
   ItemIdSet droppedItems;
+  // The watched items (DeletionList::kWatched) of which a block read held a record.
+  ItemIdSet watchedItems;
   // When the pass failed: what became of the pair, for the driver to say (outcomes.h).
   PairOutcome left = PairOutcome::kNoNewPair;
 };

@@ -52,12 +52,23 @@ class RecordFilter {
   // The most entries one stream takes: empty ones take no bytes.
   static constexpr size_t kMaxStreamEntries = 8192;
 
-  RecordFilter(const DeletionList& list, BlockReader* reader, OutputBuffer* out)
+  // watchedItems: where the watched items of which a record was read are marked (see
+  // DeletionList). REQUIRES: watchedItems is not null when list.watching().
+  RecordFilter(const DeletionList& list, BlockReader* reader, OutputBuffer* out,
+               ItemIdSet* watchedItems = nullptr)
       : list_(list),
         reader_(reader),
         out_(out),
+        watchedItems_(watchedItems),
         drops_(kMaxScanBytes / kRecordSize + 1),
-        used_(kMaxStreamEntries) {}
+        used_(kMaxStreamEntries) {
+    if (list.watching()) {
+      watchMarks_.resize(kItemIdCount);
+      for (size_t id = 0; id < kItemIdCount; ++id) {
+        watchMarks_[id] = static_cast<uint8_t>(list.mark(static_cast<uint16_t>(id)));
+      }
+    }
+  }
 
   // Where the next kept byte will stand in the new data file.
   uint64_t position() const { return out_->position(); }
@@ -87,12 +98,26 @@ class RecordFilter {
   // and writes in drops_ where each left out stood, as its offset from p; *dropCount is how many.
   // Returns the new output cursor.
   // REQUIRES: (end - p) is a multiple of 7, at most kMaxScanBytes; out has room for end - p bytes.
+  // Also marks the watched items of the records in *watchedItems_, when the list watches any.
   unsigned char* compact(const unsigned char* p, const unsigned char* end, unsigned char* out,
-                         size_t* dropCount);
+                         size_t* dropCount) {
+    return watchMarks_.empty() ? compactRecords<false>(p, end, out, dropCount)
+                               : compactRecords<true>(p, end, out, dropCount);
+  }
+  // compact(). With kWatching false, for a list that watches no item, it is the loop it was
+  // before items could be watched, on the list's marks, which are then 1 or 0. With kWatching
+  // true it reads watchMarks_, and clears an item's kWatched there once it has seen the item, so
+  // that a watched item costs the slow path once, however many records it has.
+  template <bool kWatching>
+  unsigned char* compactRecords(const unsigned char* p, const unsigned char* end,
+                                unsigned char* out, size_t* dropCount);
 
   const DeletionList& list_;
   BlockReader* reader_;
   OutputBuffer* out_;
+  ItemIdSet* watchedItems_;
+  std::vector<uint8_t>
+      watchMarks_;               // when the list watches items: its marks, as compact() left them
   std::vector<uint32_t> drops_;  // the list compact() writes, and room for one more
   std::vector<uint32_t> used_;   // the stream's entries that are not empty, from its first
 };
@@ -211,11 +236,18 @@ inline Status RecordFilter::copyBlock(const StaticIndexEntry& e, uint32_t* dropp
   return Status::OK();
 }
 
-inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsigned char* const end,
-                                            unsigned char* out, size_t* dropCount) {
+template <bool kWatching>
+inline unsigned char* RecordFilter::compactRecords(const unsigned char* p,
+                                                   const unsigned char* const end,
+                                                   unsigned char* out, size_t* dropCount) {
   // Locals, not members: the stores of records through unsigned char may alias anything, and
   // would have members read again after each.
   const DeletionList& list = list_;
+  ItemIdSet* const watched = watchedItems_;
+  uint8_t* const watchMarks = watchMarks_.data();
+  auto markOf = [&](const unsigned char* record) -> unsigned {
+    return kWatching ? watchMarks[recordItemId(record)] : list.mark(recordItemId(record));
+  };
   const unsigned char* const base = p;
   uint32_t* const drops = drops_.data();
   size_t n = 0;
@@ -223,7 +255,12 @@ inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsign
   // group that holds a listed item: it is stored in any case and passed only when kept, and where
   // it stood is written in any case and counted only when it was left out.
   auto one = [&](const unsigned char* record) {
-    const unsigned listed = list.mark(recordItemId(record));
+    const unsigned mark = markOf(record);
+    const unsigned listed = kWatching ? mark & DeletionList::kListed : mark;
+    if (kWatching && (mark & DeletionList::kWatched) != 0) {
+      watched->set(recordItemId(record));
+      watchMarks[recordItemId(record)] = static_cast<uint8_t>(listed);
+    }
     std::memcpy(out, record, kRecordSize);
     out += kRecordSize - kRecordSize * listed;
     drops[n] = static_cast<uint32_t>(record - base);
@@ -231,8 +268,7 @@ inline unsigned char* RecordFilter::compact(const unsigned char* p, const unsign
   };
   const unsigned char* const groupsEnd = p + (end - p) / (4 * kRecordSize) * (4 * kRecordSize);
   for (; p != groupsEnd; p += 4 * kRecordSize) {
-    if ((list.mark(recordItemId(p)) | list.mark(recordItemId(p + 7)) |
-         list.mark(recordItemId(p + 14)) | list.mark(recordItemId(p + 21))) == 0) {
+    if ((markOf(p) | markOf(p + 7) | markOf(p + 14) | markOf(p + 21)) == 0) {
       std::memcpy(out, p, 4 * kRecordSize);
       out += 4 * kRecordSize;
     } else {
