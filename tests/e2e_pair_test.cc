@@ -315,9 +315,9 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
     std::string hint;
   };
   const Case cases[] = {
-      {{"todelete.txt.txt"}, {}, " (rename the todelete.txt.txt here)"},
-      {{"todelete"}, {}, " (rename the todelete here)"},
-      {{"todelete", "todelete.txt.txt"}, {}, " (rename the todelete.txt.txt here)"},
+      {{"todelete.txt.txt"}, {}, " (rename todelete.txt.txt to todelete.txt)"},
+      {{"todelete"}, {}, " (rename todelete to todelete.txt)"},
+      {{"todelete", "todelete.txt.txt"}, {}, " (rename todelete.txt.txt to todelete.txt)"},
       {{}, {"todelete"}, ""},  // a folder is no list
   };
   InputPair pair = smallPair();
