@@ -30,7 +30,7 @@ std::string listMissingWarning(Env* env, const FileNames& names, const Status& s
   for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
     std::unique_ptr<ReadableFile> file;
     if (env->openReadable(joinPath(names.folder, misnamed), &file).ok()) {
-      return what + " (rename " + misnamed + " to " + name + ")";
+      return what + " (there is a " + misnamed + ": rename it)";
     }
   }
   return what;

@@ -315,9 +315,9 @@ TEST(Executable, AMisnamedListIsPointedOutAndNothingIsDeleted) {
     std::string hint;
   };
   const Case cases[] = {
-      {{"todelete.txt.txt"}, {}, " (rename todelete.txt.txt to todelete.txt)"},
-      {{"todelete"}, {}, " (rename todelete to todelete.txt)"},
-      {{"todelete", "todelete.txt.txt"}, {}, " (rename todelete.txt.txt to todelete.txt)"},
+      {{"todelete.txt.txt"}, {}, " (there is a todelete.txt.txt: rename it)"},
+      {{"todelete"}, {}, " (there is a todelete: rename it)"},
+      {{"todelete", "todelete.txt.txt"}, {}, " (there is a todelete.txt.txt: rename it)"},
       {{}, {"todelete"}, ""},  // a folder is no list
   };
   InputPair pair = smallPair();
