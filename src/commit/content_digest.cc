@@ -61,7 +61,9 @@ Status digestOfFile(Env* env, const std::string& path, uint64_t size, uint64_t e
   Status s = env->openReadable(path, &file);
   if (!s.ok()) return s;
   ContentDigest d;
-  std::vector<char> chunk(1 << 20);
+  // Reads of 64 KiB: the ends of a moved file take one each, and so small a buffer costs the run
+  // only a few of the page faults that a fresh one costs when it is first written.
+  std::vector<char> chunk(64 << 10);
   // The stretches read: the whole file, or its two ends.
   const bool sampled = ends > 0 && size > 2 * ends;
   const uint64_t stretches[2][2] = {{0, sampled ? ends : size}, {size - ends, size}};
