@@ -93,6 +93,7 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
                                           "sync statics-clean.journal",
                                           "syncdir .",
                                           "create statics0_n.mul.tmp",
+                                          "reserve statics0_n.mul.tmp",
                                           "read statics0.mul",
                                           "append statics0_n.mul.tmp",
                                           "create staidx0_n.mul.tmp",

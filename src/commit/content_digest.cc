@@ -21,6 +21,7 @@ class DigestingFile : public WritableFile {
     digest_->add(data, n);
     return file_->append(data, n);
   }
+  Status reserve(uint64_t bytes) override { return file_->reserve(bytes); }
   Status sync() override { return file_->sync(); }
   Status close() override { return file_->close(); }
 

@@ -61,6 +61,9 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
   s = pair->begin();
   if (s.ok()) s = pair->createData(&newData);
   if (!s.ok()) return s;
+  // Room for as much as the data file holds, which the new one seldom passes. Where it cannot be
+  // had, the appends find room as they go, and tell whether the new file fits.
+  newData->reserve(dataSize);
 
   // The blocks, in entry order.
   {

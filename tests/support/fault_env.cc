@@ -44,6 +44,10 @@ class FaultWritableFile : public WritableFile {
     if (!env_->takeSpace(n)) return Status(Status::kIoError, path_, "No space left on device");
     return base_->append(data, n);
   }
+  Status reserve(uint64_t bytes) override {
+    if (env_->next("reserve " + path_)) return env_->fault(path_);
+    return base_->reserve(bytes);
+  }
   Status sync() override {
     if (env_->next("sync " + path_)) return env_->fault(path_);
     return base_->sync();
