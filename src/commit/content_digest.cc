@@ -9,6 +9,11 @@
 
 namespace statics_clean {
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// XXH3's update built for AVX2 (content_digest_avx2.cc).
+void addWithAvx2(void* state, const char* data, size_t n);
+#endif
+
 namespace {
 
 class DigestingFile : public WritableFile {
@@ -46,6 +51,10 @@ ContentDigest::ContentDigest() {
 }
 
 void ContentDigest::add(const char* data, size_t n) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool hasAvx2 = __builtin_cpu_supports("avx2");
+  if (hasAvx2) return addWithAvx2(state_, data, n);
+#endif
   XXH3_64bits_update(stateOf(state_), data, n);
 }
 
