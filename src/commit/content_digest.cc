@@ -9,8 +9,8 @@
 
 namespace statics_clean {
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// XXH3's update built for AVX2 (content_digest_avx2.cc).
+#ifdef STATICS_CLEAN_XXH3_AVX2
+// XXH3's update built for AVX2 (content_digest_avx2.cc), where the build has it.
 void addWithAvx2(void* state, const char* data, size_t n);
 #endif
 
@@ -51,7 +51,7 @@ ContentDigest::ContentDigest() {
 }
 
 void ContentDigest::add(const char* data, size_t n) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#ifdef STATICS_CLEAN_XXH3_AVX2
   static const bool hasAvx2 = __builtin_cpu_supports("avx2");
   if (hasAvx2) return addWithAvx2(state_, data, n);
 #endif
