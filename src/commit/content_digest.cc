@@ -1,7 +1,6 @@
 #include "commit/content_digest.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #define XXH_INLINE_ALL

@@ -136,8 +136,11 @@ class PosixWritableFile : public WritableFile {
 #ifdef __linux__
     // The blocks are allocated now, whole, where ext4 would otherwise reserve and account for
     // each page of the file as it is written.
+    if (bytes == 0) return Status::OK();
     reserved_ = true;
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes)) != 0) {
+    if (retryWhileInterrupted([&] {
+          return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+        }) != 0) {
       return errnoStatus(path_, errno);
     }
 #else
