@@ -59,6 +59,7 @@ class SinkEnv : public MemEnv {
       bytes_ += n;
       return Status::OK();
     }
+    Status reserve(uint64_t) override { return Status::OK(); }
     Status sync() override { return Status::OK(); }
     Status close() override { return Status::OK(); }
 

@@ -14,8 +14,9 @@
 // wall time with the last list over that with the first, same round.
 //
 // With BASELINE_TOOL (another build of the tool), each round runs it too, in the same pair, and a
-// second table gives its ratios against the same copies, and a third the per-round ratio of the
-// tool to the baseline: how a change moved the times, measured against the same noise.
+// second table gives its ratios against the same copies, and a third the per-round ratios of the
+// tool to the baseline, of the wall and of the processor time: how a change moved the times,
+// measured against the same noise.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
   for (const std::string& list : lists) texts.push_back(slurp(dir + "/list-" + list + ".txt"));
   const std::vector<std::string> copyArgs{copy, "statics0.mul", "copy_of_statics0.mul"};
   std::vector<Series> toolSeries(lists.size()), baseSeries(lists.size()), copySeries(lists.size());
-  std::vector<std::vector<double>> overBase(lists.size());
+  std::vector<std::vector<double>> overBase(lists.size()), cpuOverBase(lists.size());
   for (int round = -1; round < runs; ++round) {  // round -1 is the warm-up
     for (size_t l = 0; l < lists.size(); ++l) {
       std::ofstream(dir + "/todelete.txt", std::ios::binary) << texts[l];
@@ -205,6 +206,7 @@ int main(int argc, char** argv) {
       if (!baseline.empty()) {
         baseSeries[l].add(b, c);
         overBase[l].push_back(t.seconds / b.seconds);
+        cpuOverBase[l].push_back(t.cpu() / b.cpu());
       }
     }
   }
@@ -213,10 +215,11 @@ int main(int argc, char** argv) {
   if (!baseline.empty()) {
     printTable("The baseline tool, over the same copies:", lists, baseSeries, copySeries, boundMiB);
     std::printf(
-        "\nThe tool over the baseline, wall time, same round:\n\n"
-        "| list | median (quartiles, extremes) |\n|---:|---|\n");
+        "\nThe tool over the baseline, same round: median (quartiles, extremes)\n\n"
+        "| list | wall time | CPU time |\n|---:|---|---|\n");
     for (size_t l = 0; l < lists.size(); ++l) {
-      std::printf("| %s | %s |\n", lists[l].c_str(), spread(overBase[l]).c_str());
+      std::printf("| %s | %s | %s |\n", lists[l].c_str(), spread(overBase[l]).c_str(),
+                  spread(cpuOverBase[l]).c_str());
     }
   }
   // What the list's length costs: the longest list's wall time over the shortest's, same round.

@@ -12,7 +12,8 @@ set(CPACK_PACKAGE_NAME statics-clean)
 set(CPACK_PACKAGE_VENDOR "the statics-clean developers")
 set(CPACK_PACKAGE_CONTACT "statics-clean developers <maintainers@statics-clean.invalid>")
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+             ${PROJECT_SOURCE_DIR}/packaging/xxhash-license.txt)
 
 # The date of this version, from its entry in CHANGELOG.md: the manual page's date, and the
 # packages' file times where no commit gives them.
@@ -43,21 +44,46 @@ function(statics_clean_install_binary target destination component)
   endif()
 endfunction()
 
-# LICENSE, as each package wants it.
+# The licences, as each package wants them: LICENSE, and the notice of xxHash, whose code every
+# binary compiles in (CMakeLists.txt) and whose BSD-2-Clause licence wants its notice shipped with
+# the binary. The tarball's LICENSE and the ZIP's LICENSE.txt give LICENSE, then that notice.
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE STATICS_CLEAN_LICENSE)
+# xxhash.h 0.8.1's opening comment (Debian 12), to copy again when that header's version changes.
+file(READ ${PROJECT_SOURCE_DIR}/packaging/xxhash-license.txt STATICS_CLEAN_XXHASH_NOTICE)
+string(CONCAT STATICS_CLEAN_LICENSES "${STATICS_CLEAN_LICENSE}"
+       "\nstatics-clean's executable holds code of xxHash, compiled in from its header, which\n"
+       "carries this notice:\n\n" "${STATICS_CLEAN_XXHASH_NOTICE}")
 if(WIN32)
-  string(REPLACE "\n" "\r\n" STATICS_CLEAN_LICENSE_CRLF "${STATICS_CLEAN_LICENSE}")
-  file(WRITE ${STATICS_CLEAN_PACKAGE_DIR}/LICENSE.txt "${STATICS_CLEAN_LICENSE_CRLF}")
+  string(REPLACE "\n" "\r\n" STATICS_CLEAN_LICENSES_CRLF "${STATICS_CLEAN_LICENSES}")
+  file(WRITE ${STATICS_CLEAN_PACKAGE_DIR}/LICENSE.txt "${STATICS_CLEAN_LICENSES_CRLF}")
 else()
-  # Debian's machine-readable copyright file, with the licence's text as its License field.
+  file(WRITE ${STATICS_CLEAN_PACKAGE_DIR}/LICENSE "${STATICS_CLEAN_LICENSES}")
+  # Debian's machine-readable copyright file, each licence's text as the text of its License
+  # field: its lines indented by a space, and a blank line written ".".
+  function(statics_clean_dep5_text text out)
+    string(STRIP "${text}" text)
+    string(REPLACE "\n\n" "\n.\n" text "${text}")
+    string(REPLACE "\n" "\n " text "${text}")
+    set(${out} "${text}" PARENT_SCOPE)
+  endfunction()
   string(REGEX MATCH "Copyright \\(c\\) [^\n]*" STATICS_CLEAN_COPYRIGHT "${STATICS_CLEAN_LICENSE}")
   string(REGEX REPLACE "^Copyright \\(c\\) " "" STATICS_CLEAN_COPYRIGHT "${STATICS_CLEAN_COPYRIGHT}")
   string(REGEX REPLACE "^MIT License\n\n" "" STATICS_CLEAN_LICENSE_TEXT "${STATICS_CLEAN_LICENSE}")
   string(REGEX REPLACE "^Copyright [^\n]*\n\n" "" STATICS_CLEAN_LICENSE_TEXT
          "${STATICS_CLEAN_LICENSE_TEXT}")
-  string(STRIP "${STATICS_CLEAN_LICENSE_TEXT}" STATICS_CLEAN_LICENSE_TEXT)
-  string(REPLACE "\n\n" "\n.\n" STATICS_CLEAN_LICENSE_TEXT "${STATICS_CLEAN_LICENSE_TEXT}")
-  string(REPLACE "\n" "\n " STATICS_CLEAN_LICENSE_TEXT "${STATICS_CLEAN_LICENSE_TEXT}")
+  statics_clean_dep5_text("${STATICS_CLEAN_LICENSE_TEXT}" STATICS_CLEAN_LICENSE_TEXT)
+  # xxHash's: its copyright line, and its licence from "Redistribution" to the disclaimer's end.
+  string(REGEX MATCH "Copyright \\(C\\) [^\n]*" STATICS_CLEAN_XXHASH_COPYRIGHT
+         "${STATICS_CLEAN_XXHASH_NOTICE}")
+  string(REGEX REPLACE "^Copyright \\(C\\) " "" STATICS_CLEAN_XXHASH_COPYRIGHT
+         "${STATICS_CLEAN_XXHASH_COPYRIGHT}")
+  string(REGEX MATCH "Redistribution and use.*SUCH DAMAGE\\." STATICS_CLEAN_XXHASH_LICENSE_TEXT
+         "${STATICS_CLEAN_XXHASH_NOTICE}")
+  if(NOT STATICS_CLEAN_XXHASH_COPYRIGHT OR NOT STATICS_CLEAN_XXHASH_LICENSE_TEXT)
+    message(FATAL_ERROR "packaging/xxhash-license.txt lacks the copyright line or the licence of "
+                        "xxhash.h's opening comment")
+  endif()
+  statics_clean_dep5_text("${STATICS_CLEAN_XXHASH_LICENSE_TEXT}" STATICS_CLEAN_XXHASH_LICENSE_TEXT)
   file(WRITE ${STATICS_CLEAN_PACKAGE_DIR}/copyright
        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
        "Upstream-Name: statics-clean\n"
@@ -65,7 +91,15 @@ else()
        "Files: *\n"
        "Copyright: ${STATICS_CLEAN_COPYRIGHT}\n"
        "License: Expat\n"
-       " ${STATICS_CLEAN_LICENSE_TEXT}\n")
+       " ${STATICS_CLEAN_LICENSE_TEXT}\n"
+       "\n"
+       "Files: xxhash.h\n"
+       "Copyright: ${STATICS_CLEAN_XXHASH_COPYRIGHT}\n"
+       "License: BSD-2-Clause\n"
+       "Comment: xxHash's header, whose code is compiled into statics-clean.\n"
+       "\n"
+       "License: BSD-2-Clause\n"
+       " ${STATICS_CLEAN_XXHASH_LICENSE_TEXT}\n")
 endif()
 
 if(WIN32)
@@ -133,7 +167,7 @@ else()
                                  EXCLUDE_FROM_ALL)
     install(FILES ${PROJECT_BINARY_DIR}/doc/statics-clean.1
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT portable EXCLUDE_FROM_ALL)
-    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+    install(FILES ${STATICS_CLEAN_PACKAGE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
             DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT portable EXCLUDE_FROM_ALL)
   endif()
 endif()

@@ -263,6 +263,7 @@ class CountingEnv : public MemEnv {
       *n_ += n;
       return Status::OK();
     }
+    Status reserve(uint64_t) override { return Status::OK(); }
     Status sync() override { return Status::OK(); }
     Status close() override { return Status::OK(); }
 

@@ -293,6 +293,25 @@ TEST(PlatformEnv, SyncsAFolderAndNamesOneThatIsMissing) {
 #endif
 }
 
+TEST(PlatformEnv, RoomReservedForAFileLeavesItsBytesAndIsGivenBackWhereUnwritten) {
+  // Room for 8 MiB reserved, 10 bytes written: the file is those 10 bytes, and once synced it
+  // holds no more of the disk than they need, so that an output smaller than its reservation
+  // (records deleted) keeps no blocks past its end.
+  TempDir dir;
+  std::unique_ptr<WritableFile> file;
+  ASSERT_TRUE(Env::Default()->createWritable(dir.file("f"), &file).ok());
+  ASSERT_TRUE(file->reserve(8 << 20).ok());
+  ASSERT_TRUE(file->append("0123456789", 10).ok());
+  ASSERT_TRUE(file->sync().ok());
+  ASSERT_TRUE(file->close().ok());
+  EXPECT_EQ(readFile(dir.file("f")), "0123456789");
+#ifndef _WIN32
+  struct stat st;
+  ASSERT_EQ(::stat(dir.file("f").c_str(), &st), 0);
+  EXPECT_LE(st.st_blocks * 512, 64 * 1024);
+#endif
+}
+
 #ifndef _WIN32
 TEST(PlatformEnv, AFileOpenForReadingCanBeReplacedMeanwhileAndReadsOnAsItWas) {
   // As an editor saves the list: a new file renamed over the one the tool is reading. (Windows

@@ -122,6 +122,15 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
           expectNextRunSucceeds(&env);
           return;
         }
+        if (failed.rfind("reserve ", 0) == 0) {
+          // Room not reserved on the disk is no failure: the writes find it as they go.
+          EXPECT_EQ(run.exitStatus, 0);
+          EXPECT_EQ(run.out, expected_.out);
+          EXPECT_EQ(run.err, "");
+          EXPECT_TRUE(env.get("staidx0_n.mul") == expected_.pair.index);
+          EXPECT_TRUE(env.get("statics0_n.mul") == expected_.pair.data);
+          return;
+        }
         if (failed == "syncdir ." && before == "remove statics0_n.bak") {
           // The pair is on disk to stay; the backup is gone, but its removal may not be on disk,
           // so the journal that vouches for it stays, and is the file named.

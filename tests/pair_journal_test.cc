@@ -48,8 +48,7 @@ TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryChange) {
     }
   }
   // Each of these is another digest: every bit of every byte flipped, a byte more or less, zeros
-  // added at the end, and the halves of a lane's 16 bytes, the lanes of a stripe, or two stripes
-  // swapped.
+  // added at the end, and words, halves of a stripe or two stripes swapped.
   std::set<uint64_t> seen;
   std::vector<std::string> variants = {bytes,
                                        bytes + '\0',
@@ -70,16 +69,34 @@ TEST(ContentDigest, IsTheSameHowEverTheBytesAreCutAndTellsEveryChange) {
     for (size_t k = 0; k < n; ++k) std::swap(s[a + k], s[b + k]);
     return s;
   };
-  variants.push_back(swapped(0, 8, 8));    // the two words of a lane
-  variants.push_back(swapped(0, 16, 16));  // two lanes
-  variants.push_back(swapped(0, 64, 64));  // two stripes
+  variants.push_back(swapped(0, 8, 8));
+  variants.push_back(swapped(0, 16, 16));
+  variants.push_back(swapped(0, 64, 64));
   variants.push_back(swapped(64, 192, 64));
   for (const std::string& v : variants) seen.insert(digestOf(v));
   EXPECT_EQ(seen.size(), variants.size());
-  // The digests a journal holds are read by later versions: the function never changes. (These
-  // values are the digests as this version first took them.)
-  EXPECT_EQ(digestOf(""), 0x6AAE500089181FC6u);
-  EXPECT_EQ(digestOf(bytes), 0xB2AA67617D2DBFC1u);
+  // The digests a journal holds are read by later versions: the function never changes. These
+  // are XXH3's 64-bit hashes with no seed, as xxHash 0.8 gives them.
+  EXPECT_EQ(digestOf(""), 0x2D06800538D394C2u);
+  EXPECT_EQ(digestOf(bytes), 0xFD9AA0F0D62E0227u);
+}
+
+TEST(ContentDigest, NoWordOfTheDataCancelsTheBytesBeforeIt) {
+  // The digest used before XXH3 multiplied each 8-byte word with a constant xored in: where a
+  // word equalled that constant, the product was zero, and the word beside it counted for
+  // nothing, so that files of 128 bytes that differed in their first byte had the same digest.
+  // A constant of the data, at each place of the first two stripes, must not do that.
+  const uint64_t words[] = {0x452821E638D01377u, 0xBE5466CF34E90C6Cu, 0, ~0ull};
+  for (const uint64_t word : words) {
+    for (size_t at = 0; at + 8 <= 128; at += 8) {
+      std::string bytes(128, 'x');
+      for (int k = 0; k < 8; ++k) bytes[at + k] = static_cast<char>(word >> (8 * k));
+      std::string other = bytes;
+      const size_t changed = at == 0 ? 8 : 0;  // a byte outside the word
+      other[changed] = static_cast<char>(other[changed] ^ 1);
+      EXPECT_NE(digestOf(bytes), digestOf(other)) << std::hex << word << " at " << std::dec << at;
+    }
+  }
 }
 
 TEST(ContentDigest, AFileIsReadWholeOrByItsEndsForItsDigestAndOneCutShortIsAnError) {

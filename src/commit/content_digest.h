@@ -4,11 +4,9 @@
 // keeps it, so that a later run can tell the file by its bytes: after a remount, FAT and exFAT on
 // Linux give every file a new identity, and only what the disk holds still tells one file from
 // another. It must cost next to nothing beside the pass, which writes the whole data file through
-// it: four lanes each take 16 bytes of every 64 with one 64 x 64 -> 128-bit multiplication,
-// folded to 64 bits by the exclusive or of its halves, as the fastest hashes of this kind do; the
-// last stripe is filled with zeros, and the length is added at the end, so that zeros at the end
-// count. A digest that a journal holds must read the same in every later version: the function
-// never changes.
+// it. The digest is XXH3's 64-bit hash with no seed, from xxHash 0.8 (compiled in from its single
+// header): its output has been frozen since 0.8.0, and a digest that a journal holds must read
+// the same in every later version.
 //
 // It is no protection against a file made to look like another, only against a mistake.
 
@@ -32,12 +30,10 @@ class ContentDigest {
   uint64_t value() const;
 
  private:
-  static constexpr size_t kStripe = 64;
-
-  uint64_t lanes_[4];
-  uint64_t total_ = 0;
-  unsigned char pending_[kStripe];  // the start of a stripe not yet whole
-  size_t pendingBytes_ = 0;
+  // XXH3's streaming state, kept here rather than allocated, so that a digest costs no
+  // allocation; content_digest.cc checks that it fits.
+  static constexpr size_t kStateBytes = 576;
+  alignas(64) unsigned char state_[kStateBytes];
 };
 
 // A file being written whose bytes are added to *digest as they are appended.

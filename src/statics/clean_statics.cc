@@ -17,9 +17,8 @@ namespace {
 // The largest data file whose every position an int32 offset can hold.
 constexpr uint64_t kMaxDataFileSize = 0x7FFFFFFF;
 
-Status finishFile(OutputBuffer* out, WritableFile* file) {
-  Status s = out->flush();
-  if (s.ok()) s = file->sync();
+Status finishFile(WritableFile* file) {
+  Status s = file->sync();
   if (s.ok()) s = file->close();
   return s;
 }
@@ -62,6 +61,9 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
   s = pair->begin();
   if (s.ok()) s = pair->createData(&newData);
   if (!s.ok()) return s;
+  // Room for as much as the data file holds, which the new one seldom passes. Where it cannot be
+  // had, the appends find room as they go, and tell whether the new file fits.
+  newData->reserve(dataSize);
 
   // The blocks, in entry order.
   {
@@ -104,16 +106,17 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
       }
     }
     progress->entriesDone();
-    s = finishFile(&out, newData.get());
+    s = out.flush();
     if (!s.ok()) return s;
   }
   dataFile.reset();
 
-  // The new index.
+  // The new index, written before the new data file is synced: the disk takes the data file's
+  // last pieces while the index is written, and both syncs then find little left to wait for.
   s = pair->createIndex(&newIndex);
   if (s.ok()) s = newIndex->append(index.bytes(), index.size());
-  if (s.ok()) s = newIndex->sync();
-  if (s.ok()) s = newIndex->close();
+  if (s.ok()) s = finishFile(newData.get());
+  if (s.ok()) s = finishFile(newIndex.get());
   if (!s.ok()) return s;
   if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();
   return Status::OK();

@@ -60,6 +60,12 @@ class WritableFile {
   // short write.
   virtual Status append(const char* data, size_t n) = 0;
 
+  // Sets aside room on the disk for the file's first bytes bytes, without changing its size, so
+  // that the appends that follow need not find it piece by piece. Room left unwritten is given
+  // back by sync(). A hint: where the system has no such call, it does nothing; a failure (no
+  // such room, say) may be ignored, and the appends then find room as they go.
+  virtual Status reserve(uint64_t bytes) = 0;
+
   // Makes what was written durable on the storage device.
   virtual Status sync() = 0;
 

@@ -150,7 +150,31 @@ class PosixWritableFile : public WritableFile {
     return Status::OK();
   }
 
+  Status reserve(uint64_t bytes) override {
+#ifdef __linux__
+    // The blocks are allocated now, whole, where ext4 would otherwise reserve and account for
+    // each page of the file as it is written.
+    if (bytes == 0) return Status::OK();
+    reserved_ = true;
+    if (retryWhileInterrupted([&] {
+          return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+        }) != 0) {
+      return errnoStatus(path_, errno);
+    }
+#else
+    (void)bytes;
+#endif
+    return Status::OK();
+  }
+
   Status sync() override {
+    // The room reserved past what was written, even by a reservation that failed part way, is
+    // given back: a truncation to the file's own size frees the blocks past its end.
+    if (reserved_ && retryWhileInterrupted([&] {
+          return ::ftruncate(fd_, static_cast<off_t>(written_));
+        }) != 0) {
+      return errnoStatus(path_, errno);
+    }
     if (retryWhileInterrupted([&] { return ::fsync(fd_); }) != 0) return errnoStatus(path_, errno);
     return Status::OK();
   }
@@ -171,6 +195,7 @@ class PosixWritableFile : public WritableFile {
   int fd_ = -1;
   uint64_t written_ = 0;
   uint64_t kicked_ = 0;
+  bool reserved_ = false;
 };
 
 // A lock taken with flock(): the kernel drops it when the last descriptor of the open file goes,

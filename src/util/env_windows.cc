@@ -218,6 +218,10 @@ class WindowsWritableFile : public WritableFile {
     return Status::OK();
   }
 
+  // Nothing: NTFS allocates a file's clusters as it grows without the per-page accounting that
+  // the reservation spares on Linux.
+  Status reserve(uint64_t) override { return Status::OK(); }
+
   Status sync() override {
     if (!FlushFileBuffers(handle_)) return lastError(path_);
     return Status::OK();

@@ -46,6 +46,10 @@ class FaultWritableFile : public WritableFile {
     }
     return base_->append(data, n);
   }
+  Status reserve(uint64_t bytes) override {
+    if (env_->next("reserve " + path_)) return env_->fault(path_);
+    return base_->reserve(bytes);
+  }
   Status sync() override {
     if (env_->next("sync " + path_)) return env_->fault(path_);
     return base_->sync();

@@ -1,8 +1,8 @@
 // FaultEnv: an Env that passes every operation to another Env and fails the ones a test picks.
 //
-// Every operation that can fail (open, read, seek, size, create, append, sync, close, rename,
-// remove, lock, unlock, stat, the look through a link, logged as "follow", and the sync of a
-// folder, logged as "syncdir") is counted and logged.
+// Every operation that can fail (open, read, seek, size, create, append, reserve, sync, close,
+// rename, remove, lock, unlock, stat, the look through a link, logged as "follow", and the sync of
+// a folder, logged as "syncdir") is counted and logged.
 // A test first runs with no fault to learn how many operations a run makes, then runs again failing
 // each one in turn: support/operation_walk.h makes that walk.
 

@@ -51,6 +51,7 @@ class MemWritableFile : public WritableFile {
     file_->bytes.append(data, n);
     return Status::OK();
   }
+  Status reserve(uint64_t) override { return Status::OK(); }
   Status sync() override {
     file_->synced = file_->bytes;
     return Status::OK();
