@@ -107,15 +107,14 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
     }
     progress->entriesDone();
     s = out.flush();
+    if (s.ok()) s = finishFile(newData.get());
     if (!s.ok()) return s;
   }
   dataFile.reset();
 
-  // The new index, written before the new data file is synced: the disk takes the data file's
-  // last pieces while the index is written, and both syncs then find little left to wait for.
+  // The new index, created once both data files are closed.
   s = pair->createIndex(&newIndex);
   if (s.ok()) s = newIndex->append(index.bytes(), index.size());
-  if (s.ok()) s = finishFile(newData.get());
   if (s.ok()) s = finishFile(newIndex.get());
   if (!s.ok()) return s;
   if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();
