@@ -397,6 +397,20 @@ class WindowsEnv : public Env {
     if (error == EINVAL && system != 0) return errorStatus("", system).reason();
     return std::strerror(error);
   }
+
+  uint64_t nowMicros() override {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    const uint64_t ticks = static_cast<uint64_t>(now.QuadPart);
+    const uint64_t perSecond = static_cast<uint64_t>(frequency.QuadPart);
+    return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
+  }
+
+  void sleepForMicroseconds(uint64_t micros) override {
+    // Sleep counts in milliseconds; a part of one is a whole one, so that the wait is not shorter.
+    Sleep(static_cast<DWORD>((micros + 999) / 1000));
+  }
 };
 
 }  // namespace
