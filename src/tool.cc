@@ -20,10 +20,6 @@ namespace statics_clean {
 
 namespace {
 
-// Said in place of the warnings that memory ran out for once the new pair stands; built without
-// allocating, as what it replaces could not be.
-const char kWarningsLost[] = "not enough memory to show every warning; the new pair is in place";
-
 // The missing list's warning. Windows hides known extensions, so that a list made there as
 // "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete" is not named
 // ".txt": either is pointed out when it is there.
@@ -44,10 +40,8 @@ std::string listMissingWarning(Env* env, const FileNames& names, const Status& s
 Status passError(Env* env, const FileNames& names, const Status& s) {
   const bool input = s.file() == names.index || s.file() == names.data;
   if (!input || s.code() != Status::kNotFound) return s;
-  return Status(s.code(), s.file(),
-                s.reason() + " in " + env->fullPath(names.folder) + " (start " + kProgramName +
-                    " in the folder of the map files)")
-      .withOutcome(s.outcome());
+  return s.adding(" in " + env->fullPath(names.folder) + " (start " + kProgramName +
+                  " in the folder of the map files)");
 }
 
 // Warns of each listed item of which the pass found no record, once per item, at its first line,
@@ -77,9 +71,8 @@ bool stopRequested(const ToolContext& context) {
 // in place. Built and written without allocating, since the run has succeeded.
 void sayStoppedAfterCommit(int64_t deleted, Diagnostics* diagnostics) {
   char line[160];
-  std::snprintf(line, sizeof line, "%s%lld%s",
-                "interrupted after the new pair was committed; the new pair is in place (",
-                static_cast<long long>(deleted), " items deleted)");
+  std::snprintf(line, sizeof line, "%s%lld%s", kStoppedAfterCommit, static_cast<long long>(deleted),
+                " items deleted)");
   diagnostics->withoutAllocating(line);
 }
 
@@ -92,9 +85,10 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
   // that holds what no run leaves ends the run here, with nothing touched.
-  Status s = recoverOutputPair(env, names);
+  PairOutcome left = PairOutcome::kNoNewPair;
+  Status s = recoverOutputPair(env, names, &left);
   if (!s.ok()) {
-    *failure = ending(s, kNoNewPair);
+    *failure = ending(s, left, names);
     return 1;
   }
 
@@ -102,7 +96,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   if (s.code() == Status::kNotFound) {
     diagnostics->warning(s.file(), listMissingWarning(env, names, s));
   } else if (!s.ok()) {
-    *failure = ending(s, kNoNewPair);
+    *failure = ending(s, PairOutcome::kNoNewPair, names);
     return 1;
   } else if (list.empty()) {
     diagnostics->warning(names.list, "holds no item ID; nothing will be deleted");
@@ -121,7 +115,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   s = cleanStatics(names, options, &summary);
   if (!s.ok()) {
     console.endLine();
-    *failure = passError(env, names, s);
+    *failure = ending(passError(env, names, s), summary.left, names);
     return 1;
   }
   // From here the new pair stands, and the run has succeeded whatever follows.
@@ -143,9 +137,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
       return 0;
     }
     if (consoleError != 0) {
-      diagnostics->warning("standard output",
-                           env->streamError(consoleError) +
-                               "; the new pair is in place, but its count could not be shown");
+      diagnostics->warning("standard output", countNotShown(env->streamError(consoleError)));
     }
     warnOfItemsNotFound(list, summary.droppedItems, names.list, diagnostics);
   } catch (const std::bad_alloc&) {
@@ -179,8 +171,7 @@ int runTool(const ToolContext& context) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
     // catches what is left, such as a message that could not be built. A run whose pair stands
     // (status 0, set once the steps are done) has succeeded all the same.
-    diagnostics.withoutAllocating(status == 0 ? kWarningsLost
-                                              : "not enough memory; no new pair was written");
+    diagnostics.withoutAllocating(status == 0 ? kWarningsLost : kOutOfMemoryNoNewPair);
   }
   if (lock != nullptr) {
     try {

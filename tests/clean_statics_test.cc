@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commit/outcomes.h"
 #include "console.h"
 #include "diagnostics.h"
 #include "statics/clean_statics.h"
@@ -25,6 +26,7 @@ namespace {
 struct PassRun {
   Status status;
   CleanSummary summary;
+  std::string error;  // the line a run that failed so ends with, what became of the pair said
   std::string out;
   std::vector<std::string> warnings;
 };
@@ -46,7 +48,9 @@ PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = kPassB
   options.writeBufferSize = writeBuffer;
   options.interrupted = stop;
   PassRun run;
-  run.status = cleanStatics(FileNames("."), options, &run.summary);
+  const FileNames names(".");
+  run.status = cleanStatics(names, options, &run.summary);
+  if (!run.status.ok()) run.error = diagnosticLine(ending(run.status, run.summary.left, names));
   console.flush();
   run.out = out.contents();
   run.warnings = reporter.warnings;
@@ -190,7 +194,7 @@ TEST(CleanStatics, EarlyEndsPrintNothingAndCreateNothing) {
     std::set<std::string> before = env.names();
     PassRun run = pass(&env, {1});
     EXPECT_EQ(run.status.code(), c.code);
-    EXPECT_EQ(diagnosticLine(run.status), c.error);
+    EXPECT_EQ(run.error, c.error);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(env.names(), before);
   }
@@ -608,11 +612,10 @@ TEST(CleanStatics, ADataFileCutShortDuringTheRunFailsItAndKeepsTheEarlierPair) {
       env.put("staidx0_n.mul", "earlier index");
       PassRun run = pass(&env, pair.ids, readBuffer);
       EXPECT_EQ(run.status.code(), Status::kCorrupt);
-      EXPECT_EQ(diagnosticLine(run.status), "statics-clean: statics0.mul: entry " +
-                                                std::to_string(first) + ": the file ends at byte " +
-                                                std::to_string(cut) +
-                                                ", before the end of a block its index names; no "
-                                                "new pair was written\n");
+      EXPECT_EQ(run.error, "statics-clean: statics0.mul: entry " + std::to_string(first) +
+                               ": the file ends at byte " + std::to_string(cut) +
+                               ", before the end of a block its index names; no "
+                               "new pair was written\n");
       EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
       EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
       EXPECT_EQ(env.names(), kPairAndOutputNames);

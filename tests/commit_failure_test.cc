@@ -29,6 +29,7 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
     const char* trigger;  // the first operation that fails
     int occurrence;       // of the trigger in the run, from 1
     const char* reason;
+    Status::Cause cause;
     std::string err;  // all the run says
     std::vector<std::string> leftNames;
   };
@@ -38,6 +39,7 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
        "rename statics0_n.mul.tmp statics0_n.mul",
        1,
        "Read-only file system",
+       Status::Cause::kNoPermission,
        "statics-clean: statics0_n.mul: Read-only file system\n" + lockLeft +
            "statics-clean: statics0_n.bak: Read-only file system; staidx0_n.mul stands without "
            "its data file, which is kept as statics0_n.bak; the next run puts it back\n",
@@ -48,6 +50,7 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
        "rename staidx0_n.mul.tmp staidx0_n.mul",
        1,
        "Input/output error",
+       Status::Cause::kDeviceError,
        "statics-clean: staidx0_n.mul: Input/output error\n" + lockLeft +
            "statics-clean: statics0_n.bak: Input/output error; statics0_n.mul is the new data "
            "file, beside the earlier staidx0_n.mul; the next run puts the earlier one back from "
@@ -59,6 +62,7 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
        "rename staidx0_n.mul.tmp staidx0_n.mul",
        1,
        "Input/output error",
+       Status::Cause::kDeviceError,
        "statics-clean: staidx0_n.mul: Input/output error\n" + lockLeft +
            "statics-clean: statics0_n.mul: Input/output error; statics0_n.mul is a new data file "
            "without its index; the next run removes it\n",
@@ -68,6 +72,7 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
        "syncdir .",
        4,
        "Read-only file system",
+       Status::Cause::kNoPermission,
        "statics-clean: .: cannot sync the folder: Read-only file system\n" + lockLeft +
            "statics-clean: statics0_n.bak: Read-only file system; statics0_n.mul is the new data "
            "file, beside the earlier staidx0_n.mul; the next run puts the earlier one back from "
@@ -79,6 +84,7 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
        "rename statics0_n.mul statics0_n.bak",
        1,
        "Read-only file system",
+       Status::Cause::kNoPermission,
        "statics-clean: statics0_n.mul: Read-only file system\n" + lockLeft +
            "statics-clean: staidx0_n.mul.tmp: Read-only file system; no new pair was written\n",
        {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
@@ -94,7 +100,7 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
     RunResult run;
     {
       FaultEnv failing(&disk);
-      failing.failWith(c.reason);
+      failing.failWith(c.reason, c.cause);
       failing.inject(FaultEnv::Mode::kDiskFailsFrom, k);
       run = runToolIn(&failing);
     }
@@ -118,6 +124,34 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
     EXPECT_EQ(next.exitStatus, 0) << next.err;
     EXPECT_EQ(disk.names(), kInputAndOutputNames);
   }
+}
+
+TEST(CommitFailure, ADiskThatFailsOnceTheBackupIsRemovedNamesTheJournalThatStays) {
+  // Every call fails with EIO from the folder's sync that follows the backup's removal on: the
+  // new pair stands, the backup is gone, and what stays for the next run is the journal (and the
+  // lock's file), which the warnings name.
+  const std::vector<std::string> log = operationsOf(smallInputs(true));
+  const int k = operationNumber(log, "remove statics0_n.bak", 1) + 1;
+  ASSERT_GT(k, 1);
+  ASSERT_EQ(log[k - 1], "syncdir .");
+  MemEnv disk = smallInputs(true);
+  RunResult run;
+  {
+    FaultEnv failing(&disk);
+    failing.failWith("Input/output error", Status::Cause::kDeviceError);
+    failing.inject(FaultEnv::Mode::kCrash, k);
+    run = runToolIn(&failing);
+  }
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.out.find("items deleted!"), std::string::npos);
+  EXPECT_EQ(run.err,
+            "statics-clean: statics-clean.journal: cannot be removed; the next run removes it\n"
+            "statics-clean: statics-clean.lock: cannot be removed; the next run removes it\n");
+  EXPECT_FALSE(disk.has("statics0_n.bak"));
+  EXPECT_TRUE(disk.has("statics-clean.journal"));
+  RunResult next = runToolIn(&disk);
+  EXPECT_EQ(next.exitStatus, 0) << next.err;
+  EXPECT_EQ(disk.names(), kInputAndOutputNames);
 }
 
 }  // namespace

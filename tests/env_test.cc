@@ -21,8 +21,11 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #endif
@@ -207,6 +210,10 @@ TEST(PlatformEnv, FileInfoTellsOfTheReadOnlyAttributeAndOfAFileHeldByAnotherProg
   ASSERT_TRUE(env->fileInfo(dir.file("held"), &info).ok());
   EXPECT_TRUE(info.inUse);
   EXPECT_EQ(info.kind, FileKind::kRegular);
+  // Its removal fails for that cause, in Windows' words as the Env words them.
+  Status s = env->removeFile(dir.file("held"));
+  EXPECT_EQ(s.cause(), Status::Cause::kHeldByAnotherProgram) << diagnosticLine(s);
+  EXPECT_EQ(s.reason(), "File is in use by another program");
   CloseHandle(viewer);
   ASSERT_TRUE(env->fileInfo(dir.file("held"), &info).ok());
   EXPECT_FALSE(info.inUse);
@@ -217,6 +224,60 @@ TEST(PlatformEnv, FileInfoTellsOfTheReadOnlyAttributeAndOfAFileHeldByAnotherProg
   ASSERT_TRUE(env->fileInfo(dir.file("held"), &info).ok());
   EXPECT_FALSE(info.inUse);
   CloseHandle(viewer);
+}
+#endif
+
+#ifndef _WIN32
+// Sets a resource limit of the process for a scope, and puts the earlier one back.
+class ScopedLimit {
+ public:
+  ScopedLimit(int resource, rlim_t soft) : resource_(resource) {
+    ::getrlimit(resource_, &before_);
+    struct rlimit lower = before_;
+    lower.rlim_cur = soft;
+    ok_ = ::setrlimit(resource_, &lower) == 0;
+  }
+  ~ScopedLimit() { ::setrlimit(resource_, &before_); }
+  bool ok() const { return ok_; }
+
+ private:
+  int resource_;
+  struct rlimit before_;
+  bool ok_;
+};
+
+TEST(PlatformEnv, AFailureCarriesTheCauseOfItsErrnoAndTheSystemsWords) {
+  TempDir dir;
+  Env* env = Env::Default();
+  {
+    // A file-size limit: the write past it fails with EFBIG (SIGXFSZ ignored, as the tool's
+    // caller may have it).
+    auto* const before = std::signal(SIGXFSZ, SIG_IGN);
+    ScopedLimit limit(RLIMIT_FSIZE, 4);
+    ASSERT_TRUE(limit.ok());
+    std::unique_ptr<WritableFile> file;
+    ASSERT_TRUE(env->createWritable(dir.file("big"), &file).ok());
+    Status s = file->append("0123456789", 10);
+    EXPECT_EQ(s.code(), Status::kIoError);
+    EXPECT_EQ(s.cause(), Status::Cause::kFileTooLarge) << diagnosticLine(s);
+    EXPECT_EQ(s.reason(), std::strerror(EFBIG));
+    std::signal(SIGXFSZ, before);
+  }
+  {
+    // No descriptor left for the process: EMFILE. (The folder's sync opens the folder and makes
+    // no file object first, whose construction the sanitizers' checks would want a descriptor
+    // for.)
+    ScopedLimit limit(RLIMIT_NOFILE, 0);
+    ASSERT_TRUE(limit.ok());
+    Status s = env->syncFolder(dir.path());
+    EXPECT_EQ(s.cause(), Status::Cause::kTooManyOpenFiles) << diagnosticLine(s);
+    EXPECT_EQ(s.reason(), std::strerror(EMFILE));
+  }
+  // A missing file has its own code, and no cause to advise on.
+  std::unique_ptr<ReadableFile> file;
+  Status s = env->openReadable(dir.file("missing"), &file);
+  EXPECT_EQ(s.code(), Status::kNotFound);
+  EXPECT_EQ(s.cause(), Status::Cause::kNone);
 }
 #endif
 

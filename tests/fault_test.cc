@@ -123,11 +123,14 @@ TEST_P(FaultWalk, EachOperationFailedOnceLeavesTheNewPairOrTheEarlierOne) {
           return;
         }
         if (failed == "syncdir ." && before == "remove statics0_n.bak") {
-          // The pair is on disk to stay; the backup's removal may not be, so the journal stays too.
+          // The pair is on disk to stay; the backup is gone, but its removal may not be on disk,
+          // so the journal that vouches for it stays, and is the file named.
           EXPECT_EQ(run.exitStatus, 0);
           EXPECT_EQ(run.out, expected_.out);
           EXPECT_EQ(run.err,
-                    "statics-clean: statics0_n.bak: cannot be removed; the next run removes it\n");
+                    "statics-clean: statics-clean.journal: cannot be removed; the next run removes "
+                    "it\n");
+          EXPECT_FALSE(env.has("statics0_n.bak"));
           EXPECT_TRUE(env.has("statics-clean.journal"));
           expectNextRunSucceeds(&env);
           return;

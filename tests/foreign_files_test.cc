@@ -259,6 +259,47 @@ TEST(UnreplaceableOutputs, AJournalThatCannotBeWrittenSaysWhatToDoAndLeavesTheFo
   }
 }
 
+TEST(UnreplaceableOutputs, TheAdviceGoesByTheCauseOfAFailureNotByItsWords) {
+  // The system's words may be another C library's, or translated: the advice follows the cause
+  // the Env gave, and words alone give none.
+  const std::string noPair = "; no new pair was written";
+  struct Case {
+    const char* reason;
+    Status::Cause cause;
+    std::string advice;  // after the outcome
+  };
+  const Case cases[] = {
+      {"Kein Speicherplatz mehr auf dem Ger\xC3\xA4t", Status::Cause::kNoSpace,
+       " (make room on the disk and run again)"},
+      {"Datei zu gro\xC3\x9F", Status::Cause::kFileTooLarge,
+       " (raise the limit on the size of your files and run again)"},
+      {"Keine Berechtigung", Status::Cause::kNoPermission,
+       " (run the tool in a folder you may write to)"},
+      {"Zu viele offene Dateien", Status::Cause::kTooManyOpenFiles,
+       " (close other programs and run again)"},
+      {"Eingabe-/Ausgabefehler", Status::Cause::kDeviceError, " (check the disk and run again)"},
+      {"File is in use by another program", Status::Cause::kHeldByAnotherProgram, ""},
+      {"No space left on device", Status::Cause::kNone, ""},
+  };
+  const int at =
+      operationNumber(operationsOf(smallInputs(true)), "create statics-clean.journal", 1);
+  ASSERT_GT(at, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    MemEnv env = smallInputs(true);
+    RunResult run;
+    {
+      FaultEnv failing(&env);
+      failing.failWith(c.reason, c.cause);
+      failing.inject(FaultEnv::Mode::kFailOne, at);
+      run = runToolIn(&failing);
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "statics-clean: statics-clean.journal: " + std::string(c.reason) + noPair +
+                           c.advice + "\n");
+  }
+}
+
 TEST(UnreplaceableOutputs, ALeftoverThatCannotBeRemovedIsRefusedBeforeAnythingIsTouched) {
   // A killed run's leftovers with the read-only attribute (the folder copied from a disc or an
   // archive), or held by another program: the recovery would stop half way at each run, so none

@@ -103,12 +103,13 @@ const Row kRows[] = {
      finishCommitStep, PairState::kClean},
 };
 
+// The rows are in the enum's order. REQUIRES: state is not kForeign.
+static_assert(sizeof kRows / sizeof kRows[0] == static_cast<size_t>(PairState::kForeign));
+
 const Row& rowOf(PairState state) {
-  for (const Row& row : kRows) {
-    if (row.state == state) return row;
-  }
-  assert(false);
-  return kRows[0];
+  const Row& row = kRows[static_cast<int>(state)];
+  assert(row.state == state);
+  return row;
 }
 
 // What stands under one name.
@@ -152,34 +153,6 @@ Status isRecorded(Env* env, const Look& l, const RecordedFile& recorded, bool re
     return Status::OK();
   }
   return isRecordedFile(env, *l.path, l.info, recorded, same);
-}
-
-// Refuses, before recovery moves or removes anything, a file it would have to move or remove and
-// cannot: on Windows one with the read-only attribute (copied from a disc or an archive, say) or
-// one another program holds. A recovery that went ahead would stop half way, and every run after
-// it at the same file.
-Status checkRecoverable(Env* env, const FileNames& names, const FolderReading& reading) {
-  std::vector<const std::string*> touched = names.inRoles(kTemporary | kJournal);
-  touched.push_back(&reading.backup);
-  if (reading.state == PairState::kNewDataInPlace) touched.push_back(&names.newData);
-  for (const std::string* path : touched) {
-    FileInfo info;
-    Status s = env->fileInfo(*path, &info);
-    if (s.code() == Status::kNotFound) continue;
-    if (!s.ok()) return s;
-    if (info.readOnly) return readOnlyLeftover(*path);
-    if (info.inUse) return heldByAnotherProgram(*path);
-  }
-  return Status::OK();
-}
-
-// A step of recovery failed: the failure, and what the folder holds now, as read after it.
-Status recoveryFailed(Env* env, const FileNames& names, const Status& failure, PairState before,
-                      bool hadEarlierData) {
-  FolderReading now;
-  const PairState state =
-      readFolder(env, names, &now).ok() && now.state != PairState::kForeign ? now.state : before;
-  return failure.withOutcome(pairOutcome(names, state, hadEarlierData));
 }
 
 }  // namespace
@@ -295,6 +268,30 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool
   return Status::OK();
 }
 
+PairOutcome outcomeIn(PairState state, bool hadEarlierData) {
+  switch (state) {
+    case PairState::kEarlierAside: return PairOutcome::kLeftEarlierDataAside;
+    case PairState::kNewDataInPlace:
+      return hadEarlierData ? PairOutcome::kLeftNewDataBesideEarlierIndex
+                            : PairOutcome::kLeftNewDataWithoutIndex;
+    case PairState::kNewPairInPlace: return PairOutcome::kLeftNewPairInPlace;
+    default: return PairOutcome::kLeftNoNewPair;
+  }
+}
+
+Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool earlierOutputs) {
+  for (const std::string* path : paths) {
+    FileInfo info;
+    Status s = env->fileInfo(*path, &info);
+    if (s.code() == Status::kNotFound) continue;
+    if (!s.ok()) return s;
+    if (info.kind != FileKind::kRegular) return notWrittenByTool(*path, info.kind);
+    if (info.readOnly) return readOnly(*path, earlierOutputs);
+    if (info.inUse) return heldByAnotherProgram(*path);
+  }
+  return Status::OK();
+}
+
 Status removeTemporaries(Env* env, const FileNames& names, bool data, bool index) {
   Status s;
   if (index) s = removeIfPresent(env, names.tempIndex);
@@ -316,9 +313,9 @@ Status finishCommit(Env* env, const FileNames& names, const std::string* backup)
 }
 
 Status syncFolder(Env* env, const FileNames& names) {
+  // Allocates nothing when it succeeds, as the commit's last steps must.
   Status s = env->syncFolder(names.folder);
-  if (s.ok()) return s;
-  return Status(s.code(), s.file(), "cannot sync the folder: " + s.reason());
+  return s.ok() ? s : s.prefixed("cannot sync the folder: ");
 }
 
 void assertFolderIn(Env* env, const FileNames& names, PairState state) {
@@ -345,13 +342,16 @@ void assertFolderIn(Env* env, const FileNames& names, PairState state) {
 #endif
 }
 
-Status recoverOutputPair(Env* env, const FileNames& names) {
+Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left) {
   FolderReading reading;
   Status s = readFolder(env, names, &reading);
   if (!s.ok()) return s;
   if (reading.state == PairState::kForeign) return reading.foreign;
   if (reading.state == PairState::kClean) return Status::OK();
-  s = checkRecoverable(env, names, reading);
+  std::vector<const std::string*> touched = names.inRoles(kTemporary | kJournal);
+  touched.push_back(&reading.backup);
+  if (reading.state == PairState::kNewDataInPlace) touched.push_back(&names.newData);
+  s = checkMovable(env, touched, false);
   if (!s.ok()) return s;
   // Each step takes the folder to the next state of the table, and is on disk before the next
   // begins. What the first reading proved holds for the steps after it: they only remove and
@@ -360,7 +360,13 @@ Status recoverOutputPair(Env* env, const FileNames& names) {
   for (PairState state = reading.state; state != PairState::kClean;) {
     const Row& row = rowOf(state);
     s = row.recover(env, names, reading);
-    if (!s.ok()) return recoveryFailed(env, names, s, state, hadEarlierData);
+    if (!s.ok()) {
+      // What the folder holds now, as read after the failure.
+      FolderReading now;
+      if (readFolder(env, names, &now).ok() && now.state != PairState::kForeign) state = now.state;
+      if (left != nullptr) *left = outcomeIn(state, hadEarlierData);
+      return s;
+    }
     state = row.after;
     assertFolderIn(env, names, state);
   }

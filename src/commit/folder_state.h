@@ -32,7 +32,9 @@
 #define STATICS_CLEAN_COMMIT_FOLDER_STATE_H_
 
 #include <string>
+#include <vector>
 
+#include "commit/outcomes.h"
 #include "commit/pair_journal.h"
 #include "file_names.h"
 #include "util/env.h"
@@ -40,7 +42,7 @@
 
 namespace statics_clean {
 
-// The states, in the order a commit goes through them (the rows in folder_state.cc).
+// The states, in the order a commit goes through them (the rows in folder_state.cc, in this order).
 enum class PairState {
   kClean,           // nothing of a run's
   kJournalOnly,     // a journal, beside the earlier pair
@@ -90,9 +92,19 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool
 // Reads the folder and recovers from what a failed, killed or powerless run left, down to
 // kClean. In kForeign, touches nothing and returns the error that names what was found (code
 // kForeign); so too, with code kIoError, when a file it would move or remove is read-only or in
-// use. Any other error means a step could not be made: what is left is still a state of the
-// table, which the error's last clause describes, and which the next run recovers from.
-Status recoverOutputPair(Env* env, const FileNames& names);
+// use. Any other error means that the folder could not be read, or that a step could not be
+// made: then what is left is still a state of the table, which the next run recovers from, and
+// *left (if not null) is set to what it holds for the user (outcomeIn).
+Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left = nullptr);
+
+// What the folder holds for the user when a step that was to put the earlier pair back failed in
+// state.
+PairOutcome outcomeIn(PairState state, bool hadEarlierData);
+
+// Refuses, before anything is moved or removed, a file under one of paths that is no regular file
+// or that the platform would not let the tool replace or remove (on Windows: read-only, or held by
+// another program), where a commit or recovery would stop half way, and every run after it.
+Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool earlierOutputs);
 
 // The steps that recovery and a run's own replacement share (the rows use them):
 //   removeTemporaries: the temporaries named go (each one present), before the journal that shows

@@ -2,68 +2,66 @@
 
 namespace statics_clean {
 
-const char kNothingDone[] = "nothing was done";
-const char kNoNewPair[] = "no new pair was written";
-const char kNewPairInPlace[] = "the new pair is in place";
-const char kNewPairMayBeUndone[] = "the new pair is in place, but a power cut may undo it";
-const char kNextRunRemovesIt[] = "the next run removes it";
+const char kWarningsLost[] = "not enough memory to show every warning; the new pair is in place";
+const char kOutOfMemoryNoNewPair[] = "not enough memory; no new pair was written";
+const char kStoppedAfterCommit[] =
+    "interrupted after the new pair was committed; the new pair is in place (";
 
 namespace {
+
+const char kNothingDone[] = "nothing was done";
+const char kNoNewPair[] = "no new pair was written";
 
 std::string nothingDone(const char* what) { return std::string(kNothingDone) + " (" + what + ")"; }
 
 const char kMoveItAway[] = "move it away and run again";
 
-}  // namespace
-
-Status ending(const Status& failure, const std::string& outcome) {
-  const std::string advice = adviceFor(failure.reason());
-  return failure.withOutcome(advice.empty() ? outcome : outcome + " (" + advice + ")");
-}
-
-std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlierData) {
-  switch (state) {
-    case PairState::kEarlierAside:
+std::string clause(PairOutcome outcome, const FileNames& names) {
+  switch (outcome) {
+    case PairOutcome::kNothingDone: return kNothingDone;
+    case PairOutcome::kNoNewPair:
+    case PairOutcome::kLeftNoNewPair: return kNoNewPair;
+    case PairOutcome::kNewPairMayBeUndone:
+      return "the new pair is in place, but a power cut may undo it";
+    case PairOutcome::kLeftEarlierDataAside:
       return names.newIndex + " stands without its data file, which is kept as " +
              names.dataBackup + "; the next run puts it back";
-    case PairState::kNewDataInPlace:
-      if (!hadEarlierData) {
-        return names.newData + " is a new data file without its index; the next run removes it";
-      }
+    case PairOutcome::kLeftNewDataBesideEarlierIndex:
       return names.newData + " is the new data file, beside the earlier " + names.newIndex +
              "; the next run puts the earlier one back from " + names.dataBackup;
-    case PairState::kNewPairInPlace: return kNewPairInPlace;
-    default: return kNoNewPair;
+    case PairOutcome::kLeftNewDataWithoutIndex:
+      return names.newData + " is a new data file without its index; the next run removes it";
+    case PairOutcome::kLeftNewPairInPlace: return "the new pair is in place";
   }
+  return kNoNewPair;
 }
 
-std::string adviceFor(const std::string& reason) {
-  const struct {
-    const char* reason;
-    const char* advice;
-  } kAdvice[] = {
-      {"No space left on device", "make room on the disk and run again"},
-      {"Disk quota exceeded", "make room on the disk and run again"},
-      {"File too large", "raise the limit on the size of your files and run again"},
-      {"Permission denied", "run the tool in a folder you may write to"},
-      {"Operation not permitted", "run the tool in a folder you may write to"},
-      {"Read-only file system", "run the tool in a folder you may write to"},
-      {"Too many open files", "close other programs and run again"},
-      {"Too many open files in system", "close other programs and run again"},
-      {"Input/output error", "check the disk and run again"},
-  };
-  // The reason alone, or after what the tool says of the step ("entry 7: ", "cannot sync the
-  // folder: ").
-  for (const auto& a : kAdvice) {
-    const std::string said = a.reason;
-    if (reason == said) return a.advice;
-    const std::string after = ": " + said;
-    if (reason.size() > after.size() &&
-        reason.compare(reason.size() - after.size(), after.size(), after) == 0) {
-      return a.advice;
-    }
+}  // namespace
+
+Status ending(const Status& failure, PairOutcome outcome, const FileNames& names) {
+  // A folder left for the next run to put right is told with what the next run does: no advice.
+  const bool left = outcome >= PairOutcome::kLeftNoNewPair;
+  const char* advice = left ? nullptr : adviceFor(failure.cause());
+  const std::string said = clause(outcome, names);
+  return failure.withOutcome(advice == nullptr ? said : said + " (" + advice + ")");
+}
+
+std::string countNotShown(const std::string& reason) {
+  return reason + "; the new pair is in place, but its count could not be shown";
+}
+
+const char* adviceFor(Status::Cause cause) {
+  switch (cause) {
+    case Status::Cause::kNoSpace: return "make room on the disk and run again";
+    case Status::Cause::kFileTooLarge:
+      return "raise the limit on the size of your files and run again";
+    case Status::Cause::kNoPermission: return "run the tool in a folder you may write to";
+    case Status::Cause::kTooManyOpenFiles: return "close other programs and run again";
+    case Status::Cause::kDeviceError: return "check the disk and run again";
+    case Status::Cause::kHeldByAnotherProgram:
+    case Status::Cause::kNone: break;
   }
-  return std::string();
+  return nullptr;
 }
 
 const char* describeKind(FileKind kind) {
@@ -95,25 +93,22 @@ Status inputLinkedToOutput(const std::string& input, const std::string& output) 
       .withOutcome(nothingDone("put a copy of the file there instead of a link, and run again"));
 }
 
-Status readOnlyOutput(const std::string& path) {
+Status readOnly(const std::string& path, bool earlierOutput) {
   return Status(Status::kIoError, path, "is read-only")
-      .withOutcome(nothingDone("clear its read-only attribute, or move it away, and run again"));
-}
-
-Status readOnlyLeftover(const std::string& path) {
-  return Status(Status::kIoError, path, "is read-only")
-      .withOutcome(nothingDone("clear its read-only attribute and run again"));
+      .withOutcome(nothingDone(earlierOutput
+                                   ? "clear its read-only attribute, or move it away, and run again"
+                                   : "clear its read-only attribute and run again"));
 }
 
 Status heldByAnotherProgram(const std::string& path) {
-  return Status(Status::kIoError, path, "is in use by another program")
+  return Status(Status::kIoError, path, "is in use by another program",
+                Status::Cause::kHeldByAnotherProgram)
       .withOutcome(nothingDone("close that program and run again"));
 }
 
-Status journalNotWritten(const Status& failure) { return ending(failure, kNoNewPair); }
-
 Status leftBehind(const Status& failure, const std::string& path) {
-  return Status(failure.code(), path, "cannot be removed").withOutcome(kNextRunRemovesIt);
+  return Status(failure.code(), path, "cannot be removed", failure.cause())
+      .withOutcome("the next run removes it");
 }
 
 }  // namespace statics_clean

@@ -1,52 +1,51 @@
-// What the tool says of the pair: the clauses that end a message with what became of it, the
-// words for a file under one of its names that it will not move or remove, or cannot, and the
-// advice that goes with a reason the system gave. Each function returns the Status a run ends
-// with (or warns with), its outcome said; the driver puts "statics-clean: " before it.
-//
-// The clauses, one for each outcome a user must tell apart:
-//   "nothing was done"                 the run stopped before it changed anything: the folder
-//                                      is as it was, and the user must act (the message says how)
-//   "no new pair was written"          the run stopped without putting its new pair in place;
-//                                      an earlier pair is as it was
-//   "the new pair is in place"         the run's new pair stands
-//   "the new pair is in place, but a power cut may undo it"
-//                                      it stands, but the disk did not confirm it
-//   "the next run removes it"          a file the run used on its way stays until the next run
-// and, when a step that was to put the earlier pair back failed, the pair the folder holds
-// (pairOutcome).
+// What the tool says of the pair: what became of it when a run ended early, the words for a file
+// under one of its names that it will not move or remove, or cannot, and the advice that goes
+// with the cause of a failure. Every clause that says what became of the pair is worded here and
+// nowhere else: the commit, recovery and the pass return a PairOutcome, and the driver has it
+// worded once (ending) in the error the run ends with; the driver puts "statics-clean: " before
+// it.
 
 #ifndef STATICS_CLEAN_COMMIT_OUTCOMES_H_
 #define STATICS_CLEAN_COMMIT_OUTCOMES_H_
 
 #include <string>
 
-#include "commit/folder_state.h"
 #include "file_names.h"
 #include "util/env.h"
 #include "util/status.h"
 
 namespace statics_clean {
 
-extern const char kNothingDone[];
-extern const char kNoNewPair[];
-extern const char kNewPairInPlace[];
-extern const char kNewPairMayBeUndone[];
-extern const char kNextRunRemovesIt[];
+// What became of the pair, one for each outcome a user must tell apart (the words are in
+// outcomes.cc, "no new pair was written" and the others):
+enum class PairOutcome {
+  kNothingDone,         // the run stopped before it changed anything; the user must act
+  kNoNewPair,           // an earlier pair is as it was
+  kNewPairMayBeUndone,  // the new pair stands, but the disk did not confirm it
+  // A step that was to put the earlier pair back failed: the folder holds a state of the
+  // commit's, which the next run puts right, as the words say; no advice follows them.
+  kLeftNoNewPair,
+  kLeftEarlierDataAside,  // the earlier index alone, its data file kept as the backup
+  kLeftNewDataBesideEarlierIndex,
+  kLeftNewDataWithoutIndex,
+  kLeftNewPairInPlace,
+};
 
-// The failure, with its outcome said (Status::withOutcome), and after it, in brackets, the advice
-// for the failure's reason, if it has one.
-Status ending(const Status& failure, const std::string& outcome);
+// The failure the run ends with: its outcome worded after it, and, unless the outcome says what
+// to do itself, the advice for its cause in brackets. A failure whose outcome was said when it was
+// made (the refusals below) keeps it.
+Status ending(const Status& failure, PairOutcome outcome, const FileNames& names);
 
-// What the folder holds for the user when a step that was to put the earlier pair back failed in
-// state, as a clause: "no new pair was written" up to kCommitReady, "the new pair is in place" in
-// kNewPairInPlace, and in between where the earlier data file is and what the next run does
-// about it. It says what to do itself: no advice follows it.
-std::string pairOutcome(const FileNames& names, PairState state, bool hadEarlierData);
+// The advice for a failure the system gave cause for ("make room on the disk and run again" for
+// kNoSpace); null when the cause has none.
+const char* adviceFor(Status::Cause cause);
 
-// The advice for a failure with the system's reason, as worded by the Env ("make room on the
-// disk and run again" for "No space left on device"), alone or after what the tool says of the
-// step; empty when the reason has none.
-std::string adviceFor(const std::string& reason);
+// Lines said once the new pair stands, built without allocating, and the warning of a count that
+// could not be shown.
+extern const char kWarningsLost[];          // memory ran out for the warnings after the commit
+extern const char kOutOfMemoryNoNewPair[];  // memory ran out for the error itself
+extern const char kStoppedAfterCommit[];    // a stop came too late; "N items deleted)" follows
+std::string countNotShown(const std::string& reason);
 
 // "a directory", "a symbolic link", ...
 const char* describeKind(FileKind kind);
@@ -69,12 +68,7 @@ Status inputLinkedToOutput(const std::string& input, const std::string& output);
 // killed run's leftover); an earlier output that is read-only, which may also be moved away; a
 // leftover that is read-only (copied from a disc or an archive, say), which recovery needs.
 Status heldByAnotherProgram(const std::string& path);
-Status readOnlyOutput(const std::string& path);
-Status readOnlyLeftover(const std::string& path);
-
-// The journal could not be written (a full disk, a folder the user may not write): the failure,
-// ending with "no new pair was written" (and the advice for its reason).
-Status journalNotWritten(const Status& failure);
+Status readOnly(const std::string& path, bool earlierOutput);
 
 // A file the run used on its way, which it could not remove once its work was done: "cannot be
 // removed; the next run removes it", with the failure's code.

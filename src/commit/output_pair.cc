@@ -40,18 +40,6 @@ Status checkInputNotLinkedToOutput(Env* env, const FileNames& names, const std::
   return Status::OK();
 }
 
-// Refuses an earlier output that steps 4 to 6 could not replace, while nothing is written.
-Status checkReplaceable(Env* env, const std::string& output) {
-  FileInfo info;
-  Status s = env->fileInfo(output, &info);
-  if (s.code() == Status::kNotFound) return Status::OK();
-  if (!s.ok()) return s;
-  if (info.kind != FileKind::kRegular) return notWrittenByTool(output, info.kind);
-  if (info.readOnly) return readOnlyOutput(output);
-  if (info.inUse) return heldByAnotherProgram(output);
-  return Status::OK();
-}
-
 }  // namespace
 
 OutputPair::OutputPair(Env* env, const FileNames& names, Reporter* reporter)
@@ -70,19 +58,18 @@ Status OutputPair::begin() {
     Status s = checkInputNotLinkedToOutput(env_, names_, *input);
     if (!s.ok()) return s;
   }
-  for (const std::string* output : names_.inRoles(kOutput)) {
-    Status s = checkReplaceable(env_, *output);
-    if (!s.ok()) return s;
-  }
+  // An earlier output that steps 4 to 6 could not replace is refused while nothing is written.
+  Status s = checkMovable(env_, names_.inRoles(kOutput), true);
+  if (!s.ok()) return s;
   // 1. The journal, on disk with its name before any temporary exists. It is the run's first
   //    file of its own in the folder: where the disk is full, or the folder may not be written,
   //    this is where the run finds out, and says what to do.
-  Status s = env_->createWritable(names_.journal, &journal_);
-  if (!s.ok()) return journalNotWritten(s);
+  s = env_->createWritable(names_.journal, &journal_);
+  if (!s.ok()) return s;
   state_ = PairState::kJournalOnly;  // the journal is there, to be removed if what follows fails
   s = journal_->append(kJournalHeader, std::strlen(kJournalHeader));
   if (s.ok()) s = journal_->sync();
-  if (!s.ok()) return journalNotWritten(s);
+  if (!s.ok()) return s;
   s = syncFolder(env_, names_);
   if (s.ok()) enter(PairState::kJournalOnly);
   return s;
@@ -118,15 +105,15 @@ void OutputPair::abandon() {
   state_ = s.ok() ? PairState::kClean : PairState::kForeign;  // else left to the next run
 }
 
-Status OutputPair::undo(const Status& failure, bool hadEarlierData) {
+Status OutputPair::undo(const Status& failure, bool hadEarlierData, PairOutcome* left) {
   // The earlier index is still in place: recovery puts the earlier pair back. Where it cannot
   // even read the folder, the folder is where this run left it.
-  Status undone = recoverOutputPair(env_, names_);
-  undone = undone.withOutcome(pairOutcome(names_, state_, hadEarlierData));
+  *left = outcomeIn(state_, hadEarlierData);
+  Status undone = recoverOutputPair(env_, names_, left);
   if (undone.ok()) {
-    Status failed = ending(failure, kNoNewPair);
+    *left = PairOutcome::kNoNewPair;
     state_ = PairState::kClean;
-    return failed;
+    return failure;
   }
   // A state of the table that this object no longer follows: the next run recovers from it. The
   // user is told of both failures: what failed first, and, last, where the undo left the pair.
@@ -135,9 +122,10 @@ Status OutputPair::undo(const Status& failure, bool hadEarlierData) {
   return undone;
 }
 
-Status OutputPair::commit(Status* warning) {
+Status OutputPair::commit(Status* warning, PairOutcome* left) {
   assert(state_ == PairState::kWriting && data_.created && index_.created);
   *warning = Status::OK();
+  *left = PairOutcome::kNoNewPair;
   try {
     // 3. The commit record names the files the commit moves, and is on disk before the first
     //    rename; so are the temporaries' names.
@@ -163,13 +151,11 @@ Status OutputPair::commit(Status* warning) {
       s = journal_->append(line.data(), line.size());
       if (s.ok()) s = journal_->sync();
       if (s.ok()) s = journal_->close();
-      if (!s.ok()) s = journalNotWritten(s);
     }
     if (s.ok()) s = syncFolder(env_, names_);
     if (!s.ok()) {
-      Status failed = ending(s, kNoNewPair);
       abandon();
-      return failed;
+      return s;
     }
     journal_.reset();
     enter(PairState::kCommitReady);
@@ -178,29 +164,33 @@ Status OutputPair::commit(Status* warning) {
     //    the backup name it was to take.
     if (record.hadEarlierData) {
       s = env_->renameReplacing(names_.newData, names_.dataBackup).about(names_.newData);
-      if (!s.ok()) return undo(s, record.hadEarlierData);
+      if (!s.ok()) return undo(s, record.hadEarlierData, left);
       enter(PairState::kEarlierAside);
       s = syncFolder(env_, names_);
-      if (!s.ok()) return undo(s, record.hadEarlierData);
+      if (!s.ok()) return undo(s, record.hadEarlierData, left);
     }
     // 5. The new data file.
     s = env_->renameReplacing(names_.tempData, names_.newData);
-    if (!s.ok()) return undo(s, record.hadEarlierData);
+    if (!s.ok()) return undo(s, record.hadEarlierData, left);
     enter(PairState::kNewDataInPlace);
     s = syncFolder(env_, names_);
-    if (!s.ok()) return undo(s, record.hadEarlierData);
+    if (!s.ok()) return undo(s, record.hadEarlierData, left);
     // 6. The new index. The earlier index is gone: from here the new pair stands. Until the
     //    folder is synced, the disk may still hold the state before the rename, which the next
     //    recovery takes back to the earlier pair with the journal and the backup: both stay.
     s = env_->renameReplacing(names_.tempIndex, names_.newIndex);
-    if (!s.ok()) return undo(s, record.hadEarlierData);
+    if (!s.ok()) return undo(s, record.hadEarlierData, left);
     enter(PairState::kNewPairInPlace);
     s = syncFolder(env_, names_);
-    if (!s.ok()) return ending(s, kNewPairMayBeUndone);
+    if (!s.ok()) {
+      *left = PairOutcome::kNewPairMayBeUndone;
+      return s;
+    }
     // 7. The new pair is on disk to stay; what is left goes as recovery would finish it.
     s = finishCommit(env_, names_, record.hadEarlierData ? &names_.dataBackup : nullptr);
     if (!s.ok()) {
-      *warning = leftBehind(s, s.file() == names_.journal ? names_.journal : names_.dataBackup);
+      // The backup stays where its own removal failed; after it, the journal stays.
+      *warning = leftBehind(s, s.file() == names_.dataBackup ? names_.dataBackup : names_.journal);
       return Status::OK();
     }
     enter(PairState::kClean);
@@ -218,8 +208,8 @@ Status OutputPair::commit(Status* warning) {
         break;
       case PairState::kNewPairInPlace:
         if (syncFolder(env_, names_).ok()) return Status::OK();
-        return Status(Status::kOutOfMemory, "", "not enough memory")
-            .withOutcome(kNewPairMayBeUndone);
+        *left = PairOutcome::kNewPairMayBeUndone;
+        return Status(Status::kOutOfMemory, "", "not enough memory");
       case PairState::kClean: return Status::OK();  // done before what ran out
       default: break;
     }

@@ -60,12 +60,12 @@ class OutputPair {
   // Steps 3 to 7. REQUIRES: state() is kWriting; both temporaries complete, synced and closed.
   // On success the new pair stands and is on disk to stay; a backup or journal that could not be
   // removed then is no failure: *warning names it (else it is ok), and the next run removes it.
-  // On failure, the error's outcome says what became of the pair: until step 6, the commit is
-  // undone and "no new pair was written", unless the undo fails too, which the reporter is told
-  // the first failure for, and whose own failure is returned, saying where the pair is; after
-  // step 6, the folder's sync failed, and the new pair stands unconfirmed, with the journal and
-  // the backup kept for the next run.
-  Status commit(Status* warning);
+  // On failure, *left says what became of the pair: until step 6, the commit is undone and no new
+  // pair was written, unless the undo fails too, which the reporter is told the first failure
+  // for, and whose own failure is returned, with where it left the pair; after step 6, the
+  // folder's sync failed, and the new pair stands unconfirmed, with the journal and the backup
+  // kept for the next run.
+  Status commit(Status* warning, PairOutcome* left);
 
   // Undoes a replacement that has not reached step 3: the temporaries this run created, then the
   // journal. Errors are not returned: there is nothing more a failing run can do. Stops at the
@@ -88,7 +88,7 @@ class OutputPair {
   // Takes the object to state next, which the step has just made of the folder.
   void enter(PairState next);
   // Steps 3 to 6 failed: the commit is undone as recovery undoes it.
-  Status undo(const Status& failure, bool hadEarlierData);
+  Status undo(const Status& failure, bool hadEarlierData, PairOutcome* left);
 
   Env* env_;
   const FileNames& names_;

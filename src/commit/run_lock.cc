@@ -8,16 +8,16 @@ Status takeRunLock(Env* env, const FileNames& names, std::unique_ptr<FileLock>* 
   Status s = env->lockFile(names.lock, lock);
   if (s.ok()) return s;
   if (s.code() == Status::kLocked) {
-    return Status(Status::kLocked, "", "another run is writing the new pair in this folder")
-        .withOutcome(kNothingDone);
+    return ending(Status(Status::kLocked, "", "another run is writing the new pair in this folder"),
+                  PairOutcome::kNothingDone, names);
   }
-  if (s.code() != Status::kForeign) return ending(s, kNothingDone);
+  if (s.code() != Status::kForeign) return ending(s, PairOutcome::kNothingDone, names);
   // What stands under the name, looked at now: only an empty regular file is ever taken over,
   // and one marked read-only could not be removed again.
   FileInfo info;
   if (!env->fileInfo(names.lock, &info).ok()) return notWrittenByTool(names.lock);
   if (info.kind == FileKind::kRegular && info.size == 0 && info.readOnly) {
-    return readOnlyLeftover(names.lock);
+    return readOnly(names.lock, false);
   }
   return notWrittenByTool(names.lock, info.kind);
 }

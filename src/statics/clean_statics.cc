@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-#include "commit/outcomes.h"
 #include "commit/output_pair.h"
 #include "statics/block_reader.h"
 #include "statics/index_image.h"
@@ -27,7 +26,7 @@ Status finishFile(OutputBuffer* out, WritableFile* file) {
 
 // A failure while at entry i, which the message names.
 Status withEntry(const Status& s, uint64_t i) {
-  return Status(s.code(), s.file(), "entry " + std::to_string(i) + ": " + s.reason());
+  return s.prefixed("entry " + std::to_string(i) + ": ");
 }
 
 Status interruptedStatus() { return Status(Status::kInterrupted, "", "interrupted"); }
@@ -123,10 +122,11 @@ Status runPass(const FileNames& names, const CleanOptions& options, CleanSummary
   // The replacement abandons, when it is destroyed, what it began and did not commit: the files
   // writeNewPair created are closed by then.
   OutputPair pair(options.env, names, options.reporter);
+  summary->left = PairOutcome::kNoNewPair;
   Status s = writeNewPair(names, options, &pair, summary);
-  if (!s.ok()) return ending(s, kNoNewPair);
+  if (!s.ok()) return s;
   Status warning;
-  s = pair.commit(&warning);
+  s = pair.commit(&warning, &summary->left);
   if (!s.ok()) return s;
   // The new pair is in place: nothing from here on may fail the run.
   options.progress->pairWritten(summary->deleted);
@@ -145,7 +145,8 @@ Status cleanStatics(const FileNames& names, const CleanOptions& options, CleanSu
   try {
     return runPass(names, options, summary);
   } catch (const std::bad_alloc&) {
-    return Status(Status::kOutOfMemory, "", "not enough memory").withOutcome(kNoNewPair);
+    summary->left = PairOutcome::kNoNewPair;
+    return Status(Status::kOutOfMemory, "", "not enough memory");
   }
 }
 

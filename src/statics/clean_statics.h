@@ -11,9 +11,9 @@
 // Promises:
 //  - Every entry is checked against the data file's size before the first output byte is
 //    written; a block outside the file fails the run and writes nothing.
-//  - The output pair is replaced both or neither (see OutputPair). A failure's outcome says what
-//    became of it: most often "no new pair was written", an earlier pair exactly as it was and no
-//    temporary file behind. When the pass returns ok, the new pair is on disk to stay.
+//  - The output pair is replaced both or neither (see OutputPair). After a failure, the summary
+//    says what became of it: most often no new pair was written, an earlier pair exactly as it
+//    was and no temporary file behind. When the pass returns ok, the new pair is on disk to stay.
 //  - How far it has got is told to options.progress: each non-empty entry whose number is a
 //    multiple of 100, the end of the entries, and the count of deleted records once the new pair
 //    is in place and durable.
@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <string>
 
+#include "commit/outcomes.h"
 #include "deletion_list/deletion_list.h"
 #include "file_names.h"
 #include "statics/pass_progress.h"
@@ -62,6 +63,8 @@ struct CleanSummary {
   int64_t deleted = 0;  // records dropped
   // The items of which at least one record was dropped: the listed items that a block read held.
   ItemIdSet droppedItems;
+  // When the pass failed: what became of the pair, for the driver to say (outcomes.h).
+  PairOutcome left = PairOutcome::kNoNewPair;
 };
 
 // Reads and writes the files that names names.

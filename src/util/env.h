@@ -11,7 +11,9 @@
 // file does not exist; kLocked and kForeign from lockFile, when another holder has the lock or the
 // lock's name holds something that is not a lock file of the tool's; kIoError for anything else.
 // The reason is the system's, worded as POSIX words it on every platform, so that the same
-// failure reads the same everywhere; the Env says nothing in the tool's own words.
+// failure reads the same everywhere; the Env says nothing in the tool's own words. Beside it, the
+// Env sets the failure's cause (Status::Cause), mapped once from the platform's error: what the
+// tool does about a failure, and what it advises, goes by the cause alone.
 //
 // Paths are passed as they are and used relative to the current directory. Every file is opened
 // in binary mode: bytes are read and written exactly, with no line-end translation. Positions and

@@ -21,8 +21,26 @@
 namespace statics_clean {
 namespace {
 
+// The one place where an errno becomes a cause: the rest of the tool looks at the cause, and only
+// shows the system's words.
+Status::Cause causeOf(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return Status::Cause::kNoSpace;
+    case EFBIG: return Status::Cause::kFileTooLarge;
+    case EACCES:
+    case EPERM:
+    case EROFS: return Status::Cause::kNoPermission;
+    case EMFILE:
+    case ENFILE: return Status::Cause::kTooManyOpenFiles;
+    case EIO: return Status::Cause::kDeviceError;
+    default: return Status::Cause::kNone;
+  }
+}
+
 Status errnoStatus(const std::string& path, int err) {
-  return Status(err == ENOENT ? Status::kNotFound : Status::kIoError, path, std::strerror(err));
+  return Status(err == ENOENT ? Status::kNotFound : Status::kIoError, path, std::strerror(err),
+                causeOf(err));
 }
 
 FileKind kindOf(mode_t mode) {

@@ -15,7 +15,8 @@
 //  - text for a console is written as UTF-16 characters, which it shows in any script, where
 //    bytes would be read in the console's code page;
 //  - the errors the tool's messages name are worded as on POSIX, so that the same failure reads
-//    the same on both platforms.
+//    the same on both platforms; their causes are mapped from the Windows error, once
+//    (causeOf).
 
 #include <io.h>
 #include <windows.h>
@@ -56,28 +57,45 @@ bool isDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-Status errorStatus(const std::string& path, DWORD error) {
+// The one place where a Windows error becomes a cause: the rest of the tool looks at the cause,
+// and only shows the words below.
+Status::Cause causeOf(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return Status::Cause::kNoSpace;
+    case ERROR_FILE_TOO_LARGE: return Status::Cause::kFileTooLarge;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return Status::Cause::kNoPermission;
+    case ERROR_TOO_MANY_OPEN_FILES: return Status::Cause::kTooManyOpenFiles;
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE: return Status::Cause::kDeviceError;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return Status::Cause::kHeldByAnotherProgram;
+    default: return Status::Cause::kNone;
+  }
+}
+
+// The words for a Windows error: as on POSIX where the tool's messages name it, else the system's.
+std::string wordsFor(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND: return Status(Status::kNotFound, path, "No such file or directory");
-    case ERROR_ACCESS_DENIED:
-      if (isDirectory(path)) return Status(Status::kIoError, path, "Is a directory");
-      return Status(Status::kIoError, path, "Permission denied");
+    case ERROR_PATH_NOT_FOUND: return "No such file or directory";
+    case ERROR_ACCESS_DENIED: return "Permission denied";
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS: return Status(Status::kIoError, path, "File exists");
+    case ERROR_ALREADY_EXISTS: return "File exists";
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: return Status(Status::kIoError, path, "No space left on device");
-    case ERROR_WRITE_PROTECT: return Status(Status::kIoError, path, "Read-only file system");
-    case ERROR_TOO_MANY_OPEN_FILES: return Status(Status::kIoError, path, "Too many open files");
+    case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+    case ERROR_FILE_TOO_LARGE: return "File too large";
+    case ERROR_WRITE_PROTECT: return "Read-only file system";
+    case ERROR_TOO_MANY_OPEN_FILES: return "Too many open files";
     case ERROR_CRC:
-    case ERROR_IO_DEVICE: return Status(Status::kIoError, path, "Input/output error");
+    case ERROR_IO_DEVICE: return "Input/output error";
     case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: return Status(Status::kIoError, path, "Cannot allocate memory");
+    case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return Status(Status::kIoError, path, "File is in use by another program");
+    case ERROR_LOCK_VIOLATION: return "File is in use by another program";
     case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA: return Status(Status::kIoError, path, "Broken pipe");
+    case ERROR_NO_DATA: return "Broken pipe";
     default: break;
   }
   char text[512];
@@ -85,8 +103,18 @@ Status errorStatus(const std::string& path, DWORD error) {
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
                      MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text, nullptr);
   while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r' || text[n - 1] == '.')) --n;
-  if (n == 0) return Status(Status::kIoError, path, "Windows error " + std::to_string(error));
-  return Status(Status::kIoError, path, std::string(text, n));
+  if (n == 0) return "Windows error " + std::to_string(error);
+  return std::string(text, n);
+}
+
+Status errorStatus(const std::string& path, DWORD error) {
+  // Access to a folder, denied because it is a folder, is no want of permission.
+  if (error == ERROR_ACCESS_DENIED && isDirectory(path)) {
+    return Status(Status::kIoError, path, "Is a directory");
+  }
+  const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return Status(missing ? Status::kNotFound : Status::kIoError, path, wordsFor(error),
+                causeOf(error));
 }
 
 Status lastError(const std::string& path) { return errorStatus(path, GetLastError()); }
@@ -394,7 +422,7 @@ class WindowsEnv : public Env {
 
   std::string streamError(int error) override {
     const unsigned long system = _doserrno;
-    if (error == EINVAL && system != 0) return errorStatus("", system).reason();
+    if (error == EINVAL && system != 0) return wordsFor(system);
     return std::strerror(error);
   }
 

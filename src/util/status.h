@@ -1,9 +1,10 @@
 // Status: the result of one step of the tool.
 //
 // A Status is either ok or carries a code that says what kind of failure it is, the file it
-// concerns, a reason in plain words, and, once the code that knows it has said it, the outcome:
-// what the failure left for the user ("nothing was done", "no new pair was written"; the commit's
-// outcomes.h has them all). The codes are one set for the whole tool, so that a code
+// concerns, a reason in plain words, the cause the system gave for it as a code (Cause), and,
+// once said, the outcome: what the failure left for the user ("nothing was done", "no new pair
+// was written"), which the commit's outcomes.h words, and nothing else does. The codes are one
+// set for the whole tool, so that a code
 // means the same wherever it comes from; a caller looks at the code only where it does something
 // different for that kind of failure (a missing list is a warning, a held lock a message of its
 // own). No message is formatted here: the driver turns a failed Status into the one line the user
@@ -33,12 +34,27 @@ class Status {
     kInterrupted = 8,  // the user asked the run to stop
   };
 
+  // Why the system failed an operation, as far as the tool tells causes apart: the Env sets it
+  // once, where it maps the platform's error (errno, the Windows error), and keeps the system's
+  // own words in the reason. What the tool advises, and how it treats a failure, is chosen by the
+  // cause, never by the reason's words, which another C library, or a translated one, words
+  // otherwise.
+  enum class Cause : unsigned char {
+    kNone = 0,              // none of those below, or a failure that is not the system's
+    kNoSpace,               // the disk is full, or the user's quota is used up
+    kFileTooLarge,          // a file would pass the size the system allows the user's files
+    kNoPermission,          // the user may not do it, or the disk may only be read
+    kTooManyOpenFiles,      // the process, or the whole system, has too many files open
+    kDeviceError,           // the disk failed to read or write
+    kHeldByAnotherProgram,  // another program holds the file open and shares it not (Windows)
+  };
+
   // An ok Status holds nothing, so that returning and assigning one on a hot path costs no more
   // than a pointer.
   Status() = default;
   // REQUIRES: code is not kOk.
-  Status(Code code, std::string file, std::string reason)
-      : state_(new State{code, std::move(file), std::move(reason), std::string()}) {}
+  Status(Code code, std::string file, std::string reason, Cause cause = Cause::kNone)
+      : state_(new State{code, cause, std::move(file), std::move(reason), std::string()}) {}
   Status(const Status& other) : state_(other.state_ ? new State(*other.state_) : nullptr) {}
   Status& operator=(const Status& other) {
     if (this != &other) state_.reset(other.state_ ? new State(*other.state_) : nullptr);
@@ -51,6 +67,7 @@ class Status {
 
   bool ok() const { return state_ == nullptr; }
   Code code() const { return state_ ? state_->code : kOk; }
+  Cause cause() const { return state_ ? state_->cause : Cause::kNone; }
   // The file the failure concerns, as the user named it; empty when it concerns no one file.
   const std::string& file() const { return state_ ? state_->file : empty(); }
   const std::string& reason() const { return state_ ? state_->reason : empty(); }
@@ -72,8 +89,14 @@ class Status {
     if (!ok()) s.state_->reason += more;
     return s;
   }
-  // The same failure with its outcome said, unless one was said before: the code nearest the
-  // failure knows best what it left.
+  // The same failure, with what the tool says of the step before its reason ("entry 7: ").
+  Status prefixed(const std::string& step) const {
+    Status s(*this);
+    if (!ok()) s.state_->reason.insert(0, step);
+    return s;
+  }
+  // The same failure with its outcome said, unless one was said before (a refusal is made with
+  // its own, which says what to do). Only outcomes.cc says one.
   Status withOutcome(const std::string& outcome) const {
     Status s(*this);
     if (!ok() && s.state_->outcome.empty()) s.state_->outcome = outcome;
@@ -83,6 +106,7 @@ class Status {
  private:
   struct State {
     Code code;
+    Cause cause;
     std::string file;
     std::string reason;
     std::string outcome;

@@ -41,7 +41,9 @@ class FaultWritableFile : public WritableFile {
 
   Status append(const char* data, size_t n) override {
     if (env_->next("append " + path_)) return env_->fault(path_);
-    if (!env_->takeSpace(n)) return Status(Status::kIoError, path_, "No space left on device");
+    if (!env_->takeSpace(n)) {
+      return Status(Status::kIoError, path_, "No space left on device", Status::Cause::kNoSpace);
+    }
     return base_->append(data, n);
   }
   Status sync() override {

@@ -42,9 +42,14 @@ class FaultEnv : public EnvWrapper {
     failAt_ = failAt;
     crashAt_ = crashAt;
   }
-  // The reason an injected failure gives: "Input/output error (injected)" unless set.
-  void failWith(std::string reason) { reason_ = std::move(reason); }
-  // Appends fail with "No space left on device" once this many bytes were written in all.
+  // The reason and cause an injected failure gives: "Input/output error (injected)", with no
+  // cause, unless set.
+  void failWith(std::string reason, Status::Cause cause) {
+    reason_ = std::move(reason);
+    cause_ = cause;
+  }
+  // Appends fail with "No space left on device" (kNoSpace) once this many bytes were written in
+  // all.
   void limitSpace(uint64_t bytes) { spaceLeft_ = bytes; }
   // Called with the description of each operation before it is carried out, so that a test can
   // look at the world at a known point of a run.
@@ -73,7 +78,9 @@ class FaultEnv : public EnvWrapper {
   // Takes n bytes of the space left; false when there is not enough.
   bool takeSpace(size_t n);
   // The failure an injected fault of an operation on path gives.
-  Status fault(const std::string& path) const { return Status(Status::kIoError, path, reason_); }
+  Status fault(const std::string& path) const {
+    return Status(Status::kIoError, path, reason_, cause_);
+  }
 
  private:
   Mode mode_ = Mode::kNone;
@@ -85,6 +92,7 @@ class FaultEnv : public EnvWrapper {
   std::vector<std::string> log_;
   std::function<void(const std::string&)> onOperation_;
   std::string reason_ = "Input/output error (injected)";
+  Status::Cause cause_ = Status::Cause::kNone;
 };
 
 }  // namespace statics_clean

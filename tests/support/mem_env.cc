@@ -66,11 +66,12 @@ Status notFound(const std::string& path) {
 }
 
 Status inUseStatus(const std::string& path) {
-  return Status(Status::kIoError, path, "File is in use by another program");
+  return Status(Status::kIoError, path, "File is in use by another program",
+                Status::Cause::kHeldByAnotherProgram);
 }
 
 Status permissionDenied(const std::string& path) {
-  return Status(Status::kIoError, path, "Permission denied");
+  return Status(Status::kIoError, path, "Permission denied", Status::Cause::kNoPermission);
 }
 
 }  // namespace
