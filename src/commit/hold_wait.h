@@ -39,8 +39,9 @@ namespace statics_clean {
 // How long an operation waits for another program to let go of a file.
 struct HoldWait {
   // Five seconds: a scanner's look at a new file, or a sync client's, is over within a second or
-  // two even for a map's largest files; a hold that outlasts five is a program that keeps the file
-  // open (a viewer), which no wait outlasts, and whose user is better told at once what to close.
+  // two even for a map's largest files; a hold that outlasts five is most likely a program that
+  // keeps the file open (a viewer), which no wait outlasts, and whose user is better told soon
+  // what to close than kept waiting.
   uint64_t boundMicros = 5000000;
   // From a second on, the wait is long enough for the user to wonder why the run stands still.
   uint64_t noticeAfterMicros = 1000000;
