@@ -1,9 +1,9 @@
 // What the tool says of the pair: what became of it when a run ended early, the words for a file
 // under one of its names that it will not move or remove, or cannot, and the advice that goes
 // with the cause of a failure. Every clause that says what became of the pair is worded here and
-// nowhere else: the commit, recovery and the pass return a PairOutcome, and the driver has it
-// worded once (ending) in the error the run ends with; the driver puts "statics-clean: " before
-// it.
+// nowhere else: the commit, recovery and the pass return a PairOutcome, and the driver (or the run
+// lock, for a run it stops before anything is done) has it worded once, by ending(), in the error
+// the run ends with; the driver puts "statics-clean: " before it.
 
 #ifndef STATICS_CLEAN_COMMIT_OUTCOMES_H_
 #define STATICS_CLEAN_COMMIT_OUTCOMES_H_
