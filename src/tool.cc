@@ -5,6 +5,7 @@
 #include <new>
 
 #include "commit/folder_state.h"
+#include "commit/hold_wait.h"
 #include "commit/outcomes.h"
 #include "commit/run_lock.h"
 #include "console.h"
@@ -144,8 +145,12 @@ int runTool(const ToolContext& context) {
       diagnostics.error(s);
       return 1;
     }
+    // From here the run's operations on its own files wait out a brief hold by another program.
+    HoldWaitingEnv env(context.env, names, context.holdWait, &diagnostics);
+    ToolContext waiting = context;
+    waiting.env = &env;
     Status failure;
-    status = runSteps(context, names, &diagnostics, &failure);
+    status = runSteps(waiting, names, &diagnostics, &failure);
     s = releaseRunLock(context.env, names, std::move(lock));
     if (!s.ok()) diagnostics.warning(s);
     if (!failure.ok()) diagnostics.error(failure);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <string>
 
+#include "commit/hold_wait.h"
 #include "statics/clean_statics.h"
 #include "util/env.h"
 
@@ -32,6 +33,9 @@ struct ToolContext {
   // their edges.
   size_t readBufferSize = kPassBufferSize;
   size_t writeBufferSize = kPassBufferSize;
+  // How long an operation on one of the tool's files waits for another program to let go of it;
+  // tests make it short.
+  HoldWait holdWait;
 };
 
 // REQUIRES: env, out and err are not null.

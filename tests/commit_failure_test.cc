@@ -86,7 +86,8 @@ TEST(CommitFailure, AnUndoThatFailsTooSaysLastWhereThePairIsAndTheNextRunPutsItR
        "Read-only file system",
        Status::Cause::kNoPermission,
        "statics-clean: statics0_n.mul: Read-only file system\n" + lockLeft +
-           "statics-clean: staidx0_n.mul.tmp: Read-only file system; no new pair was written\n",
+           "statics-clean: staidx0_n.mul.tmp: Read-only file system; no new pair was written; "
+           "the next run removes the files ending in .tmp and statics-clean.journal\n",
        {"staidx0_n.mul", "staidx0_n.mul.tmp", "statics-clean.journal", "statics-clean.lock",
         "statics0_n.mul", "statics0_n.mul.tmp"}},
   };

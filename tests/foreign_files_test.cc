@@ -300,20 +300,18 @@ TEST(UnreplaceableOutputs, TheAdviceGoesByTheCauseOfAFailureNotByItsWords) {
   }
 }
 
-TEST(UnreplaceableOutputs, ALeftoverThatCannotBeRemovedIsRefusedBeforeAnythingIsTouched) {
+TEST(UnreplaceableOutputs, AReadOnlyLeftoverIsRefusedBeforeAnythingIsTouched) {
   // A killed run's leftovers with the read-only attribute (the folder copied from a disc or an
-  // archive), or held by another program: the recovery would stop half way at each run, so none
-  // begins; the message says what to do, and once it is done the next run goes through.
+  // archive): the recovery would stop half way at each run, so none begins; the message says what
+  // to do, and once it is done the next run goes through. (A leftover that another program holds
+  // is waited for: hold_wait_test.cc.)
   const std::string readOnly =
       "is read-only; nothing was done (clear its read-only attribute and "
       "run again)";
-  const std::string held =
-      "is in use by another program; nothing was done (close that program and run again)";
   struct Case {
     const char* what;
     std::function<MemEnv()> leave;  // the folder as the killed run left it
     const char* name;
-    bool isReadOnly;
   };
   auto journalOnly = [] {
     MemEnv env = smallInputs(true);
@@ -341,52 +339,19 @@ TEST(UnreplaceableOutputs, ALeftoverThatCannotBeRemovedIsRefusedBeforeAnythingIs
     return env;
   };
   const Case cases[] = {
-      {"a journal", journalOnly, "statics-clean.journal", true},
-      {"a lock file", lockFile, "statics-clean.lock", true},
-      {"a temporary", writing, "statics0_n.mul.tmp", true},
-      {"a temporary", writing, "statics0_n.mul.tmp", false},
-      {"the earlier data file, aside", earlierAside, "statics0_n.bak", true},
-      {"the new data file, in place", newDataInPlace, "statics0_n.mul", true},
-      {"the new data file, in place", newDataInPlace, "statics0_n.mul", false},
+      {"a journal", journalOnly, "statics-clean.journal"},
+      {"a lock file", lockFile, "statics-clean.lock"},
+      {"a temporary", writing, "statics0_n.mul.tmp"},
+      {"the earlier data file, aside", earlierAside, "statics0_n.bak"},
+      {"the new data file, in place", newDataInPlace, "statics0_n.mul"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.what) + (c.isReadOnly ? ", read-only" : ", held"));
+    SCOPED_TRACE(c.what);
     MemEnv env = c.leave();
-    (c.isReadOnly ? env.readOnly : env.inUse).insert(c.name);
-    expectRefusedThenFixed(
-        env,
-        "statics-clean: " + std::string(c.name) + ": " + (c.isReadOnly ? readOnly : held) + "\n",
-        [](MemEnv& e) {
-          e.readOnly.clear();
-          e.inUse.clear();
-        });
+    env.readOnly.insert(c.name);
+    expectRefusedThenFixed(env, "statics-clean: " + std::string(c.name) + ": " + readOnly + "\n",
+                           [](MemEnv& e) { e.readOnly.clear(); });
     EXPECT_EQ(env.names(), kInputAndOutputNames);
-  }
-}
-
-TEST(UnreplaceableOutputs, AnOutputHeldDuringTheCommitIsNamedAndTheEarlierPairKept) {
-  // Another program opens an earlier output after the check, just before the commit moves it.
-  struct Case {
-    const char* heldBefore;  // the operation before which the output is opened
-    const char* held;
-  };
-  for (const Case& c : {Case{"rename statics0_n.mul statics0_n.bak", "statics0_n.mul"},
-                        Case{"rename staidx0_n.mul.tmp staidx0_n.mul", "staidx0_n.mul"}}) {
-    SCOPED_TRACE(c.held);
-    MemEnv env = smallInputs(true);
-    FaultEnv watched(&env);
-    watched.watch([&](const std::string& op) {
-      if (op == c.heldBefore) env.inUse.insert(c.held);
-    });
-    RunResult run = runToolIn(&watched);
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: " + std::string(c.held) +
-                           ": File is in use by another program; no new pair was written\n");
-    EXPECT_EQ(env.names(), kInputAndOutputNames);
-    EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
-    EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
-    env.inUse.clear();
-    EXPECT_EQ(runToolIn(&env).exitStatus, 0);
   }
 }
 

@@ -26,12 +26,17 @@ Status removeTemporariesStep(Env* env, const FileNames& names, const FolderReadi
 
 Status putEarlierDataBackStep(Env* env, const FileNames& names, const FolderReading& reading) {
   // Over the new data file, where it is in place; a new data file without an earlier one goes. A
-  // failure concerns the earlier data file that could not be put back. Renaming the backup back,
-  // rather than moving the new file aside first, gives no file a longer name: on FAT and exFAT
-  // under Windows that could change the identity of a file.
-  Status s = reading.sight.hadEarlierData
-                 ? env->renameReplacing(reading.backup, names.newData).about(reading.backup)
-                 : env->removeFile(names.newData);
+  // failure concerns the earlier data file that could not be put back, unless another program
+  // holds the new one it was to replace. Renaming the backup back, rather than moving the new file
+  // aside first, gives no file a longer name: on FAT and exFAT under Windows that could change
+  // the identity of a file.
+  Status s;
+  if (reading.sight.hadEarlierData) {
+    s = env->renameReplacing(reading.backup, names.newData);
+    if (s.cause() != Status::Cause::kHeldByAnotherProgram) s = s.about(reading.backup);
+  } else {
+    s = env->removeFile(names.newData);
+  }
   if (s.ok()) s = syncFolder(env, names);
   return s;
 }
@@ -275,6 +280,10 @@ PairOutcome outcomeIn(PairState state, bool hadEarlierData) {
       return hadEarlierData ? PairOutcome::kLeftNewDataBesideEarlierIndex
                             : PairOutcome::kLeftNewDataWithoutIndex;
     case PairState::kNewPairInPlace: return PairOutcome::kLeftNewPairInPlace;
+    // The earlier pair is whole: what stays beside it is said, for the next run to remove.
+    case PairState::kJournalOnly: return PairOutcome::kLeftJournal;
+    case PairState::kWriting:
+    case PairState::kCommitReady: return PairOutcome::kLeftTemporaries;
     default: return PairOutcome::kLeftNoNewPair;
   }
 }
@@ -287,7 +296,7 @@ Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool
     if (!s.ok()) return s;
     if (info.kind != FileKind::kRegular) return notWrittenByTool(*path, info.kind);
     if (info.readOnly) return readOnly(*path, earlierOutputs);
-    if (info.inUse) return heldByAnotherProgram(*path);
+    if (info.inUse && earlierOutputs) return heldByAnotherProgram(*path);
   }
   return Status::OK();
 }

@@ -13,8 +13,9 @@
 // first line is whole, and a backup only beside a commit record; once the journal holds a commit
 // record, every file that recovery would move or remove is proved to be the one the record names
 // (recorded_file.h). Anything else is kForeign: nothing is touched, and the run ends naming what
-// it found. A file that recovery would have to move or remove and cannot (read-only, or held by
-// another program, on Windows) ends the run the same way, before anything is touched.
+// it found. A file that recovery would have to move or remove and cannot (read-only, on Windows)
+// ends the run the same way, before anything is touched; one that another program holds is
+// waited for (hold_wait.h).
 //
 // Each step of recovery is on disk before the next begins, so that a recovery that is itself cut
 // short is read the same way by the run after it.
@@ -91,10 +92,13 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool
 
 // Reads the folder and recovers from what a failed, killed or powerless run left, down to
 // kClean. In kForeign, touches nothing and returns the error that names what was found (code
-// kForeign); so too, with code kIoError, when a file it would move or remove is read-only or in
-// use. Any other error means that the folder could not be read, or that a step could not be
-// made: then what is left is still a state of the table, which the next run recovers from, and
-// *left (if not null) is set to what it holds for the user (outcomeIn).
+// kForeign); so too, with code kIoError, when a file it would move or remove is read-only. Any
+// other error means that the folder could not be read, or that a step could not be made: then
+// what is left is still a state of the table, which the next run recovers from, and *left (if not
+// null) is set to what it holds for the user (outcomeIn). The steps go in the order of the table,
+// so that the earlier data file is back in place before any temporary is removed: a temporary
+// that cannot be removed (another program holds it past the wait, hold_wait.h) stops recovery
+// with the earlier pair whole.
 Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left = nullptr);
 
 // What the folder holds for the user when a step that was to put the earlier pair back failed in
@@ -102,8 +106,12 @@ Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left = n
 PairOutcome outcomeIn(PairState state, bool hadEarlierData);
 
 // Refuses, before anything is moved or removed, a file under one of paths that is no regular file
-// or that the platform would not let the tool replace or remove (on Windows: read-only, or held by
-// another program), where a commit or recovery would stop half way, and every run after it.
+// or that the platform would not let the tool replace or remove (on Windows: read-only), where a
+// commit or recovery would stop half way, and every run after it. An earlier output that another
+// program holds (earlierOutputs) is refused too: the user's last result, open in a viewer, say,
+// which no wait outlasts. One of the tool's own leftovers that another program holds is not: such
+// a hold, a scanner's, most often ends by itself, and the step that meets it waits for it
+// (hold_wait.h).
 Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool earlierOutputs);
 
 // The steps that recovery and a run's own replacement share (the rows use them):

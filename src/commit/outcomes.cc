@@ -21,6 +21,11 @@ std::string clause(PairOutcome outcome, const FileNames& names) {
     case PairOutcome::kNothingDone: return kNothingDone;
     case PairOutcome::kNoNewPair:
     case PairOutcome::kLeftNoNewPair: return kNoNewPair;
+    case PairOutcome::kLeftJournal:
+      return std::string(kNoNewPair) + "; the next run removes " + names.journal;
+    case PairOutcome::kLeftTemporaries:
+      return std::string(kNoNewPair) + "; the next run removes the files ending in .tmp and " +
+             names.journal;
     case PairOutcome::kNewPairMayBeUndone:
       return "the new pair is in place, but a power cut may undo it";
     case PairOutcome::kLeftEarlierDataAside:
@@ -104,6 +109,12 @@ Status heldByAnotherProgram(const std::string& path) {
   return Status(Status::kIoError, path, "is in use by another program",
                 Status::Cause::kHeldByAnotherProgram)
       .withOutcome(nothingDone("close that program and run again"));
+}
+
+std::string waitingForAnotherProgram(uint64_t boundMicros) {
+  const uint64_t seconds = (boundMicros + 999999) / 1000000;
+  return "is in use by another program; waiting up to " + std::to_string(seconds) +
+         (seconds == 1 ? " second" : " seconds") + " for it to be closed";
 }
 
 Status leftBehind(const Status& failure, const std::string& path) {

@@ -8,6 +8,7 @@
 #ifndef STATICS_CLEAN_COMMIT_OUTCOMES_H_
 #define STATICS_CLEAN_COMMIT_OUTCOMES_H_
 
+#include <cstdint>
 #include <string>
 
 #include "file_names.h"
@@ -25,6 +26,8 @@ enum class PairOutcome {
   // A step that was to put the earlier pair back failed: the folder holds a state of the
   // commit's, which the next run puts right, as the words say; no advice follows them.
   kLeftNoNewPair,
+  kLeftJournal,           // an earlier pair is as it was, beside the journal
+  kLeftTemporaries,       // an earlier pair is as it was, beside temporaries and the journal
   kLeftEarlierDataAside,  // the earlier index alone, its data file kept as the backup
   kLeftNewDataBesideEarlierIndex,
   kLeftNewDataWithoutIndex,
@@ -64,11 +67,16 @@ Status journalMismatch(const std::string& journal);
 Status inputLinkedToOutput(const std::string& input, const std::string& output);
 
 // A file that Windows will not let the commit or recovery replace, move or remove, refused before
-// anything is done: one another program holds open (an earlier output in a viewer, say, or a
-// killed run's leftover); an earlier output that is read-only, which may also be moved away; a
-// leftover that is read-only (copied from a disc or an archive, say), which recovery needs.
+// anything is done: an earlier output that another program holds open (a viewer, say); an earlier
+// output that is read-only, which may also be moved away; a leftover that is read-only (copied
+// from a disc or an archive, say), which recovery needs.
 Status heldByAnotherProgram(const std::string& path);
 Status readOnly(const std::string& path, bool earlierOutput);
+
+// What a run says of a file of its own that another program holds, once it has waited a while
+// for that program to let go (hold_wait.h): "is in use by another program; waiting up to 5
+// seconds for it to be closed", with the wait's bound.
+std::string waitingForAnotherProgram(uint64_t boundMicros);
 
 // A file the run used on its way, which it could not remove once its work was done: "cannot be
 // removed; the next run removes it", with the failure's code.

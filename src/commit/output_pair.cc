@@ -116,9 +116,12 @@ Status OutputPair::undo(const Status& failure, bool hadEarlierData, PairOutcome*
     return failure;
   }
   // A state of the table that this object no longer follows: the next run recovers from it. The
-  // user is told of both failures: what failed first, and, last, where the undo left the pair.
+  // user is told of both failures: what failed first, and, last, where the undo left the pair;
+  // once, where the undo failed as the commit did, at the same file (one another program holds).
   state_ = PairState::kForeign;
-  reporter_->warning(failure.file(), failure.text());
+  if (undone.file() != failure.file() || undone.reason() != failure.reason()) {
+    reporter_->warning(failure.file(), failure.text());
+  }
   return undone;
 }
 

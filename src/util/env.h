@@ -205,6 +205,12 @@ class Env {
   // POSIX. (On Windows that errno is "Invalid argument" for a pipe whose reader has gone; the
   // system's error, which the C library keeps beside it, says more.)
   virtual std::string streamError(int error) = 0;
+
+  // Microseconds on a clock that only goes forward, from a start of its own: for timing a wait.
+  virtual uint64_t nowMicros() = 0;
+
+  // Returns after micros microseconds at the least. A stop request does not cut it short.
+  virtual void sleepForMicroseconds(uint64_t micros) = 0;
 };
 
 // An Env that passes every call to another: a test's Env derives from it and overrides only the
@@ -246,6 +252,8 @@ class EnvWrapper : public Env {
   }
   bool canWriteAtOnce(std::FILE* stream) override { return target_->canWriteAtOnce(stream); }
   std::string streamError(int error) override { return target_->streamError(error); }
+  uint64_t nowMicros() override { return target_->nowMicros(); }
+  void sleepForMicroseconds(uint64_t micros) override { target_->sleepForMicroseconds(micros); }
 
  private:
   Env* target_;

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -364,6 +365,21 @@ class PosixEnv : public Env {
   }
 
   std::string streamError(int error) override { return std::strerror(error); }
+
+  uint64_t nowMicros() override {
+    struct timespec now;
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000u + static_cast<uint64_t>(now.tv_nsec) / 1000u;
+  }
+
+  void sleepForMicroseconds(uint64_t micros) override {
+    struct timespec left;
+    left.tv_sec = static_cast<time_t>(micros / 1000000u);
+    left.tv_nsec = static_cast<long>(micros % 1000000u) * 1000;
+    // A stop request cuts the sleep short: the rest is slept.
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+  }
 };
 
 }  // namespace

@@ -10,7 +10,8 @@
 //    has them), and a name is looked at without following a reparse point (a symbolic link or a
 //    junction);
 //  - the read-only attribute, and a file held open by another program without sharing delete
-//    access, stop a rename over the file or its removal: fileInfo tells of both;
+//    access, stop a rename over the file or its removal: fileInfo tells of both; a rename or
+//    removal that another program's handle stops names the file held (unlinkFailure);
 //  - "is a terminal" means a console, not any character device (NUL is one too);
 //  - text for a console is written as UTF-16 characters, which it shows in any script, where
 //    bytes would be read in the console's code page;
@@ -118,6 +119,35 @@ Status errorStatus(const std::string& path, DWORD error) {
 }
 
 Status lastError(const std::string& path) { return errorStatus(path, GetLastError()); }
+
+// Whether another program has the file open, however it shares it: an open that shares nothing
+// fails with a sharing violation while any other handle on the file is open.
+bool openElsewhere(const WidePath& path) {
+  HANDLE h = CreateFileW(path.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// The failure of a rename or removal: one that another program's handle on a file caused names
+// that file, as held (a sharing violation). Windows gives a sharing violation where the holder
+// does not share delete access with the file that is moved or removed, but access denied for a
+// file that a rename would replace while any program has it open; that is also what a folder the
+// user may not write gives, which the look at the files tells apart.
+Status unlinkFailure(DWORD error, const std::string& path, const WidePath& wide,
+                     const std::string* other = nullptr, const WidePath* otherWide = nullptr) {
+  if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+      error == ERROR_ACCESS_DENIED) {
+    if (openElsewhere(wide)) return errorStatus(path, ERROR_SHARING_VIOLATION);
+    if (other != nullptr && openElsewhere(*otherWide)) {
+      return errorStatus(*other, ERROR_SHARING_VIOLATION);
+    }
+  }
+  return errorStatus(other != nullptr ? *other : path, error);
+}
 
 // What an open handle is: its kind, identity, size and read-only attribute.
 Status describeHandle(HANDLE h, const std::string& path, FileInfo* info) {
@@ -290,7 +320,9 @@ class WindowsEnv : public Env {
     if (!wideFrom.ok() || !wideTo.ok()) return tooLong(to);
     if (!MoveFileExW(wideFrom.c_str(), wideTo.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      return lastError(to);
+      // The file another program holds may be the one moved or the one replaced; any other
+      // failure names the name that was to be taken, as on POSIX.
+      return unlinkFailure(GetLastError(), from, wideFrom, &to, &wideTo);
     }
     return Status::OK();
   }
@@ -298,7 +330,7 @@ class WindowsEnv : public Env {
   Status removeFile(const std::string& path) override {
     WidePath wide(path);
     if (!wide.ok()) return tooLong(path);
-    if (!DeleteFileW(wide.c_str())) return lastError(path);
+    if (!DeleteFileW(wide.c_str())) return unlinkFailure(GetLastError(), path, wide);
     return Status::OK();
   }
 
@@ -428,6 +460,20 @@ class WindowsEnv : public Env {
     const unsigned long system = _doserrno;
     if (error == EINVAL && system != 0) return wordsFor(system);
     return std::strerror(error);
+  }
+
+  uint64_t nowMicros() override {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    const uint64_t ticks = static_cast<uint64_t>(now.QuadPart);
+    const uint64_t perSecond = static_cast<uint64_t>(frequency.QuadPart);
+    return ticks / perSecond * 1000000u + ticks % perSecond * 1000000u / perSecond;
+  }
+
+  void sleepForMicroseconds(uint64_t micros) override {
+    // Sleep counts in milliseconds; a part of one is a whole one, so that the wait is not shorter.
+    Sleep(static_cast<DWORD>((micros + 999) / 1000));
   }
 };
 

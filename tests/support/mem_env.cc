@@ -83,10 +83,12 @@ MemEnv::MemEnv(const MemEnv& other)
       specials(other.specials),
       readOnly(other.readOnly),
       inUse(other.inUse),
+      heldUntil(other.heldUntil),
       terminal(other.terminal),
       writeAtOnce(other.writeAtOnce),
       nextId_(other.nextId_),
-      volume_(other.volume_) {
+      volume_(other.volume_),
+      clockMicros_(other.clockMicros_) {
   // Each file is copied once, so that a name seen now, a name on disk and a pending change that
   // stand for the same file still do in the copy.
   std::map<const File*, std::shared_ptr<File>> copies;
@@ -99,6 +101,18 @@ MemEnv::MemEnv(const MemEnv& other)
   for (const auto& f : other.durable_) durable_[f.first] = copyOf(f.second);
   for (const FolderChange& c : other.unsynced_) {
     unsynced_.push_back(FolderChange{c.kind, c.from, c.to, copyOf(c.file)});
+  }
+}
+
+void MemEnv::sleepForMicroseconds(uint64_t micros) {
+  clockMicros_ += micros;
+  for (auto it = heldUntil.begin(); it != heldUntil.end();) {
+    if (clockMicros_ >= it->second) {
+      inUse.erase(it->first);
+      it = heldUntil.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 

@@ -11,8 +11,9 @@
 // a test, which behave as they do on POSIX: a rename or removal of a link or a FIFO takes it
 // away, so that a test sees any such thing the tool moves. Files can be made read-only or in use,
 // which behave as on Windows: neither can be replaced or removed, and a file in use cannot be
-// renamed either. File IDs can be made to behave as on the file systems that keep them less well
-// than POSIX does (FileIds), and the disk can be mounted again (remounted).
+// renamed either; a hold can end at a time on the Env's clock, which only sleeps move on. File
+// IDs can be made to behave as on the file systems that keep them less well than POSIX does
+// (FileIds), and the disk can be mounted again (remounted).
 
 #ifndef STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
 #define STATICS_CLEAN_TESTS_SUPPORT_MEM_ENV_H_
@@ -66,6 +67,10 @@ class MemEnv : public Env {
   }
   bool canWriteAtOnce(std::FILE*) override { return writeAtOnce; }
   std::string streamError(int error) override { return std::strerror(error); }
+  // The clock stands still but for sleeps, which move it on at once, and let go each file held
+  // until a time they reach (heldUntil).
+  uint64_t nowMicros() override { return clockMicros_; }
+  void sleepForMicroseconds(uint64_t micros) override;
 
   // Puts a file that is on disk already: its bytes synced, its name too.
   void put(const std::string& path, std::string bytes);
@@ -104,6 +109,9 @@ class MemEnv : public Env {
   std::map<std::string, FileKind> specials;  // what is not a regular file, by path
   std::set<std::string> readOnly;            // files that cannot be replaced or removed
   std::set<std::string> inUse;               // files held open by another program
+  // Files of inUse that their holder lets go once the clock reaches the time given, in
+  // microseconds.
+  std::map<std::string, uint64_t> heldUntil;
   bool terminal = false;
   bool writeAtOnce = true;  // what canWriteAtOnce says of every stream
 
@@ -129,6 +137,7 @@ class MemEnv : public Env {
   std::set<std::string> locks_;
   uint64_t nextId_ = 1;
   uint64_t volume_ = 1;
+  uint64_t clockMicros_ = 0;
 };
 
 }  // namespace statics_clean

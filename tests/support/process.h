@@ -53,8 +53,9 @@ class RunningExe {
   enum class Errors { kOwnFile, kWithOutput };
   static constexpr size_t kHeldPipeBytes = 4096;
 
+  // args: its command line's arguments.
   RunningExe(const std::string& exe, const std::string& dir, Output output = Output::kHeld,
-             Errors errors = Errors::kOwnFile);
+             Errors errors = Errors::kOwnFile, const std::vector<std::string>& args = {});
   ~RunningExe();
   RunningExe(const RunningExe&) = delete;
   RunningExe& operator=(const RunningExe&) = delete;

@@ -123,7 +123,8 @@ RunResult runExe(const std::string& exe, const std::string& dir, const ExeOption
   return run;
 }
 
-RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output, Errors errors)
+RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output, Errors errors,
+                       const std::vector<std::string>& args)
     : errPath_(dir + ".err"), output_(output) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) throw std::runtime_error("pipe");
@@ -143,7 +144,7 @@ RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output ou
     ::close(in[1]);
     ::close(out[0]);
     ::close(out[1]);
-    execChild(exe, dir, {});
+    execChild(exe, dir, args);
   }
   ::close(in[0]);
   ::close(out[1]);

@@ -146,7 +146,8 @@ RunResult runExe(const std::string& exe, const std::string& dir, const ExeOption
   return run;
 }
 
-RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output, Errors errors)
+RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output output, Errors errors,
+                       const std::vector<std::string>& args)
     : errPath_(dir + ".err"), output_(output) {
   HANDLE inRead, inWrite, outRead, outWrite;
   makePipe(&inRead, &inWrite, true);
@@ -157,7 +158,7 @@ RunningExe::RunningExe(const std::string& exe, const std::string& dir, Output ou
     err = CreateFileW(widen(windowsPath(errPath_)).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
                       &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  process_ = startProcess(exe, dir, {}, inRead, outWrite, err);
+  process_ = startProcess(exe, dir, args, inRead, outWrite, err);
   CloseHandle(inRead);
   CloseHandle(outWrite);
   if (err != outWrite) CloseHandle(err);

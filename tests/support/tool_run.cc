@@ -45,6 +45,7 @@ RunResult runToolIn(Env* env, const RunOptions& options) {
   context.readBufferSize = options.readBufferSize;
   context.writeBufferSize = options.writeBufferSize;
   context.interrupted = options.interrupted;
+  context.holdWait = options.holdWait;
   context.out = out.get();
   context.err = err.get();
   RunResult run;

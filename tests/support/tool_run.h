@@ -33,15 +33,17 @@ class ScratchStream {
   std::FILE* file_ = nullptr;
 };
 
-// How runToolIn runs the tool: in which folder, and with which sizes of the pass's buffers. They
-// are the executable's unless a test makes them small, so that a small pair takes several reads
-// and writes.
+// How runToolIn runs the tool: in which folder, with which sizes of the pass's buffers, and how
+// long it waits for a file another program holds. They are the executable's unless a test makes
+// them small, so that a small pair takes several reads and writes, or a wait ends soon.
 struct RunOptions {
   std::string folder = ".";
   size_t readBufferSize = ToolContext().readBufferSize;
   size_t writeBufferSize = ToolContext().writeBufferSize;
   // The stop request the run polls, as the executable's signal handlers set it; may be null.
   const volatile std::sig_atomic_t* interrupted = nullptr;
+  // How long the run waits for another program to let go of one of its files.
+  HoldWait holdWait = HoldWait();
 };
 
 // Runs the tool in env, as the executable does, with its output captured.
