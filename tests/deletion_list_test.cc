@@ -297,7 +297,7 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"DEAD (400)", 0xDEAD, kMoreIds},
       {"FE 1234.", 0xFE, kMoreIds},
       {"10h, 20h", 0x10, kMoreIds},
-      {"0x01A2 (418) # hex and decimal", 0x1A2, kMoreIds, "0x01A2 (418) # hex and dec..."},
+      {"0x01A2 (418) 419", 0x1A2, kMoreIds},  // a number beside the ID's decimal form
       {"1A2 1A3 // two", 0x1A2, kMoreIds},
       {"10 0x20h", 0x10, kMoreIds},
       // Further numbers after blanks, or after a word.
@@ -319,6 +319,15 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"3274 # (0x0CCA) tree", 0x3274, kBesideHex},
       {"3274 // 0CCAh", 0x3274, kBesideHex},
       {"3274 0CCA", 0x3274, kBesideHex},
+      // A hexadecimal ID beside its own value in decimal: a note that says it is hexadecimal.
+      {"0x01A2 (418) # hex and decimal", 0x1A2, kNo},
+      {"1A2 418", 0x1A2, kNo},
+      {"0E75 # 3701", 0xE75, kNo},
+      {"1a2h = 418 tree", 0x1A2, kNo},
+      {"0418 (1048)", 0x418, kNo},  // digits alone too: 0x418 is 1048
+      {"10 16", 0x10, kNo},
+      {"1040 410", 0x1040, kBesideHex},  // the other way round: 1040 is 0x410
+      {"5 5", 0x5, kMoreIds},  // a value the same both ways tells neither
       // An ID's digits that begin a longer word: a heading or a note, more likely than an ID.
       {"Beds", 0xBED, kInWord},
       {"Decorations", 0xDEC, kInWord},
@@ -481,7 +490,7 @@ TEST(LoadDeletionList, AUtf16ListIsWarnedOfAsAnEightBitOneIs) {
       {u"1A2\u00A01A3", 0x1A2, kMoreIds,
        "1A2\xC2\xA0"
        "1A3"},
-      {u"0x01A2 (418)", 0x1A2, kMoreIds, "0x01A2 (418)"},
+      {u"0x01A2 (418)", 0x1A2, kNo, ""},
       {u"B\u00E4ume", 0xB, kInWord, "B\xC3\xA4ume"},
       {u"Beds", 0xBED, kInWord, "Beds"},
       {u"Decorations", 0xDEC, kInWord, "Decorations"},

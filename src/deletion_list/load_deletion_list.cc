@@ -417,8 +417,9 @@ LineReading readCharacters(ListText* line) {
   }
   // What follows: breaks, and words between them. Up to a note (after "#" or "//"), a word that
   // is a number is one more ID, the end of a range when only blanks and a range's sign or "to"
-  // stand between it and the ID. Anywhere, a number that is the hexadecimal form of the ID's
-  // decimal value is told.
+  // stand between it and the ID. Anywhere, a number that is the ID's value written the other way
+  // (decimal and hexadecimal) is told: the ID's decimal reading is warned of, the ID's decimal
+  // form is a note.
   const bool decimalDiffers = reading.decimalReading >= 0 && id.decimalValue != id.value;
   bool inNote = false, firstGap = true, joined = false;
   while (c != ListText::kLineEnd) {
@@ -443,7 +444,8 @@ LineReading readCharacters(ListText* line) {
       continue;
     }
     const Number word = readNumber(line, &c);
-    if (word.digits > 0 && (c == 'h' || c == 'H')) c = line->next();
+    const bool wordSuffixed = word.digits > 0 && (c == 'h' || c == 'H');
+    if (wordSuffixed) c = line->next();
     const bool number = word.digits > 0 && word.decimal && !isWordChar(c);
     while (isWordChar(c)) c = line->next();  // the rest of a word that is no number
     if (number && decimalDiffers && word.value == id.decimalValue) {
@@ -451,6 +453,12 @@ LineReading readCharacters(ListText* line) {
       reading.besideHex = static_cast<uint16_t>(word.value);
       reading.decimalReading = DeletionList::kNoDecimalReading;  // told here, once
       return reading;
+    }
+    if (number && !word.prefixed && !wordSuffixed && !word.lower && !word.upper &&
+        word.decimalValue != word.value && word.decimalValue == id.value) {
+      reading.decimalReading = DeletionList::kNoDecimalReading;  // the line says it is hexadecimal
+      firstGap = false;
+      continue;
     }
     if (number && !inNote && reading.yield == Yield::kId) {
       reading.yield = firstGap && joined ? Yield::kRange : Yield::kIdAndMore;
