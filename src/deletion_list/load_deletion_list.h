@@ -52,9 +52,12 @@
 // reported, in the order of the lines, then one count of the rest; every line warned of is noted
 // in the list (DeletionList::warnedOf). A warning that quotes its line shows it as an editor does,
 // in UTF-8: its characters as they are, a tab as <tab>, a control or invisible formatting
-// character as <U+XXXX>, a byte of 8-bit text that is neither UTF-8 nor a character that
-// Windows' code pages share as \xNN; up to 26 columns (two for a wide East Asian character, none
-// for a combining accent), then "...". So every warning, named todelete.txt, fits 120 columns.
+// character as <U+XXXX>; the bytes of 8-bit text that are neither UTF-8 nor a character that
+// Windows' code pages share as the characters they are in the system's "ANSI" code page
+// (Env::ansiText), and a byte that is no character there as \xNN; up to 26 columns (two for a
+// wide East Asian character, none for a combining accent), then "...". So every warning, named
+// todelete.txt, fits 120 columns. Only the quote is the system's: the IDs and the warnings a list
+// yields are the same on every system.
 
 #ifndef STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
