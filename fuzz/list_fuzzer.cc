@@ -540,10 +540,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     if (!kindMatches) fail("not the warning expected", w);
-    // A line whose start is printable ASCII but a tab is quoted as it is.
+    // A line whose start is printable ASCII but a tab is quoted as it is, up to a character
+    // beyond ASCII after it, which may be an accent that combines with the 26th (no column).
     const std::string& line = lines[i];
     const std::string shown = line.substr(0, 26);
-    bool plain = true;
+    bool plain = line.size() <= 26 || static_cast<unsigned char>(line[26]) < 0x80;
     for (char c : shown) plain = plain && c >= 0x20 && c < 0x7F;
     if (quoted && plain && quoteOf(w) != shown + (line.size() > 26 ? "..." : "")) {
       fail("not the quote", w);
