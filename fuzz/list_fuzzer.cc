@@ -82,6 +82,18 @@ long numberValue(std::u32string word) {
   return decimal ? value : -1;
 }
 
+// Whether word, decimal digits alone, is the decimal form of value, and another number than the
+// same digits read as hexadecimal: "418" of 0x1A2.
+bool isDecimalFormOf(const std::u32string& word, unsigned long value) {
+  unsigned long decimal = 0, hex = 0;
+  for (char32_t c : word) {
+    if (c < '0' || c > '9') return false;
+    decimal = std::min(decimal * 10 + (c - '0'), 0x10000ul);
+    hex = std::min(hex * 16 + (c - '0'), 0x10000ul);
+  }
+  return !word.empty() && decimal == value && decimal != hex;
+}
+
 // A sign that joins the ends of a range.
 bool isRangeSign(char32_t c) {
   return std::u32string(U"-~\u2010\u2011\u2012\u2013\u2014\u2015\u2026\u2212\u301C\uFF0D\uFF5E")
@@ -245,6 +257,10 @@ LineReading readLine(const std::string& bytes) {
       return reading;
     }
   }
+  // The ID's own value in decimal, anywhere, is a note that says the ID is hexadecimal.
+  for (const Word& w : words) {
+    if (isDecimalFormOf(w.text, value)) reading.decimalReading = -1;
+  }
   // A range: the first word after the ID, past any "to", is a number, with a range's sign or
   // "to" before it; any other number before a note is one more ID.
   bool rangeJoined = false;
@@ -258,6 +274,7 @@ LineReading readLine(const std::string& bytes) {
   }
   for (size_t k = first; k < words.size(); ++k) {
     if (words[k].inNote || numberValue(words[k].text) < 0) continue;
+    if (isDecimalFormOf(words[k].text, value)) continue;
     reading.warned = k == first && rangeJoined ? kRange : kMoreIds;
     return reading;
   }
@@ -523,10 +540,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
     }
     if (!kindMatches) fail("not the warning expected", w);
-    // A line whose start is printable ASCII but a tab is quoted as it is.
+    // A line whose start is printable ASCII but a tab is quoted as it is, up to a character
+    // beyond ASCII after it, which may be an accent that combines with the 26th (no column).
     const std::string& line = lines[i];
     const std::string shown = line.substr(0, 26);
-    bool plain = true;
+    bool plain = line.size() <= 26 || static_cast<unsigned char>(line[26]) < 0x80;
     for (char c : shown) plain = plain && c >= 0x20 && c < 0x7F;
     if (quoted && plain && quoteOf(w) != shown + (line.size() > 26 ? "..." : "")) {
       fail("not the quote", w);

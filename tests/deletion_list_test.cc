@@ -261,23 +261,24 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
        0x1A2, kMoreIds,
        "1A2\xC2\xA0"
        "1A3"},
-      // ... also after an accented (Windows-1252) or Cyrillic (Windows-1251) letter, whose byte
-      // no code page is known for.
+      // ... also after an accented (Windows-1252) or Cyrillic (Windows-1251) letter, shown as the
+      // Env's "ANSI" code page has it: Windows-1252 here, so the Cyrillic word shows in Latin.
       {"1AC Stra\xDF"
        "e\x96"
        "1AD",
        0x1AC, kMoreIds,
-       "1AC Stra\\xDFe\xE2\x80\x93"
+       "1AC Stra\xC3\x9F"
+       "e\xE2\x80\x93"
        "1AD"},
       {"1AE caf\xE9\xA0"
        "1AF",
        0x1AE, kMoreIds,
-       "1AE caf\\xE9\xC2\xA0"
+       "1AE caf\xC3\xA9\xC2\xA0"
        "1AF"},
       {"1A2 \xF1\xF2\xEE\xEB\x97"
        "1A3",
        0x1A2, kMoreIds,
-       "1A2 \\xF1\\xF2\\xEE\\xEB\xE2\x80\x94"
+       "1A2 \xC3\xB1\xC3\xB2\xC3\xAE\xC3\xAB\xE2\x80\x94"
        "1A3"},
       {"1A2 \x93"
        "1A3\x94",
@@ -297,7 +298,7 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"DEAD (400)", 0xDEAD, kMoreIds},
       {"FE 1234.", 0xFE, kMoreIds},
       {"10h, 20h", 0x10, kMoreIds},
-      {"0x01A2 (418) # hex and decimal", 0x1A2, kMoreIds, "0x01A2 (418) # hex and dec..."},
+      {"0x01A2 (418) 419", 0x1A2, kMoreIds},  // a number beside the ID's decimal form
       {"1A2 1A3 // two", 0x1A2, kMoreIds},
       {"10 0x20h", 0x10, kMoreIds},
       // Further numbers after blanks, or after a word.
@@ -319,6 +320,15 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"3274 # (0x0CCA) tree", 0x3274, kBesideHex},
       {"3274 // 0CCAh", 0x3274, kBesideHex},
       {"3274 0CCA", 0x3274, kBesideHex},
+      // A hexadecimal ID beside its own value in decimal: a note that says it is hexadecimal.
+      {"0x01A2 (418) # hex and decimal", 0x1A2, kNo},
+      {"1A2 418", 0x1A2, kNo},
+      {"0E75 # 3701", 0xE75, kNo},
+      {"1a2h = 418 tree", 0x1A2, kNo},
+      {"0418 (1048)", 0x418, kNo},  // digits alone too: 0x418 is 1048
+      {"10 16", 0x10, kNo},
+      {"1040 410", 0x1040, kBesideHex},  // the other way round: 1040 is 0x410
+      {"5 5", 0x5, kMoreIds},            // a value the same both ways tells neither
       // An ID's digits that begin a longer word: a heading or a note, more likely than an ID.
       {"Beds", 0xBED, kInWord},
       {"Decorations", 0xDEC, kInWord},
@@ -330,9 +340,10 @@ TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
       {"1a2_tree", 0x1A2, kInWord},
       {"10hr", 0x10, kInWord},
       {"10h5", 0x10, kInWord},
-      {"B\xC3\xA4ume", 0xB, kInWord},                    // a letter beyond ASCII
-      {"B\xE4ume", 0xB, kInWord, "B\\xE4ume"},           // the same in an 8-bit code page
-      {"1a2\xE2\x80", 0x1A2, kInWord, "1a2\\xE2\\x80"},  // a sequence cut short by the line's end
+      {"B\xC3\xA4ume", 0xB, kInWord},              // a letter beyond ASCII
+      {"B\xE4ume", 0xB, kInWord, "B\xC3\xA4ume"},  // the same in an 8-bit code page
+      // A sequence cut short by the line's end: its bytes as an "ANSI" editor shows them.
+      {"1a2\xE2\x80", 0x1A2, kInWord, "1a2\xC3\xA2\xE2\x82\xAC"},
       // An "h" after letters alone goes on their word.
       {"Beach", 0xBEAC, kInWord},
       {"Each of these:", 0xEAC, kInWord},
@@ -443,7 +454,7 @@ TEST(LoadDeletionList, EachLineIsDecodedOnItsOwn) {
       "1AE caf\xE9\x96"
       "1AF";
   const std::string warning = partlyRead(2, "0x01AE",
-                                         "1AE caf\\xE9\xE2\x80\x93"
+                                         "1AE caf\xC3\xA9\xE2\x80\x93"
                                          "1AF");
   // Whatever the other lines hold, before or after, more than 64 KiB away or not, and whatever
   // byte-order mark the file starts with: each line gives the same.
@@ -481,7 +492,7 @@ TEST(LoadDeletionList, AUtf16ListIsWarnedOfAsAnEightBitOneIs) {
       {u"1A2\u00A01A3", 0x1A2, kMoreIds,
        "1A2\xC2\xA0"
        "1A3"},
-      {u"0x01A2 (418)", 0x1A2, kMoreIds, "0x01A2 (418)"},
+      {u"0x01A2 (418)", 0x1A2, kNo, ""},
       {u"B\u00E4ume", 0xB, kInWord, "B\xC3\xA4ume"},
       {u"Beds", 0xBED, kInWord, "Beds"},
       {u"Decorations", 0xDEC, kInWord, "Decorations"},
@@ -539,11 +550,13 @@ TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
       {"letters beyond ASCII up to the limit", accents + " 2\n",
        accents.substr(0, 2 + 24 * 2) + "..."},
       {"wide characters up to the limit", wide + " 2\n", wide.substr(0, 2 + 12 * 3) + "..."},
-      // Twelve escapes fill 24 columns of 26; the 13th would pass them, and is left out whole.
+      {"letters of an \"ANSI\" code page", "1 " + std::string(30, '\xE9') + " 2\n",
+       accents.substr(0, 2 + 24 * 2) + "..."},
+      // Six escapes fill 24 columns of 26; the 7th would pass them, and is left out whole.
       {
-          "bytes of no known code page",
-          "1 " + std::string(30, '\xE9') + " 2\n",
-          "1 \\xE9\\xE9\\xE9\\xE9\\xE9\\xE9...",
+          "bytes that are no character of the code page",
+          "1 " + std::string(30, '\x81') + " 2\n",
+          "1 \\x81\\x81\\x81\\x81\\x81\\x81...",
       },
       {"UTF-16", utf16le("1 ") + std::string("\xE9\x00", 2) + utf16le(" 2").substr(2),
        "1 \xC3\xA9 2"},
@@ -553,6 +566,61 @@ TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
     Loaded got = load(c.bytes);
     ASSERT_EQ(got.warnings.size(), 1u);
     EXPECT_EQ(got.warnings[0], partlyRead(1, got.ids.at(0) == 1 ? "0x0001" : "0x0F0D", c.shown));
+  }
+}
+
+// An Env whose "ANSI" code page is not Windows-1252: the Cyrillic letters of Windows-1251 (0xC0
+// to 0xFF are U+0410 to U+044F), and the pair CA F7, the Chinese code page's character for
+// "tree"; any other byte is no character.
+class CodePageEnv : public EnvWrapper {
+ public:
+  explicit CodePageEnv(Env* target) : EnvWrapper(target) {}
+  std::string ansiText(const std::string& bytes) override {
+    std::string text;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b == 0xCA && i + 1 < bytes.size() && bytes[i + 1] == '\xF7') {
+        text += "\xE6\xA0\x91";
+        ++i;
+      } else if (b >= 0xC0) {
+        const unsigned c = 0x410 + b - 0xC0;
+        text += static_cast<char>(0xC0 | c >> 6);
+        text += static_cast<char>(0x80 | (c & 0x3F));
+      } else {
+        text += "\xEF\xBF\xBD";
+      }
+    }
+    return text;
+  }
+};
+
+TEST(LoadDeletionList, AQuoteShowsEightBitTextInTheSystemsCodePage) {
+  // The bytes of no code page the reader knows are what the Env's code page makes of them, one
+  // character a byte or a pair; a byte that is no character there is shown by its code, and so
+  // is every byte of a run the page reads as pairs that holds one.
+  struct Case {
+    std::string line;
+    std::string shown;
+  };
+  std::string letters;  // 22 Cyrillic capital Ka
+  for (int i = 0; i < 22; ++i) letters += "\xD0\x9A";
+  const Case cases[] = {
+      {"1A2 \xE4\xE5\xF0\xE5\xE2\xEE 5", "1A2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE 5"},
+      {"1A2 \xCA\xF7 5", "1A2 \xE6\xA0\x91 5"},
+      {"1A2 \xE4\x98\xE5 5", "1A2 \xD0\xB4\\x98\xD0\xB5 5"},
+      {"1A2 \xCA\xF7\x98 5", "1A2 \\xCA\\xF7\\x98 5"},
+      {"1A2 " + std::string(30, '\xCA') + " 5", "1A2 " + letters + "..."},  // 26 columns
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    MemEnv mem;
+    mem.put("todelete.txt", c.line + "\n");
+    CodePageEnv env(&mem);
+    DeletionList list;
+    CollectingReporter reporter;
+    ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok());
+    EXPECT_EQ(list.ids(), std::vector<uint16_t>{0x1A2});
+    EXPECT_EQ(reporter.warnings, std::vector<std::string>{partlyRead(1, "0x01A2", c.shown)});
   }
 }
 

@@ -74,6 +74,34 @@ TEST(Executable, OnAConsoleAFolderInAnyScriptShowsAsItIs) {
   const std::wstring screen = console.screenText();
   EXPECT_TRUE(screen == expected) << narrow(screen);
 }
+
+TEST(Executable, OnAConsoleAQuotedLineOfTheListShowsItsText) {
+  // A line of Cyrillic in UTF-8, and one of "ANSI" 8-bit text: both quotes show as characters,
+  // the 8-bit one as the system's code page has its byte 0xE9.
+  const UINT page = GetACP();
+  const wchar_t* e9 = page == 1252 ? L"\u00E9" : page == 1251 ? L"\u0439" : nullptr;
+  if (e9 == nullptr) GTEST_SKIP() << "no test for code page " << page;
+  TestConsole console(kExe);
+  TempDir dir;
+  writeFile(dir.file("staidx0.mul"), "");
+  writeFile(dir.file("statics0.mul"), "");
+  writeFile(dir.file("todelete.txt"),
+            "1A2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE 5\r\n1A3 caf\xE9 5\r\n");
+  ExeOptions options;
+  options.stderrHandle = console.screenHandle();
+  RunResult run = runExe(kExe, dir.path(), options);
+  EXPECT_EQ(run.exitStatus, 0);
+  const std::wstring screen = console.screenText();
+  const std::wstring lines[] = {
+      L"statics-clean: todelete.txt:1: only 0x01A2 of \"1A2 "
+      L"\u0434\u0435\u0440\u0435\u0432\u043E 5\" is read: put one ID on each line\n",
+      L"statics-clean: todelete.txt:2: only 0x01A3 of \"1A3 caf" + std::wstring(e9) +
+          L" 5\" is read: put one ID on each line\n",
+  };
+  for (const std::wstring& line : lines) {
+    EXPECT_NE(screen.find(line), std::wstring::npos) << narrow(screen);
+  }
+}
 #endif
 
 TEST(Executable, WaitsForOneCharacterWithItsWorkDoneAndTheLockReleased) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace statics_clean {
@@ -95,8 +96,9 @@ class ListText {
     while (!lineEnded_) next();
     return nul_;
   }
-  // The line as a warning quotes it (see load_deletion_list.h), as far as it was read.
-  std::string quote() const;
+  // The line as a warning quotes it (see load_deletion_list.h), as far as it was read; env
+  // tells what its bytes of no known code page are.
+  std::string quote(Env* env) const;
 
   // Once nextLine() has returned false: the line of the Ctrl-Z that ended the text, when more
   // than blanks, line ends, NULs and Ctrl-Z characters follow it; else 0. Reads on to tell.
@@ -220,39 +222,75 @@ void appendUtf8(char32_t c, std::string* out) {
   }
 }
 
-std::string ListText::quote() const {
+// The characters of UTF-8 text that is well-formed, as Env::ansiText gives it.
+std::u32string utf8Characters(const std::string& text) {
+  std::u32string chars;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t k = 1; k < length && i + k < text.size(); ++k) {
+      c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    chars += c;
+    i += length;
+  }
+  return chars;
+}
+
+std::string ListText::quote(Env* env) const {
   std::string shown;
   size_t columns = 0;
+  // Adds what a character or byte shows as, unless that passes the width: then "...", and false.
+  auto add = [&](const std::string& piece, size_t width) {
+    if (columns + width > kQuoteColumnsMax) {
+      shown += "...";
+      return false;
+    }
+    shown += piece;
+    columns += width;
+    return true;
+  };
+  auto code = [](const char* format, unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string(text);
+  };
+  auto addCharacter = [&](char32_t c) {
+    if (c == '\t') return add("<tab>", 5);
+    if (isInvisible(c) || (c >= 0xD800 && c <= 0xDFFF)) return add(code("<U+%04X>", c), 8);
+    std::string piece;
+    appendUtf8(c, &piece);
+    return add(piece, columnsOf(c));
+  };
   const size_t kept = std::min(chars_, kQuoteCharsMax);
   for (size_t i = 0; i < kept; ++i) {
     char32_t c = quote_[i];
+    if (c >= kRawByte) {
+      // A run of bytes that are no character the code pages share: the characters they are in
+      // the system's "ANSI" code page, one a byte, or a pair; a byte that is none there, \xNN.
+      std::string bytes;
+      for (; i < kept && quote_[i] >= kRawByte; ++i) {
+        bytes += static_cast<char>(quote_[i] - kRawByte);
+      }
+      --i;  // the run's last byte
+      const std::u32string chars = utf8Characters(env->ansiText(bytes));
+      const bool byteEach = chars.size() == bytes.size();
+      bool text = true;
+      for (const char32_t a : chars) text = text && a != 0xFFFD && !isInvisible(a);
+      for (size_t k = 0; k < (text ? chars.size() : bytes.size()); ++k) {
+        const bool shownAsText = text || (byteEach && chars[k] != 0xFFFD && !isInvisible(chars[k]));
+        const std::string byteCode = code("\\x%02X", static_cast<unsigned char>(bytes[k]));
+        if (!(shownAsText ? addCharacter(chars[k]) : add(byteCode, 4))) return shown;
+      }
+      continue;
+    }
     // A UTF-16 surrogate pair is one character.
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < kept && quote_[i + 1] >= 0xDC00 &&
         quote_[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (quote_[++i] - 0xDC00);
     }
-    std::string piece;
-    size_t width = 0;
-    if (c >= kRawByte) {
-      char code[16];
-      std::snprintf(code, sizeof code, "\\x%02X", static_cast<unsigned>(c - kRawByte));
-      piece = code;
-      width = piece.size();
-    } else if (c == '\t') {
-      piece = "<tab>";
-      width = piece.size();
-    } else if (isInvisible(c) || (c >= 0xD800 && c <= 0xDFFF)) {
-      char code[16];
-      std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
-      piece = code;
-      width = piece.size();
-    } else {
-      appendUtf8(c, &piece);
-      width = columnsOf(c);
-    }
-    if (columns + width > kQuoteColumnsMax) return shown + "...";
-    shown += piece;
-    columns += width;
+    if (!addCharacter(c)) return shown;
   }
   return chars_ > kept ? shown + "..." : shown;
 }
@@ -417,8 +455,9 @@ LineReading readCharacters(ListText* line) {
   }
   // What follows: breaks, and words between them. Up to a note (after "#" or "//"), a word that
   // is a number is one more ID, the end of a range when only blanks and a range's sign or "to"
-  // stand between it and the ID. Anywhere, a number that is the hexadecimal form of the ID's
-  // decimal value is told.
+  // stand between it and the ID. Anywhere, a number that is the ID's value written the other way
+  // (decimal and hexadecimal) is told: the ID's decimal reading is warned of, the ID's decimal
+  // form is a note.
   const bool decimalDiffers = reading.decimalReading >= 0 && id.decimalValue != id.value;
   bool inNote = false, firstGap = true, joined = false;
   while (c != ListText::kLineEnd) {
@@ -443,7 +482,8 @@ LineReading readCharacters(ListText* line) {
       continue;
     }
     const Number word = readNumber(line, &c);
-    if (word.digits > 0 && (c == 'h' || c == 'H')) c = line->next();
+    const bool wordSuffixed = word.digits > 0 && (c == 'h' || c == 'H');
+    if (wordSuffixed) c = line->next();
     const bool number = word.digits > 0 && word.decimal && !isWordChar(c);
     while (isWordChar(c)) c = line->next();  // the rest of a word that is no number
     if (number && decimalDiffers && word.value == id.decimalValue) {
@@ -451,6 +491,12 @@ LineReading readCharacters(ListText* line) {
       reading.besideHex = static_cast<uint16_t>(word.value);
       reading.decimalReading = DeletionList::kNoDecimalReading;  // told here, once
       return reading;
+    }
+    if (number && !word.prefixed && !wordSuffixed && !word.lower && !word.upper &&
+        word.decimalValue != word.value && word.decimalValue == id.value) {
+      reading.decimalReading = DeletionList::kNoDecimalReading;  // the line says it is hexadecimal
+      firstGap = false;
+      continue;
     }
     if (number && !inNote && reading.yield == Yield::kId) {
       reading.yield = firstGap && joined ? Yield::kRange : Yield::kIdAndMore;
@@ -491,7 +537,7 @@ std::string warningOf(const LineReading& line, const std::string& quote) {
   }
 }
 
-Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
+Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   ListText text(file);
   CappedWarnings ignored(reporter), fromWords(reporter), longIds(reporter), besideHex(reporter),
@@ -512,7 +558,7 @@ Status readList(ReadableFile* file, const std::string& path, DeletionList* list,
                                                                     : nullptr;
     if (kind == nullptr) continue;
     list->warnedOf(number);
-    if (kind->next()) reporter->warning(atLine(path, number), warningOf(line, text.quote()));
+    if (kind->next()) reporter->warning(atLine(path, number), warningOf(line, text.quote(env)));
   }
   if (text.failed()) return text.status();
   if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
@@ -537,7 +583,7 @@ Status loadDeletionList(Env* env, const std::string& path, DeletionList* list, R
   Status s = env->openReadable(path, &file);
   if (!s.ok()) return s;
   try {
-    return readList(file.get(), path, list, reporter);
+    return readList(env, file.get(), path, list, reporter);
   } catch (const std::bad_alloc&) {
     return Status(Status::kOutOfMemory, path, "not enough memory to hold the list");
   }

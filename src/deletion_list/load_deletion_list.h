@@ -27,30 +27,37 @@
 //    word follows its digits ("Beds" is 0xBED, "1a2g", "Beach"), an "h" or "H" right after digits
 //    that hold a decimal one (the 0 of "0x" counts) aside ("10h").
 //  - more than four digits, "0x" aside ("0CCA0", "0x0CCCC", "00CCB").
-//  - a decimal beside its hexadecimal form: the ID is decimal digits alone (no "0x", no "h", no
-//    letter), and a number further on, in a note too, is the hexadecimal form of their value as a
-//    decimal number ("1280 (0x0500)", "3274 # 0CCA").
+//  - a decimal beside its hexadecimal form: the ID is the decimal one of a value written both
+//    ways (below) on its line, in a note too ("1280 (0x0500)", "3274 # 0CCA").
 //  - a range: up to a note after "#" or "//", the first word after the ID is a number, and what
 //    stands between them, breaks and perhaps the word "to" in either case, holds "to" or a
 //    range's sign: "-", "~", "..", the dashes U+2010 to U+2015, the ellipsis, the minus sign, the
 //    wave dash and the full-width hyphen and tilde ("0CCA-0CD8", "0x0E75..0x0E80", "0F00 to 0F05").
 //  - more IDs: what follows, up to a note, holds any other number ("200,300", "200 300",
-//    "F0D trees 2", "0x01A2 (418)"; but neither "1a2 bed", "0x0E75 - bad fence" nor "1a2 # 418").
+//    "F0D trees 2"; but neither "1a2 bed", "0x0E75 - bad fence", "1a2 # 418" nor "0x01A2 (418)").
+// A value written both ways is two numbers of which one is decimal digits alone (no "0x", no "h",
+// no letter), whose value as a decimal number differs from its hexadecimal one and is the other's
+// hexadecimal value ("3274" and "0CCA", "418" and "0x01A2"). The ID the decimal one is warned of,
+// as above; the ID the hexadecimal one, the decimal one further on is a note, that says the ID is
+// hexadecimal: "0x01A2 (418)", "1A2 418" and "0E75 # 3701" are quiet.
 // A number is a word that is hexadecimal digits holding a decimal one (the 0 of "0x" counts),
 // "0x" before them or not and "h" after them or not, in either case: a word of the letters A to F
 // alone ("bed", "cafe") is a word. A word is a run of ASCII letters and digits, "_", and
 // characters beyond ASCII but the punctuation, spaces and signs that lists are written with
 // (kBreaks in the .cc).
 // The decimal reading of an ID written in decimal digits alone (value at most FFFF) goes with it
-// into the list (DeletionList::append), but for a line warned of as beside its hexadecimal form.
+// into the list (DeletionList::append), but for a line that holds the ID's value written both ways.
 //
 // A warning names its line, "todelete.txt:N"; of each kind, the first CappedWarnings::kShown are
 // reported, in the order of the lines, then one count of the rest; every line warned of is noted
 // in the list (DeletionList::warnedOf). A warning that quotes its line shows it as an editor does,
 // in UTF-8: its characters as they are, a tab as <tab>, a control or invisible formatting
-// character as <U+XXXX>, a byte of 8-bit text that is neither UTF-8 nor a character that
-// Windows' code pages share as \xNN; up to 26 columns (two for a wide East Asian character, none
-// for a combining accent), then "...". So every warning, named todelete.txt, fits 120 columns.
+// character as <U+XXXX>; the bytes of 8-bit text that are neither UTF-8 nor a character that
+// Windows' code pages share as the characters they are in the system's "ANSI" code page
+// (Env::ansiText), and a byte that is no character there as \xNN; up to 26 columns (two for a
+// wide East Asian character, none for a combining accent), then "...". So every warning, named
+// todelete.txt, fits 120 columns. Only the quote is the system's: the IDs and the warnings a list
+// yields are the same on every system.
 
 #ifndef STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_

@@ -452,6 +452,19 @@ class WindowsEnv : public Env {
     std::fflush(stream);
   }
 
+  std::string ansiText(const std::string& bytes) override {
+    const int size = static_cast<int>(bytes.size());
+    const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return Env::ansiText(bytes);
+    std::wstring chars(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &chars[0], n);
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, chars.data(), n, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, chars.data(), n, &text[0], length, nullptr, nullptr);
+    return text;
+  }
+
   // A write that waits once a stop was requested is cancelled by the handler of the request
   // (main.cc), which goes on cancelling until the run is over.
   bool canWriteAtOnce(std::FILE*) override { return true; }
