@@ -155,13 +155,18 @@ class PosixWritableFile : public WritableFile {
 #ifdef __linux__
     // The blocks are allocated now, whole, where ext4 would otherwise reserve and account for
     // each page of the file as it is written.
+    // A file system that cannot reserve (a FUSE one, say) fails, and the file is written as if
+    // nothing had been asked. A reservation that failed part way (a full disk) gives back at once
+    // what it took, as well as it can; only one that succeeded is given back by sync().
     if (bytes == 0) return Status::OK();
-    reserved_ = true;
     if (retryWhileInterrupted([&] {
           return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
         }) != 0) {
-      return errnoStatus(path_, errno);
+      const int error = errno;
+      retryWhileInterrupted([&] { return ::ftruncate(fd_, static_cast<off_t>(written_)); });
+      return errnoStatus(path_, error);
     }
+    reserved_ = true;
 #else
     (void)bytes;
 #endif
@@ -169,8 +174,8 @@ class PosixWritableFile : public WritableFile {
   }
 
   Status sync() override {
-    // The room reserved past what was written, even by a reservation that failed part way, is
-    // given back: a truncation to the file's own size frees the blocks past its end.
+    // The room reserved past what was written is given back: a truncation to the file's own size
+    // frees the blocks past its end.
     if (reserved_ && retryWhileInterrupted([&] {
           return ::ftruncate(fd_, static_cast<off_t>(written_));
         }) != 0) {
