@@ -81,8 +81,8 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
   if (lines == 0) {
     what += "the list as a whole is warned of above";
   } else {
-    what += counted(lines, "of its lines", "of its lines");
-    what += lines == 1 ? " is warned of above" : " are warned of above";
+    what += std::to_string(lines) + (lines == 1 ? " of its lines is" : " of its lines are") +
+            " warned of above";
   }
   reporter->warning(listPath, what);
 }
