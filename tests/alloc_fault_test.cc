@@ -113,6 +113,7 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
   }
   ASSERT_GT(total, 10);
   int failed = 0;
+  int indexNotHeld = 0;  // runs that failed at the pass's image of the index
   int warningsLost = 0;  // runs that succeeded but could not show every warning
   for (long k = 1; k <= total; ++k) {
     SCOPED_TRACE("failed allocation " + std::to_string(k) + " of " + std::to_string(total));
@@ -144,6 +145,8 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
     // The warnings the run had got to, and then one line that says memory ran out, in one of
     // the forms the tool has for it.
     const std::string error = err.substr(last);
+    if (error.find("staidx0.mul: not enough memory to hold its") != std::string::npos)
+      ++indexNotHeld;
     EXPECT_TRUE(error == "statics-clean: not enough memory; no new pair was written\n" ||
                 error ==
                     "statics-clean: DIR/todelete.txt: not enough memory to hold the list; no new "
@@ -156,8 +159,12 @@ TEST(AllocationFaults, EachAllocationFailedLeavesTheNewPairOrTheEarlierOne) {
     EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == "earlier index");
     EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == "earlier data");
   }
-  // Nearly every allocation is needed: a walk in which few fail has not reached the pass.
-  EXPECT_GT(failed, total / 2);
+  // The walk failed runs, and reached the pass: its image of the index was among the allocations
+  // that failed. (How many of the allocations come before the commit and how many after it, in
+  // the warnings, moves with the length of the temporary folder's name: no share of them is
+  // checked.)
+  EXPECT_GT(failed, 0);
+  EXPECT_GT(indexNotHeld, 0);
   // The walk reached the warnings made after the new pair was in place.
   EXPECT_GT(warningsLost, 0);
 }
