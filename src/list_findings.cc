@@ -4,12 +4,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "util/text.h"
+
 namespace statics_clean {
 
 namespace {
-
-// "0CCA": an item ID as a user writes it in the list.
-std::string writtenId(uint16_t itemId) { return itemText(itemId).substr(2); }
 
 std::string counted(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -37,7 +36,7 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
   CappedWarnings notFound(reporter), looksDecimal(reporter);
   for (size_t i = 0; i < list.size(); ++i) {
     const uint16_t itemId = list.ids()[i];
-    if (dropped[itemId] || reported[itemId]) continue;
+    if (dropped[itemId] || reported[itemId] || list.spanned()[i]) continue;
     reported.set(itemId);
     const uint64_t line = list.lines()[i];
     warnedLines.push_back(line);
@@ -57,7 +56,7 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
   notFound.reportRest(listPath, "more listed items had no record; nothing was deleted for them");
 
   // The whole list in decimal digits, on a map that holds both readings of its IDs.
-  bool wholeList = list.size() >= 3;
+  bool wholeList = !list.empty();
   size_t example = list.size();  // an entry of which the map holds both readings
   for (size_t i = 0; i < list.size() && wholeList; ++i) {
     if (list.decimalReadings()[i] < 0) wholeList = false;
@@ -67,10 +66,14 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
   }
   if (wholeList && example < list.size()) {
     const uint16_t decimal = static_cast<uint16_t>(list.decimalReadings()[example]);
-    reporter->warning(listPath, "its " + std::to_string(list.size()) +
-                                    " IDs are read as hexadecimal; if they are decimal, write " +
-                                    std::to_string(decimal) + " as " + writtenId(decimal) +
-                                    ", and so on");
+    reporter->warning(listPath, list.size() == 1
+                                    ? "its one ID is read as hexadecimal; if it is decimal, write " +
+                                          std::to_string(decimal) + " as " + writtenId(decimal)
+                                    : "its " + std::to_string(list.size()) +
+                                          " IDs are read as hexadecimal; if they are decimal, "
+                                          "write " +
+                                          std::to_string(decimal) + " as " + writtenId(decimal) +
+                                          ", and so on");
   }
 
   std::sort(warnedLines.begin(), warnedLines.end());

@@ -6,10 +6,11 @@
 //  - An ID written in decimal digits alone, of which the map holds no record, while it holds a
 //    record of the ID's decimal reading, looks decimal: "\"3274\" is read as 0x3274; if it is the
 //    decimal 3274, write 0CCA".
-//  - Any other ID of which the map holds no record: "no record of item 0x3274 was found".
-//  - A list of three or more IDs, each written in decimal digits alone, of which the map holds both
-//    readings (a full map holds nearly every ID) cannot be told apart ID by ID: it gets one line
-//    for the whole list.
+//  - Any other ID of which the map holds no record: "no record of item 0x3274 was found"; but not
+//    an ID that a range spans past its first, which the map need not hold.
+//  - A list whose IDs are all written in decimal digits alone, however few, of which the map
+//    holds both readings (a full map holds nearly every ID) cannot be told apart ID by ID: it gets
+//    one line for the whole list.
 // Of each kind, the first CappedWarnings::kShown, then a count of the rest. Last, when anything
 // was said about the list, by its reader or here, one line sums up how many IDs were read and how
 // many of its lines were warned of, so that such a run does not end looking like a plain success.

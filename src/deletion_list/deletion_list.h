@@ -36,11 +36,14 @@ class DeletionList {
   // lineNumber: the line of the list file the ID was read from, counted from 1; 0 for none.
   // decimalReading: when the ID was written in decimal digits alone, their value as a decimal
   // number (0 to FFFF); watched when it differs from itemId. Else kNoDecimalReading.
+  // spanned: the ID is one that a range spans past its first ("0E76" of "0E75-0E80"), which
+  // the writer did not name, so that a map without it is no sign of a slip.
   void append(uint16_t itemId, uint64_t lineNumber = 0,
-              int32_t decimalReading = kNoDecimalReading) {
+              int32_t decimalReading = kNoDecimalReading, bool spanned = false) {
     ids_.push_back(itemId);
     lines_.push_back(lineNumber);
     decimalReadings_.push_back(decimalReading);
+    spanned_.push_back(spanned);
     marks_[itemId] |= kListed;
     if (decimalReading >= 0 && decimalReading != itemId) {
       marks_[static_cast<uint16_t>(decimalReading)] |= kWatched;
@@ -62,6 +65,8 @@ class DeletionList {
   const std::vector<uint64_t>& lines() const { return lines_; }
   // The decimal reading of each entry, in the same order (see append).
   const std::vector<int32_t>& decimalReadings() const { return decimalReadings_; }
+  // Whether each entry is spanned by a range past its first ID, in the same order (see append).
+  const std::vector<bool>& spanned() const { return spanned_; }
   size_t size() const { return ids_.size(); }
   bool empty() const { return ids_.empty(); }
 
@@ -74,6 +79,7 @@ class DeletionList {
   std::vector<uint16_t> ids_;
   std::vector<uint64_t> lines_;
   std::vector<int32_t> decimalReadings_;
+  std::vector<bool> spanned_;
   std::vector<uint64_t> warnedLines_;
   std::array<uint8_t, kItemIdCount> marks_{};
   bool watching_ = false;

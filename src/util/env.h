@@ -194,14 +194,13 @@ class Env {
   // are.
   virtual void writeText(std::FILE* stream, const std::string& text) = 0;
 
-  // The characters of bytes of 8-bit text in the system's "ANSI" code page, the one a Windows
-  // editor saves "ANSI" text in, in UTF-8: one for each byte, or for each pair of bytes that is
-  // one character in a code page of East Asian scripts; a byte that is no character there is
-  // U+FFFD or a control character. Windows gives its own code page. Everywhere else, and in the
-  // Envs of the tests, which keep this default, it is Windows-1252: such text was saved on
-  // Windows, Western Windows systems (by far the most) save it in Windows-1252, and a POSIX
-  // system, whose text is UTF-8, has no page of its own that could tell better.
-  virtual std::string ansiText(const std::string& bytes);
+  // The system's own "ANSI" code page, the one a Windows editor saves "ANSI" text in: sets *chars
+  // to the characters of bytes in it (one for each byte, or for each pair of bytes that is one
+  // character in a code page of East Asian scripts; kNoCharacter, util/text.h, for a byte that is
+  // none there) and returns true. Returns false where the system has no such page: on POSIX,
+  // whose text is UTF-8, and in the tests' Envs, which keep this default unless they act as a
+  // Windows of a given page. What the tool does without one is the list reader's to say.
+  virtual bool decodeAnsi(const std::string& bytes, std::u32string* chars);
 
   // True when a line of text written to stream now would not wait: false for a pipe or a terminal
   // whose reader has stopped taking what is written. A run that was asked to stop writes a line
@@ -259,7 +258,9 @@ class EnvWrapper : public Env {
   void writeText(std::FILE* stream, const std::string& text) override {
     target_->writeText(stream, text);
   }
-  std::string ansiText(const std::string& bytes) override { return target_->ansiText(bytes); }
+  bool decodeAnsi(const std::string& bytes, std::u32string* chars) override {
+    return target_->decodeAnsi(bytes, chars);
+  }
   bool canWriteAtOnce(std::FILE* stream) override { return target_->canWriteAtOnce(stream); }
   std::string streamError(int error) override { return target_->streamError(error); }
   uint64_t nowMicros() override { return target_->nowMicros(); }

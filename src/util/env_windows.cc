@@ -452,17 +452,23 @@ class WindowsEnv : public Env {
     std::fflush(stream);
   }
 
-  std::string ansiText(const std::string& bytes) override {
+  bool decodeAnsi(const std::string& bytes, std::u32string* chars) override {
     const int size = static_cast<int>(bytes.size());
+    chars->clear();
+    if (size == 0) return true;
     const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
-    if (n <= 0) return Env::ansiText(bytes);
-    std::wstring chars(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &chars[0], n);
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, chars.data(), n, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, chars.data(), n, &text[0], length, nullptr, nullptr);
-    return text;
+    if (n <= 0) return false;
+    std::wstring wide(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &wide[0], n);
+    for (size_t i = 0; i < wide.size(); ++i) {  // a surrogate pair is one character
+      char32_t c = static_cast<char16_t>(wide[i]);
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+          wide[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(wide[++i]) - 0xDC00);
+      }
+      *chars += c;
+    }
+    return true;
   }
 
   // A write that waits once a stop was requested is cancelled by the handler of the request

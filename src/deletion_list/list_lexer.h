@@ -1,0 +1,82 @@
+// ListLexer: the second stage of reading the list, a line's characters into tokens, by the rules
+// that load_deletion_list.h states ("Tokens"). It looks a few characters ahead and keeps nothing
+// else of a line, so that a line of any length is read in fixed memory.
+
+#ifndef STATICS_CLEAN_DELETION_LIST_LIST_LEXER_H_
+#define STATICS_CLEAN_DELETION_LIST_LIST_LEXER_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "deletion_list/list_text.h"
+
+namespace statics_clean {
+
+// How a number is written: "0CCA", "0x0CCA" or "0X0CCA", "0CCAh" or "0CCAH", "&H0CCA".
+enum class Notation : uint8_t { kPlain, kPrefix, kSuffix, kAmpersand };
+constexpr int kNotations = 4;
+
+// A number: hexadecimal digits, with their notation.
+struct Number {
+  uint32_t value = 0;         // 0x10000 for any value above FFFF
+  uint32_t decimalValue = 0;  // the digits' value as a decimal number, 0x10000 above FFFF
+  uint32_t digits = 0;        // all of them, leading zeros too
+  uint32_t significant = 0;   // without the leading zeros
+  Notation notation = Notation::kPlain;
+  bool decimalDigit = false;  // holds one of 0 to 9 (the 0 of "0x" counts)
+  bool lower = false;         // a letter in lower case
+  bool upper = false;         // a letter in upper case
+  // Decimal digits alone, with no notation: a number that may be meant as decimal.
+  bool digitsAlone() const {
+    return notation == Notation::kPlain && !lower && !upper && decimalValue <= 0xFFFF;
+  }
+  // Letters A to F alone, with no notation and no digit: as a word of English is written.
+  bool lettersAlone() const { return !decimalDigit && notation == Notation::kPlain; }
+};
+
+enum class Token : uint8_t {
+  kEnd,         // the line's end
+  kBlank,       // blanks, one token for a run of them
+  kNumber,      // number
+  kWord,        // letters and digits that are no number; to: the word "to"
+  kSeparator,   // sign: a tab, ",", ";" or "|" (a run of "|" is one)
+  kNoteMark,    // sign: "#", "/" for "//"
+  kRangeSign,   // sign: a dash ("-" for them all), "~", "." for "..", or kDoubleDash for "--"
+  kWrapper,     // quotes, brackets, braces, a bullet
+  kScientific,  // a number written as a spreadsheet writes a large one: "0.00E+00", "1.2E+03"
+  kFraction,    // digits with a decimal point: "1.5"
+  kOther,       // sign: any other punctuation or sign
+};
+
+struct Lexeme {
+  Token kind = Token::kEnd;
+  char32_t sign = 0;
+  bool to = false;
+  Number number;
+};
+
+class ListLexer {
+ public:
+  static constexpr char32_t kDoubleDash = 0x2D2D;
+
+  // REQUIRES: text outlives the lexer.
+  explicit ListLexer(ListText* text) : text_(text) {}
+
+  // Starts on the line text is at (after ListText::nextLine()).
+  void startLine() { count_ = 0; }
+  Lexeme next();
+
+ private:
+  char32_t peek(size_t k);  // the character k ahead, k < kAhead; kLineEnd past the line
+  void take(size_t n = 1);
+  Lexeme number(char32_t first);
+
+  static constexpr size_t kAhead = 4;
+  ListText* text_;
+  char32_t ahead_[kAhead];
+  size_t count_ = 0;
+};
+
+}  // namespace statics_clean
+
+#endif  // STATICS_CLEAN_DELETION_LIST_LIST_LEXER_H_
