@@ -85,7 +85,7 @@ def main():
             kind = ('quiet' if not warned else 'warned-ok' if warned <= right_lines
                     else 'false-alarm')
         else:
-            kind = 'warned' if right_lines and right_lines <= warned else 'silent'
+            kind = 'warned' if warned and right_lines <= warned else 'silent'
         tally[kind].append(name)
         if verbose:
             print('%-12s %s' % (kind, name))

@@ -48,9 +48,16 @@ class Tokens {
 // A number written as an ID beyond doubt: with a decimal digit, or a notation.
 bool strong(const Number& n) { return n.decimalDigit || n.notation != Notation::kPlain; }
 
-// Two numbers written alike: in one notation, with as many digits, or both with three and more.
+// Hexadecimal beyond doubt: with a notation ("0x", "h", "&H") or a letter.
+bool hexadecimal(const Number& n) {
+  return n.notation != Notation::kPlain || n.lower || n.upper;
+}
+
+// Two numbers written alike: in one notation, with as many digits or both with three and more;
+// or both hexadecimal beyond doubt.
 bool alike(const Number& a, const Number& b) {
-  return a.notation == b.notation && (a.digits == b.digits || (a.digits >= 3 && b.digits >= 3));
+  return (a.notation == b.notation && (a.digits == b.digits || (a.digits >= 3 && b.digits >= 3))) ||
+         (hexadecimal(a) && hexadecimal(b));
 }
 
 // A number written as most of the list's IDs are: its notation and number of digits.
@@ -500,6 +507,12 @@ void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* f) {
       f->range = true;
       f->rangeEnd = n;
       afterEnd = true;
+      continue;
+    }
+    // In a list of fields, a number of another field written unlike its IDs is that field's: a
+    // count, say.
+    if (idSeparator >= 0 && separators[idSeparator] != f->field && !asListWrites(n, layout) &&
+        !hexadecimal(n)) {
       continue;
     }
     if (!f->wordsAfter && !afterEnd) {
