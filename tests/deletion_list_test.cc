@@ -13,6 +13,7 @@
 #include "support/fault_env.h"
 #include "support/mem_env.h"
 #include "util/reporter.h"
+#include "util/text.h"
 
 namespace statics_clean {
 namespace {
@@ -575,22 +576,22 @@ TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
 class CodePageEnv : public EnvWrapper {
  public:
   explicit CodePageEnv(Env* target) : EnvWrapper(target) {}
-  std::string ansiText(const std::string& bytes) override {
-    std::string text;
+  bool decodeAnsi(const std::string& bytes, std::u32string* chars) override {
+    chars->clear();
     for (size_t i = 0; i < bytes.size(); ++i) {
       const unsigned char b = static_cast<unsigned char>(bytes[i]);
       if (b == 0xCA && i + 1 < bytes.size() && bytes[i + 1] == '\xF7') {
-        text += "\xE6\xA0\x91";
+        *chars += U'\u6811';
         ++i;
       } else if (b >= 0xC0) {
-        const unsigned c = 0x410 + b - 0xC0;
-        text += static_cast<char>(0xC0 | c >> 6);
-        text += static_cast<char>(0x80 | (c & 0x3F));
+        *chars += static_cast<char32_t>(0x410 + b - 0xC0);
+      } else if (b < 0x80) {
+        *chars += b;
       } else {
-        text += "\xEF\xBF\xBD";
+        *chars += kNoCharacter;
       }
     }
-    return text;
+    return true;
   }
 };
 

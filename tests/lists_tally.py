@@ -25,8 +25,8 @@ SHARED_MAP = [0x0FFA, 0x0FFB, 0x0FFC, 0x0FFD, 0x0FFE, 0x0FFF, 0x09C4, 0x0500, 0x
               0x0F05, 0x0B41, 0x01A2, 0x0FAC, 0x0BAD, 0xE750]
 # What the tool says of a reading, for the user to check, rather than warns of.
 SAID = re.compile(r'is read as \d+ IDs$|IDs are read from "|^the IDs are read |'
-                  r'^from this line on, the list is read as UTF-16|, the hexadecimal form of the '
-                  r'decimal \d+ beside it$|^the numbers that begin the lines')
+                  r'^from this line on, the list is read as UTF-16|": \d+ is its decimal$|'
+                  r'^the numbers that begin the lines')
 
 
 def write_pair(folder, items):

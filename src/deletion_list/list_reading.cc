@@ -116,8 +116,7 @@ const LineKind kKinds[] = {
     {"a NUL character",
      [](const LineFacts& f, const Layout&) { return f.nul; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
-       return quoted(q) +
-              " holds a NUL character; line ignored: save the list again as text (UTF-8)";
+       return quoted(q) + " holds a NUL character; line ignored: save as UTF-8";
      },
      "more lines with a NUL character ignored"},
     {"a comment that holds an ID, in a list of such comments",
@@ -125,10 +124,9 @@ const LineKind kKinds[] = {
        return f.shape == LineFacts::Shape::kComment && f.commentedNumber && l.commentedIds;
      },
      Yield::kNone, true,
-     [](const LineFacts&, const Layout&, const std::string& q) {
-       return quoted(q) +
-              " is a comment, as every line of the list is (\"#\", \";\" and \"//\" start one):"
-              " write the IDs without it";
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       return quoted(q) + " is a comment, as every line is: write IDs without \"" +
+              f.commentMark + "\"";
      },
      "more comments that hold an ID"},
     {"blank, a comment, punctuation alone",
@@ -142,10 +140,9 @@ const LineKind kKinds[] = {
      Yield::kNone, false, nullptr, nullptr},
     {"a spreadsheet's number",
      [](const LineFacts& f, const Layout&) { return f.spreadsheet; }, Yield::kNone, true,
-     [](const LineFacts&, const Layout&, const std::string& q) {
-       return quoted(q) +
-              " is a number a spreadsheet made of an ID such as \"0E75\"; line ignored: format"
-              " the column as Text, then type the IDs again";
+     [](const LineFacts&, const Layout&, const std::string&) {
+       return std::string(
+           "a spreadsheet made this ID a number; line ignored: set its column to Text, retype it");
      },
      "more IDs that a spreadsheet made numbers of ignored"},
     {"a number that is no ID",
@@ -154,16 +151,13 @@ const LineKind kKinds[] = {
      },
      Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
-       return quoted(q) + " is not an item ID (0 to FFFF, at most 4 hexadecimal digits);"
-                          " line ignored";
+       return quoted(q) + " is not an item ID (0 to FFFF); line ignored";
      },
      "more lines that are not item IDs ignored"},
     {"no ID",
      [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
-       return quoted(q) +
-              " holds no item ID; line ignored: write the ID first, in hexadecimal (\"0CCA"
-              " tree\")";
+       return quoted(q) + " holds no ID; line ignored: write it first (\"0CCA tree\")";
      },
      "more lines that hold no item ID ignored"},
     {"a word of the letters A to F that may be an ID, read",
@@ -173,7 +167,7 @@ const LineKind kKinds[] = {
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        return itemText(static_cast<uint16_t>(f.id.value)) + " is read from " + quoted(q) +
-              "; if the line is a note, put \"#\" before it";
+              "; if it is a note, put \"#\" first";
      },
      "more lines whose first word is read as an ID"},
     {"a word of the letters A to F, not read",
@@ -183,8 +177,8 @@ const LineKind kKinds[] = {
      Yield::kNone, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        const uint16_t id = static_cast<uint16_t>(f.id.value);
-       return quoted(q) + " is read as words, not as the ID " + itemText(id) +
-              "; if it is that ID, write " + writtenId(id) + " and \"#\" before a note";
+       return quoted(q) + " is read as words, not as " + itemText(id) + ": if an ID, write " +
+              writtenId(id);
      },
      "more lines that begin with a word of the letters A to F, not read"},
     {"more digits than the list's IDs have",
@@ -198,25 +192,25 @@ const LineKind kKinds[] = {
     {"an ID in another field than the list's",
      [](const LineFacts& f, const Layout&) { return f.otherField; }, Yield::kId, true,
      [](const LineFacts& f, const Layout& l, const std::string& q) {
-       return itemText(static_cast<uint16_t>(f.id.value)) + " is read from the " +
-              ordinal(f.field) + " field of " + quoted(q) + "; the list's IDs are in the " +
-              ordinal(l.idField);
+       return "field " + std::to_string(f.field + 1) + " of " + quoted(q) + " gives " +
+              itemText(static_cast<uint16_t>(f.id.value)) + "; IDs are in field " +
+              std::to_string(l.idField + 1);
      },
      "more lines whose ID is in another field"},
     {"decimal digits beside their value's hexadecimal form",
      [](const LineFacts& f, const Layout&) { return f.hexForm; }, Yield::kHexForm, false,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        return itemText(static_cast<uint16_t>(f.hex.value)) + " is read from " + quoted(q) +
-              ", the hexadecimal form of the decimal " + std::to_string(f.id.decimalValue) +
-              " beside it";
+              ": " + std::to_string(f.id.decimalValue) + " is its decimal";
      },
      "more lines read by the hexadecimal form beside a decimal"},
     {"a range that runs backwards",
      [](const LineFacts& f, const Layout&) { return f.range && f.rangeEnd.value < f.id.value; },
      Yield::kId, true,
-     [](const LineFacts& f, const Layout&, const std::string& q) {
-       return "the range " + quoted(q) + " runs backwards: only " +
-              itemText(static_cast<uint16_t>(f.id.value)) + " is read; write its lower ID first";
+     [](const LineFacts& f, const Layout&, const std::string&) {
+       const std::string first = itemText(static_cast<uint16_t>(f.id.value));
+       return "the range " + first + " to " + itemText(static_cast<uint16_t>(f.rangeEnd.value)) +
+              " runs backwards: only " + first + " is read; write the lower first";
      },
      "more ranges that run backwards, of which only the first ID is read"},
     {"a range whose ends are written differently",
@@ -228,8 +222,8 @@ const LineKind kKinds[] = {
      },
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
-       return "the ends of the range " + quoted(q) + " are written differently: only " +
-              itemText(static_cast<uint16_t>(f.id.value)) + " is read; write both alike";
+       return "only " + itemText(static_cast<uint16_t>(f.id.value)) + " of " + quoted(q) +
+              " is read: write both ends alike";
      },
      "more ranges whose ends are written differently, of which only the first ID is read"},
     {"a range of too many IDs",
@@ -239,11 +233,10 @@ const LineKind kKinds[] = {
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string&) {
        const uint16_t first = static_cast<uint16_t>(f.id.value);
-       return "the range " + itemText(first) + " to " +
+       return "only " + itemText(first) + " is read of the range to " +
               (f.rangeEnd.value > 0xFFFF ? std::string("beyond FFFF")
                                          : itemText(static_cast<uint16_t>(f.rangeEnd.value))) +
-              " spans more than " + count(kRangeMax) + " IDs: only " + itemText(first) +
-              " is read; write it as smaller ranges";
+              ", over " + count(kRangeMax) + " IDs; write smaller ranges";
      },
      "more ranges of too many IDs, of which only the first ID is read"},
     {"a range",
@@ -334,6 +327,9 @@ void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* f) {
   if (start.kind == Token::kNoteMark || (start.kind == Token::kSeparator && start.sign == ';') ||
       (start.kind == Token::kRangeSign && start.sign == ListLexer::kDoubleDash)) {
     f->shape = LineFacts::Shape::kComment;
+    f->commentMark = start.kind == Token::kNoteMark ? (start.sign == '#' ? "#" : "//")
+                     : start.kind == Token::kSeparator ? ";"
+                                                         : "--";
     t.take();
     while (t.peek().kind == Token::kBlank || t.peek().kind == Token::kWrapper) t.take();
     f->commentedNumber = t.peek().kind == Token::kNumber && strong(t.peek().number);

@@ -35,6 +35,7 @@ struct LineFacts {
   enum class Shape : uint8_t { kBlank, kComment, kPunctuation, kContent } shape = Shape::kBlank;
   bool nul = false;
   bool commentedNumber = false;  // a comment whose text begins with a number
+  const char* commentMark = "";  // what began the comment: "#", "//", ";" or "--"
   bool endsWithColon = false;    // a heading: "Trees:"
   // Of each separator (tab, ";", ",", "|"): how many stand on the line, and how many before its
   // first number (-1 without one). The layout's evidence.

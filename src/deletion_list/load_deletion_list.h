@@ -1,63 +1,95 @@
-// loadDeletionList: reads "todelete.txt" into the run's DeletionList, by the rules below (the
-// guide's section on the list tells the user what they mean).
+// loadDeletionList: reads "todelete.txt" into the run's DeletionList. A list is written by one
+// person, in one style, from one source, so it is read as a whole: its text decoded from the
+// whole file, its lines cut into tokens, its layout learnt from all of its lines, then each line
+// read by that layout. The grammar, once (the guide's section on the list says it to the user):
 //
-// The text (ListText), decoded from the file's bytes the same on every platform:
+// Decoding (list_text.h): bytes into lines of characters.
 //  - A file that starts with FF FE is UTF-16, little-endian; with FE FF, big-endian; with EF BB BF,
 //    8-bit text; the mark is skipped. A file without one is UTF-16 when, in one byte order, its
 //    first 64 KiB have no code unit whose high byte is a CR or LF, one that is an ASCII character
 //    other than NUL, CR and LF, and one that is a CR or LF (or only ASCII characters), and the
 //    file is of even length if it ends within them; else it is 8-bit text.
-//  - In UTF-16 a code unit is a character; in 8-bit text a well-formed UTF-8 sequence is, and any
-//    other byte is one of Windows' "ANSI" code pages: the quotes, bullet, dashes, ellipsis,
-//    guillemets and no-break space that they share (0x82, 0x84, 0x85, 0x8B, 0x91 to 0x97, 0x9B,
-//    0xA0, 0xAB, 0xBB) are what they stand for, any other byte a letter.
+//  - 8-bit text goes on as UTF-16 where a byte-order mark, or two ASCII characters with a NUL as
+//    their high byte, follow it: lines a program that writes UTF-16 appended. The change ends a
+//    line.
+//  - In 8-bit text a well-formed UTF-8 sequence is its character; a run of other bytes, up to a
+//    blank, a control character or the line's end, is in the list's code page: Mac Roman where
+//    the first 64 KiB end their lines in a CR alone (an old Mac's text), else the system's "ANSI"
+//    code page (Env::decodeAnsi), else Windows-1252. A byte that is no character there is kept as
+//    itself: no part of a word, and shown by its value.
 //  - Lines end at LF, CR LF or a lone CR, and are counted from 1. A Ctrl-Z (0x1A) ends the text;
 //    more than blanks, line ends, NULs and Ctrl-Zs after it is warned of, at the Ctrl-Z's line.
 //
-// A line (readLine), read on its own, yields:
-//  - nothing: when it is empty or blanks alone, or a comment, whose first characters after blanks
-//    are "#", ";" or "//". Blanks: space, tab, vertical tab, form feed, and the spaces people
-//    cannot see: the no-break space, U+2000 to U+200B, U+202F, U+205F, U+3000 and U+FEFF;
-//  - an ID: after blanks, an optional "+" and an optional "0x" or "0X", hexadecimal digits whose
-//    value is at most FFFF, whatever follows them ("1a2 tree" is 0x1A2);
-//  - nothing, and a warning that it is ignored: any other line ("none", "0x", "-1", "10000"), and
-//    any line that holds a NUL, as a UTF-16 file read byte by byte does beside each digit.
-// An ID's line is warned of, once, by the first of these that holds, and its ID read all the same:
-//  - from a word: the ID is letters alone in both cases ("Bed", "Add these"), or a character of a
-//    word follows its digits ("Beds" is 0xBED, "1a2g", "Beach"), an "h" or "H" right after digits
-//    that hold a decimal one (the 0 of "0x" counts) aside ("10h").
-//  - more than four digits, "0x" aside ("0CCA0", "0x0CCCC", "00CCB").
-//  - a decimal beside its hexadecimal form: the ID is the decimal one of a value written both
-//    ways (below) on its line, in a note too ("1280 (0x0500)", "3274 # 0CCA").
-//  - a range: up to a note after "#" or "//", the first word after the ID is a number, and what
-//    stands between them, breaks and perhaps the word "to" in either case, holds "to" or a
-//    range's sign: "-", "~", "..", the dashes U+2010 to U+2015, the ellipsis, the minus sign, the
-//    wave dash and the full-width hyphen and tilde ("0CCA-0CD8", "0x0E75..0x0E80", "0F00 to 0F05").
-//  - more IDs: what follows, up to a note, holds any other number ("200,300", "200 300",
-//    "F0D trees 2"; but neither "1a2 bed", "0x0E75 - bad fence", "1a2 # 418" nor "0x01A2 (418)").
-// A value written both ways is two numbers of which one is decimal digits alone (no "0x", no "h",
-// no letter), whose value as a decimal number differs from its hexadecimal one and is the other's
-// hexadecimal value ("3274" and "0CCA", "418" and "0x01A2"). The ID the decimal one is warned of,
-// as above; the ID the hexadecimal one, the decimal one further on is a note, that says the ID is
-// hexadecimal: "0x01A2 (418)", "1A2 418" and "0E75 # 3701" are quiet.
-// A number is a word that is hexadecimal digits holding a decimal one (the 0 of "0x" counts),
-// "0x" before them or not and "h" after them or not, in either case: a word of the letters A to F
-// alone ("bed", "cafe") is a word. A word is a run of ASCII letters and digits, "_", and
-// characters beyond ASCII but the punctuation, spaces and signs that lists are written with
-// (kBreaks in the .cc).
-// The decimal reading of an ID written in decimal digits alone (value at most FFFF) goes with it
-// into the list (DeletionList::append), but for a line that holds the ID's value written both ways.
+// Tokens (list_lexer.h): a line's characters, the full-width forms of ASCII as ASCII and the
+// ideographic comma as ",", into:
+//  - numbers: hexadecimal digits, with "0x", "0X" or "&H" before them or "h" or "H" after them,
+//    or neither; never followed by a letter or digit (then they begin a word: "Beds", "1a2g");
+//  - a spreadsheet's number ("0.00E+00": digits, a point, digits, an exponent), a fraction ("1.5");
+//  - words: letters and digits that are no number, "to" among them;
+//  - blanks (Unicode's White_Space, the zero-width space and the byte-order mark); separators:
+//    a tab, ",", ";", "|" (a run of "|" is one); note marks: "#", "//"; range signs: Unicode's
+//    dashes (Pd, "-" among them), "--", "~", "..", the ellipsis and the minus sign; wrappers:
+//    quotes, brackets, braces and bullets; any other sign.
 //
-// A warning names its line, "todelete.txt:N"; of each kind, the first CappedWarnings::kShown are
-// reported, in the order of the lines, then one count of the rest; every line warned of is noted
-// in the list (DeletionList::warnedOf). A warning that quotes its line shows it as an editor does,
-// in UTF-8: its characters as they are, a tab as <tab>, a control or invisible formatting
-// character as <U+XXXX>; the bytes of 8-bit text that are neither UTF-8 nor a character that
-// Windows' code pages share as the characters they are in the system's "ANSI" code page
-// (Env::ansiText), and a byte that is no character there as \xNN; up to 26 columns (two for a
-// wide East Asian character, none for a combining accent), then "...". So every warning, named
-// todelete.txt, fits 120 columns. Only the quote is the system's: the IDs and the warnings a list
-// yields are the same on every system.
+// The layout (list_reading.h), from every line that holds more than blanks, comments and signs:
+//  - the separator: the one that stands the same number of times on the most lines, half of
+//    them at least (a tab, then ";", ",", "|", where they tie); and the ID's field under it, the
+//    one that holds the first number on most lines. Without one, a list whose lines most often
+//    begin with words before their number has its IDs after those words;
+//  - the IDs' notation and number of digits: those most IDs written with a decimal digit or a
+//    notation have (the fewer digits where they tie);
+//  - a heading: the first such line, with no number, in a list of fields;
+//  - a numbered list: most lines begin with their number ("1. ", "2) ") in order;
+//  - comments that hold IDs, where no line holds a number.
+// How the layout reads the list is said once, where it reads an ID beyond a line's first field.
+//
+// A line: after blanks, a comment ("#", "//", ";" or "--" first) yields nothing. Else, past
+// wrappers, a bullet ("-", "+" or a wrapper, then a blank), a table's first "|", the line's
+// number in a numbered list, and a label ("Trees:", "ids ="), the ID is the number where the
+// layout puts it: the line's first token, the layout's field, or after the first words. A word of
+// letters in both cases ("Bed", "Add"), or of letters and "h" where the IDs are not written with
+// "h" ("each"), is a word. What follows the ID: a range's sign or "to" and a number, the range's
+// end; numbers with only blanks, separators and wrappers between them, more IDs; a word, a note,
+// and numbers in it are counts, as letters A to F alone are words; a note mark, a note, unread.
+// The ID's value written in decimal beside it ("0x01A2 (418)") is a note, anywhere; the
+// hexadecimal form of the value of decimal digits beside them ("1280 (0x0500)") is that ID.
+// Each line is of the first kind of kLineKinds (list_reading.cc) that holds, which says what it
+// yields and what is said of it, as a warning or as a reading to check:
+//  - a NUL character: nothing, warned (a UTF-16 list read as 8-bit text holds them);
+//  - a comment that holds an ID, in a list of only such comments: nothing, warned ("#" starts a
+//    comment);
+//  - blank, a comment, signs alone ("[", "|---|"), a heading (the layout's, or a line ending in
+//    ":"): nothing, quiet;
+//  - a spreadsheet's number where the ID stands: nothing, warned (how to keep IDs as text);
+//  - a fraction, a negative number, a number above FFFF there: nothing, warned;
+//  - no number there: nothing, warned (how to write an ID);
+//  - letters A to F alone with words after them ("bed near the door", "a smaller one"): read
+//    where written as the list's IDs are (notation and number of digits), else not; warned
+//    either way; where the list has no ID with a decimal digit, not read even alone;
+//  - more digits than 4 and than the list's IDs have ("0CCA0" where "0x00CCA" is no house style):
+//    the ID, warned;
+//  - the ID in another field than the layout's: the ID, warned;
+//  - decimal digits with their value's hexadecimal form beside them: that form, said;
+//  - a range that runs backwards, whose ends are in different notations where one may be decimal,
+//    or that spans more than kRangeMax IDs: its first ID, warned;
+//  - a range: every ID it spans, said;
+//  - more IDs written alike (as the ID is, or all hexadecimal beyond doubt), and no words: them
+//    all, said;
+//  - more numbers not so written, or a number in a note written as the list's IDs are: the first
+//    ID, warned;
+//  - else the ID, quiet. One ID a line, with or without "0x", a note after it, is always read so.
+// In a list of fields, a number in another field than the ID's that is not written as the IDs
+// are, nor hexadecimal beyond doubt, is that field's (a count). The decimal reading of an ID
+// written in decimal digits alone (value at most FFFF) goes with it into the list
+// (DeletionList::append), but where its value is written both ways on its line; IDs a range
+// spans past its first are marked as such.
+//
+// A warning or reading names its line, "todelete.txt:N"; of each kind, the first
+// CappedWarnings::kShown are said, in the order of the lines, then one count of the rest; every
+// line warned of is noted in the list (DeletionList::warnedOf). A quote shows its line as an
+// editor does, in UTF-8 (ListText::quote): up to 26 columns (two for a wide East Asian
+// character, none for a combining accent), then "...". So every line said, named todelete.txt,
+// fits 120 columns.
 
 #ifndef STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_LOAD_DELETION_LIST_H_
