@@ -90,7 +90,7 @@ Lexeme ListLexer::next() {
     return l;
   }
   if (isWhiteSpace(c)) {
-    while (isWhiteSpace(peek(0)) && peek(0) != '\t') take();
+    while (peek(0) != ListText::kLineEnd && peek(0) != '\t' && isWhiteSpace(peek(0))) take();
     l.kind = Token::kBlank;
     return l;
   }

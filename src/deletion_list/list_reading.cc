@@ -385,12 +385,18 @@ void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* f) {
           continue;
         }
         if (f->found) f->moreAlike = false;  // "0CCA:0CD8", "1A2/1A3": not a list of IDs
+        // Before the ID, a sign other than a "+" right before it is no decoration: "/1a2".
+        if (!f->found && !(l.sign == '+' && t.peek().kind == Token::kNumber)) seenWord = true;
         atStart = false;
         continue;
       case Token::kRangeSign:
-        if (atStart && l.sign != ListLexer::kDoubleDash) {
-          if (t.peek().kind == Token::kBlank) continue;  // a bullet
+        if (atStart && l.sign != ListLexer::kDoubleDash && t.peek().kind == Token::kBlank) {
+          continue;  // a bullet
+        }
+        if (!f->found && !inNote) {
+          // A "-" right before the ID makes it negative; any other sign is no decoration.
           negative = l.sign == '-' && t.peek().kind == Token::kNumber;
+          seenWord = seenWord || !negative;
           continue;
         }
         atStart = false;
