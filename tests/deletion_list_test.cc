@@ -38,41 +38,22 @@ Loaded load(const std::string& fileBytes) {
   return out;
 }
 
-// The warning for a line of the list that is not an item ID, with its text as it is shown.
+// The warning for a line of the list that holds no ID, with its text as it is shown.
 std::string ignoredLine(uint64_t line, const std::string& shown) {
   return "todelete.txt:" + std::to_string(line) + ": \"" + shown +
-         "\" is not an item ID (0 to FFFF); line ignored";
+         "\" holds no ID; line ignored: write the ID first";
+}
+
+// The warning for a line that holds a NUL character, with its text as it is shown.
+std::string nulLine(uint64_t line, const std::string& shown) {
+  return "todelete.txt:" + std::to_string(line) + ": \"" + shown +
+         "\" holds a NUL character; line ignored: save as UTF-8";
 }
 
 // The warning for a line of which only the first ID is read, with its text as it is shown.
 std::string partlyRead(uint64_t line, const std::string& itemId, const std::string& shown) {
   return "todelete.txt:" + std::to_string(line) + ": only " + itemId + " of \"" + shown +
          "\" is read: put one ID on each line";
-}
-
-// The warning for a line whose ID is read from a word, with its text as it is shown.
-std::string readFromWord(uint64_t line, const std::string& itemId, const std::string& shown) {
-  return "todelete.txt:" + std::to_string(line) + ": " + itemId + " is read from the word \"" +
-         shown + "\"; put \"#\" before a note";
-}
-
-// The warning for a range, of which only the first ID is read.
-std::string rangeRead(uint64_t line, const std::string& itemId) {
-  return "todelete.txt:" + std::to_string(line) + ": a range is not read; only " + itemId +
-         " is deleted: put every ID of it on its own line";
-}
-
-// The warning for an ID of more than four digits, with its line as it is shown.
-std::string longId(uint64_t line, const std::string& itemId, const std::string& shown) {
-  return "todelete.txt:" + std::to_string(line) + ": " + itemId + " is read from \"" + shown +
-         "\"; an ID has at most 4 digits";
-}
-
-// The warning for a decimal ID beside the hexadecimal form of its value.
-std::string besideHex(uint64_t line, const std::string& decimal, const std::string& itemId,
-                      const std::string& hex) {
-  return "todelete.txt:" + std::to_string(line) + ": \"" + decimal + "\" is read as " + itemId +
-         "; if it is the decimal of 0x" + hex + " beside it, put " + hex + " first";
 }
 
 // ASCII text as a UTF-16 little-endian file, with its byte-order mark.
@@ -105,343 +86,253 @@ TEST(DeletionList, MarkAnswersForEveryIdAndKeepsOrderAndDuplicates) {
   }
 }
 
-TEST(LoadDeletionList, EachLineGivesItsIdOrIsIgnored) {
-  const int kWarned = -1;  // no ID, and a warning
-  const int kSilent = -2;  // no ID, and nothing said
+TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
+  // A list of one line, read as a whole: what it yields, and what is said of it after
+  // "todelete.txt:1: " (nothing for a quiet line). Q stands for the line as quoted.
   struct Case {
     std::string line;
-    int expected;
+    std::vector<uint16_t> ids;
+    std::string said;
   };
+  const std::string noId = "\"Q\" holds no ID; line ignored: write the ID first";
+  const std::string notAnId = "\"Q\" is not an item ID (0 to FFFF); line ignored";
+  const std::string onlyFirst = "only 0xID of \"Q\" is read: put one ID on each line";
   const Case cases[] = {
-      {"1a2", 0x1A2},
-      {"0xeed", 0xEED},
-      {"0XEED", 0xEED},
-      {"   F0D", 0xF0D},
-      {"\t\v\f7", 7},
-      {"+1f", 0x1F},
-      {"+0x1f", 0x1F},
-      {"0", 0},
-      {"FFFF", 0xFFFF},
-      {"1a2 tree", 0x1A2},
-      {"0 zero", 0},
-      {"12;comment", 0x12},
-      {"10abc", kWarned},
-      {"FFFFFFFFFF", kWarned},
-      {"10000", kWarned},
-      {"-1", kWarned},
-      {"none", kWarned},
-      {"0x", kWarned},
-      {"0xg", kWarned},
-      {"+", kWarned},
-      {"+-1", kWarned},
-      {"x12", kWarned},
-      {std::string(1, '\0'), kWarned},
-      // Spaces people cannot see are blanks: a no-break space (in UTF-8 and in ANSI), an em
-      // space, an ideographic space, a narrow no-break space, a zero-width space, a byte-order
-      // mark inside the text (the first is the file's own).
-      {"\xA0"
-       "12",
-       0x12},
-      {"\xC2\xA0"
-       "0x0E75 fence",
-       0xE75},
-      {"\xE2\x80\x83"
-       "0x0E76 fence",
-       0xE76},
-      {"\xE3\x80\x80"
-       "0x0E77 fence",
-       0xE77},
-      {" \xE2\x80\xAF\xE2\x80\x8B"
-       "1a2",
-       0x1A2},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF"
-       "7",
-       7},
-      {"\xC2\xA0\xE3\x80\x80", kSilent},
-      {"/ rock", kWarned},
-      {"/1a2", kWarned},
-      {"+#", kWarned},
-      {std::string("#\0", 2), kWarned},
-      {"", kSilent},
-      {"   \t", kSilent},
-      // Comment lines.
-      {"# trees", kSilent},
-      {"#", kSilent},
-      {"  ; 1a2", kSilent},
-      {";", kSilent},
-      {"// rock", kSilent},
-      {"\t//0CCA-0CD8", kSilent},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("line \"" + c.line + "\"");
-    Loaded got = load(c.line + "\n");
-    ASSERT_TRUE(got.status.ok());
-    if (c.expected >= 0) {
-      EXPECT_EQ(got.ids, std::vector<uint16_t>{static_cast<uint16_t>(c.expected)});
-      EXPECT_TRUE(got.warnings.empty());
-    } else {
-      EXPECT_TRUE(got.ids.empty());
-      EXPECT_EQ(got.warnings.size(), c.expected == kWarned ? 1u : 0u);
-    }
-  }
-}
-
-TEST(LoadDeletionList, ALineReadInPartGivesItsFirstIdAndAWarning) {
-  // One table of lines: what each yields and what it is warned of. A warning quotes the line as
-  // its writer sees it (ASCII as it is, in `shown` when it holds more) up to 26 columns.
-  enum Warned { kNo, kMoreIds, kInWord, kRange, kLongId, kBesideHex };
-  struct Case {
-    std::string line;
-    uint16_t id;
-    Warned warned;
-    std::string shown = "";  // the quote, when the line is not ASCII or is cut
-  };
-  const Case cases[] = {
-      // Ranges, with or without blanks around the sign, or written otherwise: only the first ID
-      // is read, and the warning says so.
-      {"0CCA-0CD8", 0xCCA, kRange},
-      {"0CCA - 0CD8", 0xCCA, kRange},
-      {"0x0CCA-0x0CD8", 0xCCA, kRange},
-      {"0CCA -0XCD8", 0xCCA, kRange},
-      {"0x0D29 - 0x0D2F", 0xD29, kRange},
-      {"200..300", 0x200, kRange},
-      {"0x0E75..0x0E80", 0xE75, kRange},
-      {"0x0F00 to 0x0F05", 0xF00, kRange},
-      {"0CCA TO 0CD8", 0xCCA, kRange},
-      {"0CCA~0CD8", 0xCCA, kRange},
-      {"0CCA\xE2\x80\x93"
-       "0CD8",
-       0xCCA, kRange},  // an en dash, as editors write "-"
-      {"0CCA\xE2\x80\x94"
-       "0CD8",
-       0xCCA, kRange},  // an em dash, as editors write "--"
-      {"0CCA\xE2\x88\x92"
-       "0CD8",
-       0xCCA, kRange},                            // a minus sign
-      {"0CCA \xE2\x80\xA6 0CD8", 0xCCA, kRange},  // an ellipsis
-      {"1B0 \xEF\xBD\x9E"
-       "1B1",
-       0x1B0, kRange},  // a full-width tilde
-      // The same in an 8-bit "ANSI" text: en dash, em dash, ellipsis; shown as the characters.
-      {"0CCA\x96"
-       "0CD8",
-       0xCCA, kRange},
-      {"0CCA \x97 0CD8", 0xCCA, kRange},
-      {"200 \x85"
-       "300",
-       0x200, kRange},
-      // Punctuation and spaces beyond ASCII, as input methods and editors type them: an
-      // ideographic comma and space, a full-width comma, an arrow, curly quotes, guillemets, a
-      // middle dot, a no-break space.
-      {"1A6 \xE3\x80\x81"
-       "1A7",
-       0x1A6, kMoreIds},
-      {"1BD\xE3\x80\x80"
-       "1BE",
-       0x1BD, kMoreIds},
-      {"1A2\xEF\xBC\x8C"
-       "1A3",
-       0x1A2, kMoreIds},
-      {"1B2 \xE2\x86\x92"
-       "1B3",
-       0x1B2, kMoreIds},
-      {"1B4 \xE2\x80\x9C"
-       "1B5\xE2\x80\x9D",
-       0x1B4, kMoreIds},
-      {"1C3 \xC2\xAB"
-       "1C4\xC2\xBB",
-       0x1C3, kMoreIds},
-      {"1B7 \xC2\xB7"
-       "1B8",
-       0x1B7, kMoreIds},
-      {"1A2\xC2\xA0"
-       "1A3",
-       0x1A2, kMoreIds},
-      {"1A2\xA0"
-       "1A3",
-       0x1A2, kMoreIds,
-       "1A2\xC2\xA0"
-       "1A3"},
-      // ... also after an accented (Windows-1252) or Cyrillic (Windows-1251) letter, shown as the
-      // Env's "ANSI" code page has it: Windows-1252 here, so the Cyrillic word shows in Latin.
-      {"1AC Stra\xDF"
-       "e\x96"
-       "1AD",
-       0x1AC, kMoreIds,
-       "1AC Stra\xC3\x9F"
-       "e\xE2\x80\x93"
-       "1AD"},
-      {"1AE caf\xE9\xA0"
-       "1AF",
-       0x1AE, kMoreIds,
-       "1AE caf\xC3\xA9\xC2\xA0"
-       "1AF"},
-      {"1A2 \xF1\xF2\xEE\xEB\x97"
-       "1A3",
-       0x1A2, kMoreIds,
-       "1A2 \xC3\xB1\xC3\xB2\xC3\xAE\xC3\xAB\xE2\x80\x94"
-       "1A3"},
-      {"1A2 \x93"
-       "1A3\x94",
-       0x1A2, kMoreIds,
-       "1A2 \xE2\x80\x9C"
-       "1A3\xE2\x80\x9D"},
-      {"0CCA:0CD8", 0xCCA, kMoreIds},
-      // Lists separated by commas, semicolons, slashes or other punctuation, blanks or not.
-      {"200,300, 0x400", 0x200, kMoreIds},
-      {"200;300", 0x200, kMoreIds},
-      {"200 ,300", 0x200, kMoreIds},
-      {"0;1", 0, kMoreIds},
-      {"200, 0", 0x200, kMoreIds},
-      {"1A2/1A3", 0x1A2, kMoreIds},
-      {"1A2|1A3", 0x1A2, kMoreIds},
-      {"1A2+1A3", 0x1A2, kMoreIds},
-      {"DEAD (400)", 0xDEAD, kMoreIds},
-      {"FE 1234.", 0xFE, kMoreIds},
-      {"10h, 20h", 0x10, kMoreIds},
-      {"0x01A2 (418) 419", 0x1A2, kMoreIds},  // a number beside the ID's decimal form
-      {"1A2 1A3 // two", 0x1A2, kMoreIds},
-      {"10 0x20h", 0x10, kMoreIds},
-      // Further numbers after blanks, or after a word.
-      {"200 300", 0x200, kMoreIds},
-      {"10 20", 0x10, kMoreIds},
-      {"   F0D    0F0E", 0xF0D, kMoreIds},
-      {"1a2 10abc", 0x1A2, kMoreIds},  // too large for an ID, but written as one
-      {"F0D trees 2", 0xF0D, kMoreIds},
-      {"0x0E75 - 0E80 fence", 0xE75, kRange},
-      {"0x0E75 fence - 0E80", 0xE75, kMoreIds},
-      // An ID of more than four digits: a slip of the keyboard, read as it is written.
-      {"0CCA0", 0xCCA0, kLongId},
-      {"0x0CCCC", 0xCCCC, kLongId},
-      {"00CCB", 0xCCB, kLongId},
-      {"0000ffff", 0xFFFF, kLongId},
-      {"0E750 fence", 0xE750, kLongId},
-      // A decimal ID beside the hexadecimal form of its value, before a note or in it.
-      {"1280 (0x0500) stone wall", 0x1280, kBesideHex},
-      {"3274 # (0x0CCA) tree", 0x3274, kBesideHex},
-      {"3274 // 0CCAh", 0x3274, kBesideHex},
-      {"3274 0CCA", 0x3274, kBesideHex},
-      // A hexadecimal ID beside its own value in decimal: a note that says it is hexadecimal.
-      {"0x01A2 (418) # hex and decimal", 0x1A2, kNo},
-      {"1A2 418", 0x1A2, kNo},
-      {"0E75 # 3701", 0xE75, kNo},
-      {"1a2h = 418 tree", 0x1A2, kNo},
-      {"0418 (1048)", 0x418, kNo},  // digits alone too: 0x418 is 1048
-      {"10 16", 0x10, kNo},
-      {"1040 410", 0x1040, kBesideHex},  // the other way round: 1040 is 0x410
-      {"5 5", 0x5, kMoreIds},            // a value the same both ways tells neither
-      // An ID's digits that begin a longer word: a heading or a note, more likely than an ID.
-      {"Beds", 0xBED, kInWord},
-      {"Decorations", 0xDEC, kInWord},
-      {"Cabinets 2", 0xCAB, kInWord},  // warned of once, as the first
-      {"1a2g", 0x1A2, kInWord},
-      {"1a2x3", 0x1A2, kInWord},
-      {"0x0x200", 0, kInWord},
-      {"0zero", 0, kInWord},
-      {"1a2_tree", 0x1A2, kInWord},
-      {"10hr", 0x10, kInWord},
-      {"10h5", 0x10, kInWord},
-      {"B\xC3\xA4ume", 0xB, kInWord},              // a letter beyond ASCII
-      {"B\xE4ume", 0xB, kInWord, "B\xC3\xA4ume"},  // the same in an 8-bit code page
-      // A sequence cut short by the line's end: its bytes as an "ANSI" editor shows them.
-      {"1a2\xE2\x80", 0x1A2, kInWord, "1a2\xC3\xA2\xE2\x82\xAC"},
-      // An "h" after letters alone goes on their word.
-      {"Beach", 0xBEAC, kInWord},
-      {"Each of these:", 0xEAC, kInWord},
-      {"ch", 0xC, kInWord},
-      // Letters alone in both cases: a word as one writes words, whatever follows it.
-      {"Bed", 0xBED, kInWord},
-      {"Add these", 0xADD, kInWord},
-      {"Add-ons", 0xADD, kInWord},
-      {"Bed's", 0xBED, kInWord},
-      {"Cafe: chairs", 0xCAFE, kInWord},
-      {"Add 200", 0xADD, kInWord},  // warned of once, as the first
-      // Notes: a word counts as another ID only when it holds a digit (the 0 of "0x" counts).
-      // Words of the letters A to F are words.
-      {"1a2 bead", 0x1A2, kNo},
-      {"F0D tree - bed", 0xF0D, kNo},
-      {"1a2 (bed)", 0x1A2, kNo},
-      {"0x0CD3 - dead tree", 0xCD3, kNo},
-      {"0x0E75 - bad fence", 0xE75, kNo},
-      {"0E75 bed of moss", 0xE75, kNo},
-      {"0x0B41 cafe table", 0xB41, kNo},
-      {"0x01A2 add later", 0x1A2, kNo},
-      {"0x0FAC face carving", 0xFAC, kNo},
-      {"0x0E76 dead bush", 0xE76, kNo},
-      {"0E77\tAdded fence", 0xE77, kNo},
-      {"1a2 fade", 0x1A2, kNo},
-      {"0E75 each side", 0xE75, kNo},
-      {"0E75 to be removed", 0xE75, kNo},
-      {"0x0E78\xC2\xA0"
-       "fence",
-       0xE78, kNo},
-      // Notes that read as no ID, and separators with nothing after them.
-      {"1a2 tree", 0x1A2, kNo},
-      {"F0D trees by the river", 0xF0D, kNo},
-      {"F0D // rock", 0xF0D, kNo},
-      {"F0D # rock", 0xF0D, kNo},
-      // A note after "#" or "//" is not read, numbers and all.
-      {"0x01A2 # (418)", 0x1A2, kNo},
-      {"1a2 // bead 418", 0x1A2, kNo},
-      {"1a2 #1A3", 0x1A2, kNo},
-      {"1A2#1A3", 0x1A2, kNo},
-      {"1A2//1A3", 0x1A2, kNo},
-      {"10h#1", 0x10, kNo},
-      {"3274 # 0CCB tree", 0x3274, kNo},
-      {"1B6\xE2\x80\x8B", 0x1B6, kNo},  // a zero-width space, as pasted text holds
-      {"1A2's", 0x1A2, kNo},
-      {"12;comment", 0x12, kNo},
-      {"0 zero", 0, kNo},
-      {"10h", 0x10, kNo},  // hexadecimal's suffix, after digits that hold a decimal one
-      {"0Ah", 0xA, kNo},
-      {"0xFh", 0xF, kNo},
-      {"10H tree", 0x10, kNo},
-      // IDs of letters alone in one case, or with 0x: as IDs are written.
-      {"BED", 0xBED, kNo},
-      {"bed tree", 0xBED, kNo},
-      {"0xBed", 0xBED, kNo},
-      {"Fe5", 0xFE5, kNo},
-      {"1a2 0x", 0x1A2, kNo},
-      {"1a2 x12", 0x1A2, kNo},
-      {"1a2 12x", 0x1A2, kNo},
-      {"1a2 12hh", 0x1A2, kNo},
-      {"1a2 h12", 0x1A2, kNo},
-      {"1a2 caf\xC3\xA9", 0x1A2, kNo},  // a letter beyond ASCII belongs to its word
-      {"1a2 caf\xE9", 0x1A2, kNo},      // and so does a byte of an 8-bit code page
-      // Notes in Cyrillic (in UTF-8, then in Windows-1251) and in Chinese.
-      {"1a2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE", 0x1A2, kNo},
-      {"1a2 \xE4\xE5\xF0\xE5\xE2\xEE", 0x1A2, kNo},
-      {"1a2 \xE6\xA0\x91\xE6\x9C\xA8", 0x1A2, kNo},
-      {"1a2 \xE0\x80\xAD"
-       "1a3",
-       0x1A2, kNo},  // not a dash: an overlong form is no UTF-8
-      {"1a2-", 0x1A2, kNo},
-      {"1a2, ", 0x1A2, kNo},
-      {"1a2 ;", 0x1A2, kNo},
-      {"1a2...", 0x1A2, kNo},
+      // One ID a line, with or without "0x", a note after it: read, quiet.
+      {"1a2", {0x1A2}, ""},
+      {"0xeed", {0xEED}, ""},
+      {"0XEED", {0xEED}, ""},
+      {"   F0D", {0xF0D}, ""},
+      {"\t\v\f7", {7}, ""},
+      {"+1f", {0x1F}, ""},
+      {"+0x1f", {0x1F}, ""},
+      {"0", {0}, ""},
+      {"FFFF", {0xFFFF}, ""},
+      {"1a2 tree", {0x1A2}, ""},
+      {"0 zero", {0}, ""},
+      {"12;comment", {0x12}, ""},
+      {"F0D trees by the river", {0xF0D}, ""},
+      {"F0D // rock", {0xF0D}, ""},
+      {"F0D # rock 0F0E", {0xF0D}, ""},
+      {"1a2 (bed)", {0x1A2}, ""},
+      {"0x0E75 - bad fence", {0xE75}, ""},
+      {"0E75 bed of moss", {0xE75}, ""},
+      {"0x0FAC face carving", {0xFAC}, ""},
+      {"0E75 to be removed", {0xE75}, ""},
+      {"1A2's", {0x1A2}, ""},
+      {"1a2 caf\xC3\xA9", {0x1A2}, ""},
+      {"1a2 caf\xE9", {0x1A2}, ""},
+      {"1a2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE", {0x1A2}, ""},
+      {"1a2 \xE6\xA0\x91\xE6\x9C\xA8", {0x1A2}, ""},
+      {"1a2-", {0x1A2}, ""},
+      {"1a2, ", {0x1A2}, ""},
+      {"1a2...", {0x1A2}, ""},
+      {"1B6\xE2\x80\x8B", {0x1B6}, ""},  // a zero-width space, as pasted text holds
+      // Notations: "h" after, "&H" before; a count in a note.
+      {"10h", {0x10}, ""},
+      {"0Ah", {0xA}, ""},
+      {"10H tree", {0x10}, ""},
+      {"&H0CCA", {0xCCA}, ""},
+      {"&hcca tree", {0xCCA}, ""},
+      {"0CCC 3 pcs", {0xCCC}, ""},
+      {"F0D trees 2", {0xF0D}, ""},
+      {"0x0CCA -- 2 trees", {0xCCA}, ""},
+      // Wrappers of the formats lists come from, bullets, full-width forms, a label.
+      {"\"0x0CCA\",", {0xCCA}, ""},
+      {"['0xcca']", {0xCCA}, ""},
+      {"{0CCA}", {0xCCA}, ""},
+      {"\xE2\x80\x9C" "0CCA\xE2\x80\x9D tree", {0xCCA}, ""},
+      {"\xE2\x80\xA2 0CCA tree", {0xCCA}, ""},
+      {"- 0CCA tree", {0xCCA}, ""},
+      {"* 0CCA", {0xCCA}, ""},
+      {"> 0CCA", {0xCCA}, ""},
+      {"| 0CCA | tree |", {0xCCA}, ""},
+      {"\xEF\xBC\x90\xEF\xBC\xA3\xEF\xBC\xA3\xEF\xBC\xA1\xE3\x80\x80\xE6\x9C\xA8", {0xCCA}, ""},
+      {"Trees: 0CCA", {0xCCA}, ""},
+      // Spaces people cannot see are blanks.
+      {"\xA0" "12", {0x12}, ""},
+      {"\xC2\xA0" "0x0E75 fence", {0xE75}, ""},
+      {"\xE2\x80\x83" "0x0E76 fence", {0xE76}, ""},
+      {"\xE3\x80\x80" "0x0E77 fence", {0xE77}, ""},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "7", {7}, ""},
+      // The ID's own value in decimal beside it is a note; decimal digits beside their value's
+      // hexadecimal form are that ID, said.
+      {"0x01A2 (418) # hex and decimal", {0x1A2}, ""},
+      {"1A2 418", {0x1A2}, ""},
+      {"0E75 # 3701", {0xE75}, ""},
+      {"0418 (1048)", {0x418}, ""},
+      {"1280 (0x0500) stone wall", {0x500}, "0x0500 is read from \"Q\": 1280 is its decimal"},
+      {"3274 # (0x0CCA) tree", {0xCCA}, "0x0CCA is read from \"Q\": 3274 is its decimal"},
+      {"1040 410", {0x410}, "0x0410 is read from \"Q\": 1040 is its decimal"},
+      // Ranges: every ID they span, said.
+      {"0CCA-0CCD", {0xCCA, 0xCCB, 0xCCC, 0xCCD}, "the range 0x0CCA to 0x0CCD is read as 4 IDs"},
+      {"0x0D29 to 0x0D2B", {0xD29, 0xD2A, 0xD2B}, "the range 0x0D29 to 0x0D2B is read as 3 IDs"},
+      {"200..201", {0x200, 0x201}, "the range 0x0200 to 0x0201 is read as 2 IDs"},
+      {"0CCA\xE2\x80\x93" "0CCB", {0xCCA, 0xCCB}, "the range 0x0CCA to 0x0CCB is read as 2 IDs"},
+      {"0CCA \x96 0CCB", {0xCCA, 0xCCB}, "the range 0x0CCA to 0x0CCB is read as 2 IDs"},
+      {"0CCA~0CCB", {0xCCA, 0xCCB}, "the range 0x0CCA to 0x0CCB is read as 2 IDs"},
+      {"0x0E75 - 0E76 fence", {0xE75, 0xE76}, "the range 0x0E75 to 0x0E76 is read as 2 IDs"},
+      // Ranges not read: the first ID, warned.
+      {"0CD3-0CD0", {0xCD3},
+       "range 0x0CD3 to 0x0CD0 runs backwards: only 0x0CD3 is read; write the lower first"},
+      {"0x0CCA-3300", {0xCCA}, "only 0x0CCA of \"Q\" is read: write both ends alike"},
+      {"0100-3FFF", {0x100},
+       "only 0x0100 is read of the range to 0x3FFF, over 1024 IDs; write smaller ranges"},
+      // Several IDs written alike: all, said.
+      {"200,300, 0x400", {0x200, 0x300, 0x400}, "3 IDs are read from \"Q\""},
+      {"0CCA; 0CCB", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
+      {"[\"0x0CCA\", \"0x0CCB\"]", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
+      {"0x0CCA, 0CCBh", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
+      {"1A2 1A3 // two", {0x1A2, 0x1A3}, "2 IDs are read from \"Q\""},
+      {"1A6 \xE3\x80\x81" "1A7", {0x1A6, 0x1A7}, "2 IDs are read from \"Q\""},
+      // More numbers not so written, or a further ID in a note: the first, warned.
+      {"0CCA 3", {0xCCA}, onlyFirst},
+      {"1A2/1A3", {0x1A2}, onlyFirst},
+      {"0CCA:0CD8", {0xCCA}, onlyFirst},
+      {"0CCA 0CCB tree", {0xCCA}, onlyFirst},
+      {"0CCA tree 0CCB", {0xCCA}, onlyFirst},
+      // More than four digits: the ID as written, warned.
+      {"0CCA0", {0xCCA0}, "0xCCA0 is read from \"Q\"; an ID has at most 4 digits"},
+      {"00CCB", {0xCCB}, "0x0CCB is read from \"Q\"; an ID has at most 4 digits"},
+      // Words: nothing, warned.
+      {"none", {}, noId},
+      {"Beds", {}, noId},
+      {"Bed", {}, noId},
+      {"Add these", {}, noId},
+      {"1a2g", {}, noId},
+      {"10hr", {}, noId},
+      {"0x", {}, noId},
+      {"x12", {}, noId},
+      {"/1a2", {}, noId},
+      {"B\xC3\xA4ume", {}, noId},
+      // Letters A to F alone, in a list with no ID of digits: words.
+      {"bed near the door", {}, "\"Q\" is words, not the ID 0x0BED: if it is, write 0BED"},
+      {"BED", {0xBED}, ""},  // alone, in upper case: an ID
+      // Numbers that are no ID.
+      {"10000", {}, notAnId},
+      {"FFFFFFFFFF", {}, notAnId},
+      {"-1", {}, notAnId},
+      {"+-1", {}, noId},
+      {"1.5", {}, notAnId},
+      {"0.00E+00", {},
+       "a spreadsheet made this ID a number; line ignored: set its column to Text, retype it"},
+      {std::string(1, '\0'), {}, "\"<U+0000>\" holds a NUL character; line ignored: save as UTF-8"},
+      // Nothing to read, and nothing said.
+      {"", {}, ""},
+      {"   \t", {}, ""},
+      {"\xC2\xA0\xE3\x80\x80", {}, ""},
+      {"# trees", {}, ""},
+      {"  ; 1a2", {}, "\"Q\" is a comment as all are: write the IDs without \";\""},
+      {"// rock", {}, ""},
+      {"-- rock", {}, ""},
+      {"\t//0CCA-0CD8", {}, "\"<tab>//0CCA-0CD8\" is a comment as all are: write the IDs without \"//\""},
+      {"// rock\n0CCA\n//0CCB", {0xCCA}, ""},  // a comment that holds an ID, among IDs
+      {"[", {}, ""},
+      {"|---|---|", {}, ""},
+      {"+", {}, ""},
+      {"Trees:", {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line \"" + c.line + "\"");
     for (const char* end : {"\n", "\r\n", ""}) {  // the last word ends at the line end too
+      if (c.line.empty() && *end == '\0') continue;
       Loaded got = load(c.line + end);
       ASSERT_TRUE(got.status.ok());
-      EXPECT_EQ(got.ids, std::vector<uint16_t>{c.id});
-      const std::string item = itemText(c.id);
-      const std::string shown = c.shown.empty() ? c.line : c.shown;
+      EXPECT_EQ(got.ids, c.ids);
+      std::string said = c.said;
+      if (said.find("\"Q\"") != std::string::npos && c.line != std::string(1, '\0')) {
+        said.replace(said.find("\"Q\""), 3, "\"" + c.line + "\"");
+      }
+      if (!c.ids.empty() && said.find("0xID") != std::string::npos) {
+        said.replace(said.find("0xID"), 4, itemText(c.ids[0]));
+      }
       std::vector<std::string> expected;
-      if (c.warned == kMoreIds) expected.push_back(partlyRead(1, item, shown));
-      if (c.warned == kInWord) expected.push_back(readFromWord(1, item, shown));
-      if (c.warned == kRange) expected.push_back(rangeRead(1, item));
-      if (c.warned == kLongId) expected.push_back(longId(1, item, shown));
-      if (c.warned == kBesideHex) {
-        const std::string decimal = c.line.substr(0, 4);
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(std::stoul(decimal)));
-        expected.push_back(besideHex(1, decimal, item, hex));
+      if (!said.empty()) expected.push_back("todelete.txt:1: " + said);
+      if (c.line.find_first_of("\x96\xE9\xA0") != std::string::npos &&
+          c.line.find("\xC2") == std::string::npos && !expected.empty()) {
+        continue;  // an "ANSI" line's quote is shown in UTF-8: checked below
       }
       EXPECT_EQ(got.warnings, expected);
     }
   }
+}
+
+TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
+  // The same line read otherwise in another list: each list as a whole, what it yields and what
+  // is said ("FILE: what").
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<uint16_t> ids;
+    std::vector<std::string> said;
+  };
+  const Case cases[] = {
+      {"a spreadsheet's second column, under a heading",
+       "Name,ID\r\nbush,0x0C84\r\ntree,0x0CCA\r\n",
+       {0xC84, 0xCCA},
+       {"todelete.txt: the IDs are read from the second field of each line, fields parted by "
+        "\",\""}},
+      {"a line that departs from the list's field",
+       "bush\t0C84\ntree\t0CCA\n0CCB\ttall tree\n",
+       {0xC84, 0xCCA, 0xCCB},
+       {"todelete.txt: the IDs are read from the second field of each line, fields parted by "
+        "tabs",
+        "todelete.txt:3: field 1 of \"0CCB<tab>tall tree\" gives 0x0CCB; IDs are in field 2"}},
+      {"a wiki table", "| Item | ID |\n|---|---|\n| bush | 0C84 |\n| tree | 0CCA |\n",
+       {0xC84, 0xCCA},
+       {"todelete.txt: the IDs are read from the second field of each line, fields parted by "
+        "\"|\""}},
+      {"a count in a field of its own", "0CCA, 3\n0CCB, 2\n", {0xCCA, 0xCCB}, {}},
+      {"names before the IDs", "Tree 0CCA\nBush 0CCB\n", {0xCCA, 0xCCB},
+       {"todelete.txt: the IDs are read after the words that begin each line"}},
+      {"a numbered list", "1. 0CCA tree\n2. 0CCB bush\n3. 0D29 rock\n", {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt: the numbers that begin the lines (\"1. \") are read as the list's "
+        "numbering, not as IDs"}},
+      {"five digits on every line, a house style", "0x00CCA\n0x00CCB\n", {0xCCA, 0xCCB}, {}},
+      {"five digits on one line of four",
+       "0E75\n0E750\n0x00E76\n0x0E77\n",
+       {0xE75, 0xE750, 0xE76, 0xE77},
+       {"todelete.txt:2: 0xE750 is read from \"0E750\"; an ID has at most 4 digits",
+        "todelete.txt:3: 0x0E76 is read from \"0x00E76\"; an ID has at most 4 digits"}},
+      {"letters and \"h\" where IDs have an \"h\"", "0CCAh ; tree\nCCEh ; stump\n",
+       {0xCCA, 0xCCE}, {}},
+      {"\"each\" where they have none", "0CCA\neach\n", {0xCCA},
+       {"todelete.txt:2: \"each\" holds no ID; line ignored: write the ID first"}},
+      {"letters alone where IDs have digits", "0CCA\nBED\nCCB\n", {0xCCA, 0xBED, 0xCCB}, {}},
+      {"a wrapped note, unlike the list's IDs",
+       "0CCA big tree by the well, and\r\na smaller one right next to it\r\n0CCB bush\r\n",
+       {0xCCA, 0xCCB},
+       {"todelete.txt:2: \"a smaller one right next t...\" is words, not the ID 0x000A: if "
+        "it is, write 000A"}},
+      {"a note that begins with a word written as the IDs are", "1a2 tree\nbed near the door\n",
+       {0x1A2, 0xBED},
+       {"todelete.txt:2: 0x0BED is read from \"bed near the door\"; if it is a note, put \"#\" "
+        "first"}},
+      {"comments that hold every ID", "#0CCA\n#0CCB\n", {},
+       {"todelete.txt:1: \"#0CCA\" is a comment as all are: write the IDs without \"#\"",
+        "todelete.txt:2: \"#0CCB\" is a comment as all are: write the IDs without \"#\""}},
+      {"a comment that holds an ID, among IDs", "0CCA\n// 0CCB stays\n", {0xCCA}, {}},
+      {"a heading and section titles", "Trees:\n0CCA\nRocks:\n0D29\n", {0xCCA, 0xD29}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded got = load(c.text);
+    ASSERT_TRUE(got.status.ok());
+    EXPECT_EQ(got.ids, c.ids);
+    EXPECT_EQ(got.warnings, c.said);
+  }
+}
+
+TEST(LoadDeletionList, TheIdsOfARangeAreMarkedAsSpannedAndDecimalDigitsKeepTheirReading) {
+  MemEnv env;
+  env.put("todelete.txt", "3274-3276\n0CCA\n1234 tree\n0x0500 (1280)\n");
+  DeletionList list;
+  CollectingReporter reporter;
+  ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok());
+  EXPECT_EQ(list.ids(), (std::vector<uint16_t>{0x3274, 0x3275, 0x3276, 0xCCA, 0x1234, 0x500}));
+  EXPECT_EQ(list.spanned(), (std::vector<bool>{false, true, true, false, false, false}));
+  const int32_t none = DeletionList::kNoDecimalReading;
+  EXPECT_EQ(list.decimalReadings(), (std::vector<int32_t>{3274, 3275, 3276, none, 1234, none}));
 }
 
 TEST(LoadDeletionList, EachLineIsDecodedOnItsOwn) {
@@ -474,57 +365,85 @@ TEST(LoadDeletionList, EachLineIsDecodedOnItsOwn) {
   }
 }
 
-TEST(LoadDeletionList, AUtf16ListIsWarnedOfAsAnEightBitOneIs) {
-  // Dashes and spaces beyond ASCII between two IDs, a letter beyond ASCII after one, headings,
+TEST(LoadDeletionList, AUtf16ListIsReadAsAnEightBitOneIs) {
+  // Dashes and spaces beyond ASCII between two IDs, a letter beyond ASCII after one, a heading,
   // a decimal in brackets, notes in Latin, Cyrillic and Chinese letters, and a character beyond
   // U+FFFF, in both byte orders. A quote shows the characters, in UTF-8.
-  enum Warned { kNo, kMoreIds, kInWord, kRange };
   struct Case {
     std::u16string line;
-    uint16_t id;
-    Warned warned;
-    const char* shown;  // what the warning's quote shows
+    std::vector<uint16_t> ids;
+    std::string said;  // after "todelete.txt:1: "
   };
   const Case cases[] = {
-      {u"0CCA\u20130CD8", 0xCCA, kRange, ""},    // en dash
-      {u"0CCA\u20140CD8", 0xCCA, kRange, ""},    // em dash
-      {u"0CCA \u2212 0CD8", 0xCCA, kRange, ""},  // minus sign
-      {u"\u00A00E75 fence", 0xE75, kNo, ""},     // a no-break space before the ID
-      {u"1A2\u00A01A3", 0x1A2, kMoreIds,
-       "1A2\xC2\xA0"
-       "1A3"},
-      {u"0x01A2 (418)", 0x1A2, kNo, ""},
-      {u"B\u00E4ume", 0xB, kInWord, "B\xC3\xA4ume"},
-      {u"Beds", 0xBED, kInWord, "Beds"},
-      {u"Decorations", 0xDEC, kInWord, "Decorations"},
-      {u"1A2 \u6811 5", 0x1A2, kMoreIds, "1A2 \xE6\xA0\x91 5"},
-      {u"1A2 \U0001F332 5", 0x1A2, kMoreIds, "1A2 \xF0\x9F\x8C\xB2 5"},  // a surrogate pair
-      {u"1A2 caf\u00E9", 0x1A2, kNo, ""},
-      {u"1A2 \u0434\u0435\u0440\u0435\u0432\u043E", 0x1A2, kNo, ""},
-      {u"1A2 \u6811\u6728", 0x1A2, kNo, ""},
+      {u"0CCA\u20130CCB", {0xCCA, 0xCCB}, "the range 0x0CCA to 0x0CCB is read as 2 IDs"},
+      {u"0CCA \u2212 0CCB", {0xCCA, 0xCCB}, "the range 0x0CCA to 0x0CCB is read as 2 IDs"},
+      {u"\u00A00E75 fence", {0xE75}, ""},
+      {u"1A2\u00A01A3", {0x1A2, 0x1A3}, "2 IDs are read from \"1A2\xC2\xA0" "1A3\""},
+      {u"0x01A2 (418)", {0x1A2}, ""},
+      {u"B\u00E4ume", {},
+       "\"B\xC3\xA4ume\" holds no ID; line ignored: write the ID first"},
+      {u"1A2 \U0001F332 1A3", {0x1A2},
+       "only 0x01A2 of \"1A2 \xF0\x9F\x8C\xB2 1A3\" is read: put one ID on each line"},
+      {u"1A2 caf\u00E9", {0x1A2}, ""},
+      {u"1A2 \u0434\u0435\u0440\u0435\u0432\u043E", {0x1A2}, ""},
+      {u"1A2 \u6811\u6728", {0x1A2}, ""},
   };
   for (const Case& c : cases) {
     for (bool bigEndian : {false, true}) {
-      SCOPED_TRACE(std::string(c.shown) + (bigEndian ? ", big-endian" : ", little-endian"));
+      SCOPED_TRACE(c.said + (bigEndian ? ", big-endian" : ", little-endian"));
       const std::string mark = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
       Loaded got = load(mark + unmarkedUtf16(c.line + u"\r\n", bigEndian));
-      EXPECT_EQ(got.ids, std::vector<uint16_t>{c.id});
-      const std::string item = itemText(c.id);
-      std::vector<std::string> expected;
-      if (c.warned == kMoreIds) expected.push_back(partlyRead(1, item, c.shown));
-      if (c.warned == kInWord) expected.push_back(readFromWord(1, item, c.shown));
-      if (c.warned == kRange) expected.push_back(rangeRead(1, item));
-      EXPECT_EQ(got.warnings, expected);
+      EXPECT_EQ(got.ids, c.ids);
+      EXPECT_EQ(got.warnings, c.said.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{"todelete.txt:1: " + c.said});
     }
   }
 }
 
+TEST(LoadDeletionList, UTF16AppendedAfterEightBitTextIsReadAsSuch) {
+  // Notepad's text, then lines that a program writing UTF-16 added, with a line end before them
+  // or none, with a byte-order mark or none, in either byte order.
+  auto utf16 = [](const std::string& ascii, bool bigEndian) {
+    std::string out;
+    for (char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+  };
+  const std::string said =
+      "from this line on, the list is read as UTF-16 text, which a program added to it";
+  for (bool bigEndian : {false, true}) {
+    for (const std::string& mark : {std::string(), std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE")}) {
+      for (const std::string& before : {std::string("0CCA\r\n0CCB\r\n"), std::string("0CCA\r\n0CCB")}) {
+        // Big-endian text with no mark right after a character reads as little-endian text from
+        // that character on, as well: Windows' programs write little-endian.
+        if (bigEndian && mark.empty() && before.back() == 'B') continue;
+        SCOPED_TRACE(::testing::PrintToString(before + mark) + (bigEndian ? " BE" : " LE"));
+        Loaded got = load(before + mark + utf16("0D29\r\n0D2A\r\n", bigEndian));
+        EXPECT_EQ(got.ids, (std::vector<uint16_t>{0xCCA, 0xCCB, 0xD29, 0xD2A}));
+        EXPECT_EQ(got.lines, (std::vector<uint64_t>{1, 2, 3, 4}));
+        EXPECT_EQ(got.warnings, std::vector<std::string>{"todelete.txt:3: " + said});
+      }
+    }
+  }
+}
+
+TEST(LoadDeletionList, AnOldMacsTextIsReadInItsOwnCodePage) {
+  // CR line ends alone: Mac Roman, whose en dash (0xD0) Windows-1252 calls a letter.
+  Loaded mac = load("0CD0\xD0" "0CD2 fence\r0E75 caf\x8E\r");
+  EXPECT_EQ(mac.ids, (std::vector<uint16_t>{0xCD0, 0xCD1, 0xCD2, 0xE75}));
+  EXPECT_EQ(mac.warnings,
+            std::vector<std::string>{"todelete.txt:1: the range 0x0CD0 to 0x0CD2 is read as 3 IDs"});
+  // The same bytes with CR LF: Windows-1252, a letter after the ID.
+  Loaded windows = load("0CD0\xD0" "0CD2 fence\r\n0E75\r\n");
+  EXPECT_EQ(windows.ids, std::vector<uint16_t>{0xE75});
+}
+
 TEST(LoadDeletionList, CommentLinesCountAsLinesAndLeaveTheOthersAsTheyWere) {
-  Loaded got = load("# trees by the river\n1a2\n// rocks\r\n0CCA-0CD8\n  ; 7\nnone\n7");
-  EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 0xCCA, 7}));
-  EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 4, 7}));
+  Loaded got = load("# trees by the river\n1a2\n// rocks\r\n0CCA-0CCB\n  ; 7\nnone\n7");
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 0xCCA, 0xCCB, 7}));
+  EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 4, 4, 7}));
   EXPECT_EQ(got.warnings,
-            (std::vector<std::string>{rangeRead(4, "0x0CCA"), ignoredLine(6, "none")}));
+            (std::vector<std::string>{"todelete.txt:4: the range 0x0CCA to 0x0CCB is read as 2 IDs",
+                                      ignoredLine(6, "none")}));
 }
 
 TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
@@ -536,37 +455,38 @@ TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
     std::string bytes;
     std::string shown;
   };
-  const std::string many = "1 " + std::string(30, '2') + " " + std::string(30, '3');
-  std::string accents = "1 ";
+  const std::string many = "n " + std::string(30, '2') + " " + std::string(30, '3');
+  std::string accents = "n ";
   for (int i = 0; i < 30; ++i) accents += "\xC3\xA9";
-  std::string wide = "1 ";
+  std::string wide = "n ";
   for (int i = 0; i < 30; ++i) wide += "\xE6\xA0\x91";  // a Chinese character, two columns
   const Case cases[] = {
-      {"printable ASCII", "F0D \"bush\" \\ 0F0E\n", "F0D \"bush\" \\ 0F0E"},
-      {"a tab and a letter beyond ASCII", "F0D\tcaf\xC3\xA9 2\n", "F0D<tab>caf\xC3\xA9 2"},
-      {"invisible characters", "F0D\xE2\x80\x8E\x01 2\n", "F0D<U+200E><U+0001> 2"},
-      {"an accent that combines", "F0D cafe\xCC\x81 2\n", "F0D cafe\xCC\x81 2"},
-      {"exactly 26 columns", "1 " + std::string(24, '2') + "\n", "1 " + std::string(24, '2')},
+      {"printable ASCII", "n \"bush\" \\ 0F0E\n", "n \"bush\" \\ 0F0E"},
+      {"a tab and a letter beyond ASCII", "n\tcaf\xC3\xA9\n", "n<tab>caf\xC3\xA9"},
+      {"invisible characters", "n\xE2\x80\x8E\x01 2\n", "n<U+200E><U+0001> 2"},
+      {"an accent that combines", "n cafe\xCC\x81 2\n", "n cafe\xCC\x81 2"},
+      {"exactly 26 columns", "n " + std::string(24, '2') + "\n", "n " + std::string(24, '2')},
       {"a longer line", many + "\n", many.substr(0, 26) + "..."},
       {"letters beyond ASCII up to the limit", accents + " 2\n",
        accents.substr(0, 2 + 24 * 2) + "..."},
       {"wide characters up to the limit", wide + " 2\n", wide.substr(0, 2 + 12 * 3) + "..."},
-      {"letters of an \"ANSI\" code page", "1 " + std::string(30, '\xE9') + " 2\n",
+      {"letters of an \"ANSI\" code page", "n " + std::string(30, '\xE9') + " 2\n",
        accents.substr(0, 2 + 24 * 2) + "..."},
       // Six escapes fill 24 columns of 26; the 7th would pass them, and is left out whole.
       {
           "bytes that are no character of the code page",
-          "1 " + std::string(30, '\x81') + " 2\n",
-          "1 \\x81\\x81\\x81\\x81\\x81\\x81...",
+          "n " + std::string(30, '\x81') + " 2\n",
+          "n \\x81\\x81\\x81\\x81\\x81\\x81...",
       },
-      {"UTF-16", utf16le("1 ") + std::string("\xE9\x00", 2) + utf16le(" 2").substr(2),
-       "1 \xC3\xA9 2"},
+      {"UTF-16", utf16le("n ") + std::string("\xE9\x00", 2) + utf16le(" 2").substr(2),
+       "n \xC3\xA9 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded got = load(c.bytes);
     ASSERT_EQ(got.warnings.size(), 1u);
-    EXPECT_EQ(got.warnings[0], partlyRead(1, got.ids.at(0) == 1 ? "0x0001" : "0x0F0D", c.shown));
+    EXPECT_TRUE(got.ids.empty());
+    EXPECT_EQ(got.warnings[0], ignoredLine(1, c.shown));
   }
 }
 
@@ -603,14 +523,15 @@ TEST(LoadDeletionList, AQuoteShowsEightBitTextInTheSystemsCodePage) {
     std::string line;
     std::string shown;
   };
-  std::string letters;  // 22 Cyrillic capital Ka
-  for (int i = 0; i < 22; ++i) letters += "\xD0\x9A";
+  std::string letters;  // 21 Cyrillic capital Ka
+  for (int i = 0; i < 21; ++i) letters += "\xD0\x9A";
   const Case cases[] = {
-      {"1A2 \xE4\xE5\xF0\xE5\xE2\xEE 5", "1A2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE 5"},
-      {"1A2 \xCA\xF7 5", "1A2 \xE6\xA0\x91 5"},
-      {"1A2 \xE4\x98\xE5 5", "1A2 \xD0\xB4\\x98\xD0\xB5 5"},
-      {"1A2 \xCA\xF7\x98 5", "1A2 \\xCA\\xF7\\x98 5"},
-      {"1A2 " + std::string(30, '\xCA') + " 5", "1A2 " + letters + "..."},  // 26 columns
+      {"none \xE4\xE5\xF0\xE5\xE2\xEE 5",
+       "none \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE 5"},
+      {"none \xCA\xF7 5", "none \xE6\xA0\x91 5"},
+      {"none \xE4\x98\xE5 5", "none \xD0\xB4\\x98\xD0\xB5 5"},
+      {"none \xCA\xF7\x98 5", "none \\xCA\\xF7\\x98 5"},
+      {"none " + std::string(30, '\xCA') + " 5", "none " + letters + "..."},  // 26 columns
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -620,30 +541,75 @@ TEST(LoadDeletionList, AQuoteShowsEightBitTextInTheSystemsCodePage) {
     DeletionList list;
     CollectingReporter reporter;
     ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok());
-    EXPECT_EQ(list.ids(), std::vector<uint16_t>{0x1A2});
-    EXPECT_EQ(reporter.warnings, std::vector<std::string>{partlyRead(1, "0x01A2", c.shown)});
+    EXPECT_TRUE(list.ids().empty());
+    EXPECT_EQ(reporter.warnings, std::vector<std::string>{ignoredLine(1, c.shown)});
   }
 }
 
+// An Env that acts as Japanese Windows: its "ANSI" code page Shift-JIS, of which it knows the
+// ideographic space (81 40), the full-width digit two (82 51) and the characters for "tree" and
+// "grass" (96 D8, 91 90); any other pair or byte beyond ASCII is no character.
+class JapaneseEnv : public EnvWrapper {
+ public:
+  explicit JapaneseEnv(Env* target) : EnvWrapper(target) {}
+  bool decodeAnsi(const std::string& bytes, std::u32string* chars) override {
+    chars->clear();
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const unsigned char b = static_cast<unsigned char>(bytes[i]);
+      if (b < 0x80) {
+        *chars += b;
+        continue;
+      }
+      const std::string pair = bytes.substr(i, 2);
+      ++i;
+      *chars += pair == "\x81\x40" ? U'\u3000' : pair == "\x82\x51" ? U'\uFF12'
+                : pair == "\x96\xD8" ? U'\u6728' : pair == "\x91\x90" ? U'\u8349' : kNoCharacter;
+    }
+    return true;
+  }
+};
+
+TEST(LoadDeletionList, OnJapaneseWindowsANoteAfterAnIdeographicSpaceIsQuiet) {
+  const std::string list =
+      "0CCA\x81\x40\x96\xD8\r\n0CCB\x81\x40\x91\x90\x81\x40\x82\x51\x96\xD8\r\nnone \x96\xD8\r\n";
+  MemEnv mem;
+  mem.put("todelete.txt", list);
+  JapaneseEnv env(&mem);
+  DeletionList japanese;
+  CollectingReporter reporter;
+  ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &japanese, &reporter).ok());
+  EXPECT_EQ(japanese.ids(), (std::vector<uint16_t>{0xCCA, 0xCCB}));
+  // Line 3's quote shows the characters that Notepad shows there.
+  EXPECT_EQ(reporter.warnings, std::vector<std::string>{ignoredLine(3, "none \xE6\x9C\xA8")});
+  // Where the system has no such page, the bytes are Windows-1252's, or none of its characters:
+  // the same IDs, and the quote shows the bytes.
+  Loaded elsewhere = load(list);
+  EXPECT_EQ(elsewhere.ids, (std::vector<uint16_t>{0xCCA, 0xCCB}));
+  EXPECT_EQ(elsewhere.warnings,
+            std::vector<std::string>{ignoredLine(3, "none \xE2\x80\x93\xC3\x98")});
+}
+
 TEST(LoadDeletionList, EveryWarningFitsAConsoleOf120Columns) {
-  // Each kind of warning, on a line numbered 99,990 and more, its quote as wide as it gets: in
+  // Each kind that is said, on a line numbered 99,990 and more, its quote as wide as it gets: in
   // ASCII, in wide Chinese characters, and in characters shown by their codes.
   std::string wide, invisible;
   for (int i = 0; i < 30; ++i) wide += "\xE6\xA0\x91";
   for (int i = 0; i < 30; ++i) invisible += "\xE2\x80\x8E";
   std::string text(99989, '\n');
+  size_t kinds = 0;
   for (const std::string& note : {std::string(60, 'z'), wide, invisible}) {
-    text += "none " + note + "\n";            // not an ID
-    text += "Beds" + note + "\n";             // from a word
-    text += "0CCA0 " + note + "\n";           // more than four digits
-    text += "9999 (0x270F) " + note + "\n";   // a decimal beside its hexadecimal form
-    text += "0x0E75..0x0E80 " + note + "\n";  // a range
-    text += "0E75, 0E76 " + note + "\n";      // more IDs
+    for (const std::string& line :
+         {"none " + note, "-1 " + note, "0.00E+00 " + note, "bed x " + note, "0CCA0 " + note,
+          "9999 (0x270F) " + note, "0x0E80..0x0E75 " + note, "0x0E75..3000 " + note,
+          "0000-FFFF " + note, "0x0E75..0x0E76 " + note, "0E75, 0E76 " + note,
+          "0E75 0E76 " + note + " 0E77", std::string("\0", 1) + note}) {
+      text += line + "\n";
+      ++kinds;
+    }
   }
   text += "\x1A more";
   Loaded got = load(text);
-  ASSERT_EQ(got.warnings.size(), 6u * 3 + 1);
-  EXPECT_EQ(got.lines.size(), 5u * 3);
+  EXPECT_EQ(got.warnings.size(), kinds + 1);
   for (const std::string& w : got.warnings) {
     const std::string line = "statics-clean: " + w;
     size_t columns = 0;
@@ -686,14 +652,27 @@ TEST(LoadDeletionList, EachIdKeepsTheNumberOfItsLine) {
 
 TEST(LoadDeletionList, ALongLineGivesOneIdAndNothingFromItsTail) {
   // 19 characters and more: a reader that takes fixed-size pieces would read "a2" as an ID. Here
-  // it is a further word, warned of; the blanks before the 3 are not; the 4 begins a word, the
-  // z's and the 5 after it, warned of as such.
+  // it is a further number, warned of; the blanks before the 3 are not; the 4 begins a word.
   Loaded got = load("1                  a2\n" + std::string(5000, ' ') + "3\n" + "4" +
                     std::string(100, 'z') + "5\n");
-  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 3, 4}));
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 3}));
   EXPECT_EQ(got.warnings, (std::vector<std::string>{
                               partlyRead(1, "0x0001", "1                  a2"),
-                              readFromWord(3, "0x0004", "4" + std::string(25, 'z') + "...")}));
+                              ignoredLine(3, "4" + std::string(25, 'z') + "...")}));
+}
+
+TEST(LoadDeletionList, ALineOfManyIdsIsReadWhole) {
+  // A script's list on one line, longer than a read.
+  std::string line = "[";
+  std::vector<uint16_t> expected;
+  for (uint32_t id = 0; id < 20000; ++id) {
+    line += (id == 0 ? "" : ", ") + std::string("\"0x") + writtenId(static_cast<uint16_t>(id)) + "\"";
+    expected.push_back(static_cast<uint16_t>(id));
+  }
+  Loaded got = load(line + "]");
+  EXPECT_EQ(got.ids, expected);
+  ASSERT_EQ(got.warnings.size(), 1u);
+  EXPECT_EQ(got.warnings[0], "todelete.txt:1: 20000 IDs are read from \"[\"0x0000\", \"0x0001\", \"0x00...\"");
 }
 
 TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
@@ -710,7 +689,7 @@ TEST(LoadDeletionList, ByteOrderMarksAreHonoured) {
   EXPECT_EQ(load(utf16le("1a2\r\need\r\n")).ids, expected);
   EXPECT_EQ(load(utf16be("1a2\need")).ids, expected);
   // A UTF-16 file's lines are shown decoded, with non-ASCII as \u escapes.
-  Loaded bad = load(utf16le("1a2\n") + std::string("\xE9\x00!\x00\n\x00", 6));
+  Loaded bad = load(utf16le("1a2\n") + std::string("\xE9\x00!\x00\n\x00", 6));  // "é!"
   EXPECT_EQ(bad.ids, std::vector<uint16_t>{0x1A2});
   ASSERT_EQ(bad.warnings.size(), 1u);
   EXPECT_EQ(bad.warnings[0], ignoredLine(2, "\xC3\xA9!"));
@@ -760,27 +739,27 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
     std::vector<std::string> warned;
   };
   const Case cases[] = {
-      {std::string("1\n2\0\n3\n", 7), {1, 3}, {ignoredLine(2, "2<U+0000>")}},
-      {std::string("0\0\n", 3), {}, {ignoredLine(1, "0<U+0000>")}},
+      {std::string("1\n2\0\n3\n", 7), {1, 3}, {nulLine(2, "2<U+0000>")}},
+      {std::string("0\0\n", 3), {}, {nulLine(1, "0<U+0000>")}},
       {std::string("0\0"
                    "1\n",
                    4),
        {},
-       {ignoredLine(1, "0<U+0000>1")}},
+       {nulLine(1, "0<U+0000>1")}},
       {std::string("0\0"
                    "12",
                    4),
        {},
-       {ignoredLine(1, "0<U+0000>12")}},
-      {std::string("7\n\0\0\n", 5), {7}, {ignoredLine(2, "<U+0000><U+0000>")}},
-      {std::string("\0\n", 2), {}, {ignoredLine(1, "<U+0000>")}},
+       {nulLine(1, "0<U+0000>12")}},
+      {std::string("7\n\0\0\n", 5), {7}, {nulLine(2, "<U+0000><U+0000>")}},
+      {std::string("\0\n", 2), {}, {nulLine(1, "<U+0000>")}},
       // In UTF-16, a NUL character.
-      {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {ignoredLine(1, "1<U+0000>")}},
+      {unmarkedUtf16(std::u16string(u"1\0\n2\n", 5), false), {2}, {nulLine(1, "1<U+0000>")}},
       {std::string("\xFF\xFE"
                    "5\0\0\0\n\0",
                    8),
        {},
-       {ignoredLine(1, "5<U+0000>")}},
+       {nulLine(1, "5<U+0000>")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.bytes));
@@ -834,14 +813,15 @@ TEST(LoadDeletionList, CtrlZEndsTheTextAndTextAfterItIsWarnedOf) {
 }
 
 TEST(LoadDeletionList, TextFarAfterACtrlZIsFoundAndAReadErrorThereCutsNothing) {
-  // The Ctrl-Z in the first read, blanks up to the third, text in it: open, then three reads.
+  // The Ctrl-Z in the first read, blanks up to the third, text in it: open, the first reading's
+  // read (which ends at the Ctrl-Z), the seek back, then three reads.
   const std::string text = "1\n2\n\x1A" + std::string(140000, ' ') + "3\n";
   MemEnv mem;
   mem.put("todelete.txt", text);
   Loaded got = load(text);
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2}));
   EXPECT_EQ(got.warnings, std::vector<std::string>{textAfterCtrlZ(3)});
-  for (int failAt = 3; failAt <= 4; ++failAt) {  // the second read, the third
+  for (int failAt = 5; failAt <= 6; ++failAt) {  // the second reading's second read, its third
     FaultEnv env(&mem);
     env.inject(FaultEnv::Mode::kFailOne, failAt);
     DeletionList list;
@@ -858,7 +838,7 @@ TEST(LoadDeletionList, IgnoredLinesAreReportedWithNumberAndShownText) {
   EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 7}));
   EXPECT_EQ(got.warnings, (std::vector<std::string>{
                               ignoredLine(3, "none"),
-                              ignoredLine(4, "-1"),
+                              "todelete.txt:4: \"-1\" is not an item ID (0 to FFFF); line ignored",
                               ignoredLine(5, "\"q\"\\<U+0001>\xC3\xA9"),
                               ignoredLine(6, std::string(26, 'z') + "..."),
                           }));
@@ -873,24 +853,24 @@ TEST(LoadDeletionList, ManyIgnoredLinesAreCountedAfterTheFirstTen) {
   for (size_t i = 0; i < CappedWarnings::kShown; ++i) {
     EXPECT_EQ(got.warnings[i], ignoredLine(i + 1, "junk"));
   }
-  EXPECT_EQ(got.warnings[10], "todelete.txt: 15 more lines that are not item IDs ignored");
+  EXPECT_EQ(got.warnings[10], "todelete.txt: 15 more lines that hold no item ID ignored");
 }
 
 TEST(LoadDeletionList, EachKindOfWarningIsCappedOnItsOwnInTheOrderOfTheLines) {
-  // Lines 1, 3, ... are not IDs; lines 2, 4, ... read as more than one.
+  // Lines 1, 3, ... hold no ID; lines 2, 4, ... more numbers than the one read.
   std::string text;
   std::vector<std::string> expected;
   for (uint64_t line = 1; line <= 24; ++line) {
     const bool junk = line % 2 == 1;
-    text += junk ? "junk\n" : "1 2\n";
+    text += junk ? "junk\n" : "10 2\n";
     if (line <= 2 * CappedWarnings::kShown) {
-      expected.push_back(junk ? ignoredLine(line, "junk") : partlyRead(line, "0x0001", "1 2"));
+      expected.push_back(junk ? ignoredLine(line, "junk") : partlyRead(line, "0x0010", "10 2"));
     }
   }
-  expected.push_back("todelete.txt: 2 more lines that are not item IDs ignored");
+  expected.push_back("todelete.txt: 2 more lines that hold no item ID ignored");
   expected.push_back("todelete.txt: 2 more lines of which only the first ID is read");
   Loaded got = load(text);
-  EXPECT_EQ(got.ids, std::vector<uint16_t>(12, 1));
+  EXPECT_EQ(got.ids, std::vector<uint16_t>(12, 0x10));
   EXPECT_EQ(got.warnings, expected);
 }
 
@@ -915,11 +895,11 @@ TEST(LoadDeletionList, ACharacterOrLineEndThatTwoReadsSplitIsReadWhole) {
   for (size_t blanks = 65520; blanks <= 65536; ++blanks) {
     SCOPED_TRACE(blanks);
     Loaded got = load(std::string(blanks, ' ') + "\n1A2\xE3\x80\x81" + "1A3\r\n7\n");
-    EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 7}));
-    EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 3}));
-    EXPECT_EQ(got.warnings, std::vector<std::string>{partlyRead(2, "0x01A2",
-                                                                "1A2\xE3\x80\x81"
-                                                                "1A3")});
+    EXPECT_EQ(got.ids, (std::vector<uint16_t>{0x1A2, 0x1A3, 7}));
+    EXPECT_EQ(got.lines, (std::vector<uint64_t>{2, 2, 3}));
+    EXPECT_EQ(got.warnings, std::vector<std::string>{"todelete.txt:2: 2 IDs are read from "
+                                                     "\"1A2\xE3\x80\x81"
+                                                     "1A3\""});
   }
 }
 
@@ -952,7 +932,7 @@ TEST(LoadDeletionList, AReadErrorFailsTheLoadInsteadOfCuttingTheListShort) {
   DeletionList all;
   CollectingReporter quiet;
   ASSERT_TRUE(loadDeletionList(&counting, "todelete.txt", &all, &quiet).ok());
-  ASSERT_EQ(counting.operations(), 3);  // open and two reads
+  ASSERT_EQ(counting.operations(), 6);  // open, two reads, a seek back to the start, two reads
   for (int failAt = 2; failAt <= counting.operations(); ++failAt) {
     FaultEnv env(&mem);
     env.inject(FaultEnv::Mode::kFailOne, failAt);

@@ -53,10 +53,10 @@ bool hexadecimal(const Number& n) {
   return n.notation != Notation::kPlain || n.lower || n.upper;
 }
 
-// Two numbers written alike: in one notation, with as many digits or both with three and more;
-// or both hexadecimal beyond doubt.
+// Two numbers written alike: with three digits and more both, in one notation with as many
+// digits, or both hexadecimal beyond doubt. Not so an ID and a count after it: "0CCA 3".
 bool alike(const Number& a, const Number& b) {
-  return (a.notation == b.notation && (a.digits == b.digits || (a.digits >= 3 && b.digits >= 3))) ||
+  return (a.digits >= 3 && b.digits >= 3) || (a.notation == b.notation && a.digits == b.digits) ||
          (hexadecimal(a) && hexadecimal(b));
 }
 
@@ -125,8 +125,8 @@ const LineKind kKinds[] = {
      },
      Yield::kNone, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
-       return quoted(q) + " is a comment, as every line is: write IDs without \"" +
-              f.commentMark + "\"";
+       return quoted(q) + " is a comment as all are: write the IDs without \"" + f.commentMark +
+              "\"";
      },
      "more comments that hold an ID"},
     {"blank, a comment, punctuation alone",
@@ -157,12 +157,13 @@ const LineKind kKinds[] = {
     {"no ID",
      [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
-       return quoted(q) + " holds no ID; line ignored: write it first (\"0CCA tree\")";
+       return quoted(q) + " holds no ID; line ignored: write the ID first";
      },
      "more lines that hold no item ID ignored"},
     {"a word of the letters A to F that may be an ID, read",
      [](const LineFacts& f, const Layout& l) {
-       return f.id.lettersAlone() && f.wordsAfter && l.idsWithDigits && asListWrites(f.id, l);
+       return f.id.lettersAlone() && f.wordsAfter && l.idsWithDigits &&
+              f.id.notation == l.notation && f.id.digits == l.digits;
      },
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
@@ -172,12 +173,14 @@ const LineKind kKinds[] = {
      "more lines whose first word is read as an ID"},
     {"a word of the letters A to F, not read",
      [](const LineFacts& f, const Layout& l) {
-       return f.id.lettersAlone() && (f.wordsAfter || !l.idsWithDigits);
+       // Alone on its line, in upper case or in a list of IDs with digits, it is an ID.
+       return f.id.lettersAlone() &&
+              (f.wordsAfter || !(l.idsWithDigits || (f.id.upper && !f.id.lower)));
      },
      Yield::kNone, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        const uint16_t id = static_cast<uint16_t>(f.id.value);
-       return quoted(q) + " is read as words, not as " + itemText(id) + ": if an ID, write " +
+       return quoted(q) + " is words, not the ID " + itemText(id) + ": if it is, write " +
               writtenId(id);
      },
      "more lines that begin with a word of the letters A to F, not read"},
@@ -209,7 +212,7 @@ const LineKind kKinds[] = {
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string&) {
        const std::string first = itemText(static_cast<uint16_t>(f.id.value));
-       return "the range " + first + " to " + itemText(static_cast<uint16_t>(f.rangeEnd.value)) +
+       return "range " + first + " to " + itemText(static_cast<uint16_t>(f.rangeEnd.value)) +
               " runs backwards: only " + first + " is read; write the lower first";
      },
      "more ranges that run backwards, of which only the first ID is read"},
@@ -321,6 +324,7 @@ std::string layoutWords(const Layout& layout) {
 
 void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* f) {
   Tokens t(lexer);
+  while (t.peekSolid().kind == Token::kSeparator && t.peek().sign == '\t') t.take();  // indent
   const Lexeme& start = t.peekSolid();
   if (start.kind == Token::kEnd) return;
   // A comment: "#", "//", ";" or "--" first.
@@ -371,7 +375,7 @@ void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* f) {
       case Token::kWrapper:
         continue;
       case Token::kSeparator: {
-        if (atStart && l.sign == '|') continue;  // a table's first pipe
+        if (atStart && (l.sign == '|' || l.sign == '\t')) continue;  // a table's pipe, an indent
         ++separators[separatorIndex(l.sign)];
         continue;
       }
@@ -460,8 +464,11 @@ void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* f) {
       last = mark.kind;
       lastSign = mark.sign;
     }
-    // Letters A to F alone after the ID are a word of its note: "0E75 bed of moss".
-    if (writtenAsWord(n, layout) || (f->found && n.lettersAlone())) {
+    // Letters A to F alone after the ID are a word of its note ("0E75 bed of moss"), but the end
+    // of a range written as its first ID is, or in upper case ("0000-FFFF").
+    const bool rangeEnd = rangeSign && !f->range && !afterEnd &&
+                          (n.digits == f->id.digits || (n.upper && !n.lower));
+    if (writtenAsWord(n, layout) || (f->found && n.lettersAlone() && !rangeEnd)) {
       if (!f->found && !inNote) seenWord = true;
       if (f->found && !inNote) f->wordsAfter = true;
       continue;
@@ -575,6 +582,8 @@ Layout LayoutEvidence::layout() const {
   };
   layout.notation = static_cast<Notation>(modal(notations_, kNotations, 0));
   layout.digits = withDigit_ == 0 ? 0 : static_cast<uint32_t>(modal(digits_, kMaxCount, 1));
+  // More than 4 digits is a house style only where two IDs and more are written so.
+  if (layout.digits > 4 && digits_[layout.digits] < 2) layout.digits = 4;
   // The separator: the one that stands as many times on most lines, on half of them at least
   // (a tab first, then ";", ",", "|", where they tie); the ID's field under it, the one that
   // holds the first number on most lines.

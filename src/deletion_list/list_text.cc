@@ -124,7 +124,7 @@ char32_t ListText::nextOther() {
   }
   if (width_ == 1) {
     // UTF-16 text appended after the 8-bit text, and no line end before it: a line of its own.
-    if (unit(0) < 0x80 && has(2) && beginsUtf16()) {
+    if ((unit(0) < 0x80 || unit(0) >= 0xFE) && has(2) && beginsUtf16()) {
       utf16From_ = chars_ == 0 ? line_ : line_ + 1;
       if (chars_ != 0) {
         lineEnded_ = true;
