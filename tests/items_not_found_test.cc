@@ -51,7 +51,7 @@ TEST(ItemsNotFound, EachIsNamedOnceAtItsFirstLineInListOrderAndNothingElseChange
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(
       run.err,
-      "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n" +
+      "statics-clean: todelete.txt:3: \"none\" holds no ID; line ignored: write the ID first\n" +
           notFound(2, "0x1234") + notFound(6, "0x0050") + notFound(7, "0x0009") +
           summedUp("7 IDs read; 4 of its lines are warned of above"));
 
@@ -124,7 +124,7 @@ TEST(ItemsNotFound, AListThatYieldsNoItemWarnsThatNothingWillBeDeletedAndStillRe
       {"blank lines only", "\n\r\n   \n\t\n", nothing},
       {"a byte-order mark alone", "\xEF\xBB\xBF", nothing},
       {"no line an item ID", "none\n-1\n",
-       "statics-clean: todelete.txt:1: \"none\" is not an item ID (0 to FFFF); line ignored\n"
+       "statics-clean: todelete.txt:1: \"none\" holds no ID; line ignored: write the ID first\n"
        "statics-clean: todelete.txt:2: \"-1\" is not an item ID (0 to FFFF); line ignored\n" +
            nothing + summedUp("0 IDs read; 2 of its lines are warned of above")},
   };
@@ -186,11 +186,10 @@ TEST(ListFindings, AnIdOfDecimalDigitsIsToldWhenTheMapHoldsItsDecimalReadingAndN
       // Written with 0x, an "h" or a letter: hexadecimal beyond doubt.
       {"written as hexadecimal", "0x4090\n4090h\n", 0,
        notFound(1, "0x4090") + summedUp("2 IDs read; 1 of its lines is warned of above")},
-      // Beside its hexadecimal form, the line is warned of as it is read, and not again.
-      {"beside its hexadecimal form", "4090 (0x0FFA)\n", 0,
-       "statics-clean: todelete.txt:1: \"4090\" is read as 0x4090; if it is the decimal of 0x0FFA "
-       "beside it, put 0FFA first\n" +
-           notFound(1, "0x4090") + summedUp("1 ID read; 1 of its lines is warned of above")},
+      // Beside its hexadecimal form: that form is read, and said.
+      {"beside its hexadecimal form", "4090 (0x0FFA)\n", 1,
+       "statics-clean: todelete.txt:1: 0x0FFA is read from \"4090 (0x0FFA)\": 4090 is its "
+       "decimal\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -202,7 +201,7 @@ TEST(ListFindings, AnIdOfDecimalDigitsIsToldWhenTheMapHoldsItsDecimalReadingAndN
   }
 }
 
-TEST(ListFindings, AListOfDecimalDigitsOnAMapThatHoldsBothReadingsGetsOneLine) {
+TEST(ListFindings, AListOfDecimalDigitsOnAMapThatHoldsBothReadingsGetsOneLineWhateverItsLength) {
   // A full map holds nearly every ID, both readings of each ID among them.
   const std::vector<uint16_t> both = {0x4090, 0x0FFA, 0x4091, 0x0FFB, 0x2500, 0x09C4};
   const std::string whole =
@@ -217,7 +216,14 @@ TEST(ListFindings, AListOfDecimalDigitsOnAMapThatHoldsBothReadingsGetsOneLine) {
   const Case cases[] = {
       {"three IDs", "4090\n4091\n2500\n", 3,
        whole + summedUp("3 IDs read; the list as a whole is warned of above")},
-      {"two IDs are too few to tell", "4090\n4091\n", 2, ""},
+      {"two IDs", "4090\n4091\n", 2,
+       "statics-clean: todelete.txt: its 2 IDs are read as hexadecimal; if they are decimal, "
+       "write 4090 as 0FFA, and so on\n" +
+           summedUp("2 IDs read; the list as a whole is warned of above")},
+      {"one ID", "4090\n", 1,
+       "statics-clean: todelete.txt: its one ID is read as hexadecimal; if it is decimal, write "
+       "4090 as 0FFA\n" +
+           summedUp("1 ID read; the list as a whole is warned of above")},
       {"an ID with a letter", "4090\n4091\n2500\n0FFA\n", 4, ""},
       {"an ID with 0x", "4090\n4091\n0x2500\n", 3, ""},
   };
@@ -232,6 +238,17 @@ TEST(ListFindings, AListOfDecimalDigitsOnAMapThatHoldsBothReadingsGetsOneLine) {
   // The map holds some decimal readings and not others: no line for the whole list.
   MemEnv some = pairOf({0x4090, 0x0FFA, 0x4091, 0x2500}, "4090\n4091\n2500\n");
   EXPECT_EQ(runToolIn(&some).err, "");
+}
+
+TEST(ListFindings, AnIdThatARangeSpansIsNotNamedForWantOfARecord) {
+  // A range spans IDs its writer did not name, which the map need not hold; the same ID on a
+  // line of its own is named.
+  MemEnv env = pairOf({0x0E75, 0x0E80}, "0E75-0E80\n0E79\n");
+  RunResult run = runToolIn(&env);
+  EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n2 items deleted!\n");
+  EXPECT_EQ(run.err, "statics-clean: todelete.txt:1: the range 0x0E75 to 0x0E80 is read as 12 IDs\n" +
+                         notFound(2, "0x0E79") +
+                         summedUp("13 IDs read; 1 of its lines is warned of above"));
 }
 
 TEST(ItemsNotFound, AFailedRunNamesNone) {
