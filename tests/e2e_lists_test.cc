@@ -1,14 +1,17 @@
 // Lists as users write them, run by the executable as todelete.txt: each deletes what its writer
-// meant, or is warned of on the line that goes wrong, in words that say how to write it, and a
-// right list is quiet.
+// meant, or is warned of on the line that goes wrong, in words that say how to write it; a right
+// list is quiet but for what it says of a reading the user may check (a range read as its IDs).
 //
-// tests/data/lists/ holds each list byte for byte as a program saved it (lines end in CR LF):
-// Notepad in UTF-8 and in "ANSI", Excel's "Unicode Text" (UTF-16 with tabs) and its CSV with ";",
-// and text copied from a web page. Each is meant for a pair that holds one record of each of 26
-// items, and of no other.
+// tests/data/lists/ holds each list byte for byte as a program saved it: Notepad in UTF-8 and in
+// "ANSI" (Windows-1252, Windows-1251, Shift-JIS), Excel's CSV and "Unicode Text", a script's JSON
+// and Python, a wiki table, chat, an old Mac's text, PowerShell's UTF-16 added to Notepad's text,
+// and others; meant.txt says what each writer meant, and tests/lists_tally.py tallies how a build
+// reads them. The lists of README.md are meant for a pair that holds one record of each of 26
+// items, and of no other; the others for a full map, one record of every ID from 0 to 3FFF.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,11 +27,16 @@ namespace {
 const std::string kExe = STATICS_CLEAN_EXE;
 const std::string kLists = STATICS_CLEAN_LISTS;
 
-// One record of each item, an entry each.
-InputPair listsPair() {
-  const uint16_t items[] = {0x0FFA, 0x0FFB, 0x0FFC, 0x0FFD, 0x0FFE, 0x0FFF, 0x09C4, 0x0500, 0x0501,
-                            0x0502, 0x1234, 0x1235, 0x2015, 0x3001, 0x0E75, 0x0E76, 0x0E77, 0x0E78,
-                            0x0E80, 0x0F00, 0x0F05, 0x0B41, 0x01A2, 0x0FAC, 0x0BAD, 0xE750};
+// One record of each item, an entry each: the 26 items of README.md, or every ID from 0 to 3FFF.
+InputPair listsPair(bool full) {
+  std::vector<uint16_t> items = {0x0FFA, 0x0FFB, 0x0FFC, 0x0FFD, 0x0FFE, 0x0FFF, 0x09C4,
+                                 0x0500, 0x0501, 0x0502, 0x1234, 0x1235, 0x2015, 0x3001,
+                                 0x0E75, 0x0E76, 0x0E77, 0x0E78, 0x0E80, 0x0F00, 0x0F05,
+                                 0x0B41, 0x01A2, 0x0FAC, 0x0BAD, 0xE750};
+  if (full) {
+    items.clear();
+    for (uint16_t id = 0; id < 0x4000; ++id) items.push_back(id);
+  }
   std::vector<StaticIndexEntry> entries;
   std::string data;
   for (uint16_t id : items) {
@@ -45,85 +53,187 @@ size_t columns(const std::string& line) {
   return n;
 }
 
-std::string at(int line, const std::string& what) {
-  return "statics-clean: todelete.txt:" + std::to_string(line) + ": " + what + "\n";
-}
-std::string summedUp(const std::string& what) {
-  return "statics-clean: todelete.txt: " + what + "\n";
-}
-std::string notFound(int line, const char* item) {
-  return at(line,
-            std::string("no record of item ") + item + " was found; nothing was deleted for it");
+// The IDs of "0CCA 0D29-0D2F": hexadecimal, "A-B" for every ID from A to B.
+std::set<uint16_t> idsOf(const std::string& text) {
+  std::set<uint16_t> ids;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    const size_t dash = word.find('-');
+    const unsigned long first = std::stoul(word.substr(0, dash), nullptr, 16);
+    const unsigned long last = dash == std::string::npos ? first : std::stoul(word.substr(dash + 1), nullptr, 16);
+    for (unsigned long id = first; id <= last; ++id) ids.insert(static_cast<uint16_t>(id));
+    at = end + 1;
+  }
+  return ids;
 }
 
 TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
+  // Each list: the map it is meant for, what it deletes, and what is said of it, after
+  // "statics-clean: ". Where the list is not read as its writer meant (meant.txt), each line
+  // that goes wrong, or the list as a whole, is warned of.
   struct Case {
     const char* file;
-    std::set<uint16_t> deleted;
+    bool fullMap;
+    const char* deleted;
     std::string err;
   };
   const Case cases[] = {
-      // Right lists: quiet.
-      {"hex-digits-only-right.txt", {0x1234, 0x1235, 0x2015, 0x3001}, ""},
-      {"notes-with-hex-words.txt", {0x0E75, 0x0B41, 0x01A2, 0x0FAC, 0x0E76}, ""},
-      {"web-copy-spaces.txt", {0x0E75, 0x0E76, 0x0E77, 0x0E78}, ""},
-      {"cyrillic-notes-utf8.txt", {0x0E75, 0x0E76}, ""},
-      // Right IDs under a header row, which is not an ID.
-      {"excel-unicode-tabs.txt",
-       {0x0E75, 0x0E76, 0x0E77},
-       at(1, "\"ID<tab>Name\" is not an item ID (0 to FFFF); line ignored") +
-           summedUp("3 IDs read; 1 of its lines is warned of above")},
-      {"semicolon-csv.txt",
-       {0x0E75, 0x0E76},
-       at(1, "\"ID;Name\" is not an item ID (0 to FFFF); line ignored") +
-           summedUp("2 IDs read; 1 of its lines is warned of above")},
-      // Lists that go wrong, each line where it does.
-      {"decimal-from-editor.txt",
-       {},
-       at(1, "\"4090\" is read as 0x4090; if it is the decimal 4090, write 0FFA") +
-           at(2, "\"4091\" is read as 0x4091; if it is the decimal 4091, write 0FFB") +
-           at(3, "\"4092\" is read as 0x4092; if it is the decimal 4092, write 0FFC") +
-           at(4, "\"4093\" is read as 0x4093; if it is the decimal 4093, write 0FFD") +
-           at(5, "\"4094\" is read as 0x4094; if it is the decimal 4094, write 0FFE") +
-           at(6, "\"4095\" is read as 0x4095; if it is the decimal 4095, write 0FFF") +
-           at(7, "\"2500\" is read as 0x2500; if it is the decimal 2500, write 09C4") +
-           summedUp("7 IDs read; 7 of its lines are warned of above")},
-      {"decimal-beside-hex.txt",
-       {},
-       at(1,
-          "\"1280\" is read as 0x1280; if it is the decimal of 0x0500 beside it, put 0500 "
-          "first") +
-           at(2,
-              "\"1281\" is read as 0x1281; if it is the decimal of 0x0501 beside it, put 0501 "
-              "first") +
-           at(3,
-              "\"1282\" is read as 0x1282; if it is the decimal of 0x0502 beside it, put 0502 "
-              "first") +
-           notFound(1, "0x1280") + notFound(2, "0x1281") + notFound(3, "0x1282") +
-           summedUp("3 IDs read; 3 of its lines are warned of above")},
-      {"five-digit-typos.txt",
-       {0x0E75, 0xE750, 0x0E76, 0x0E77},
-       at(2, "0xE750 is read from \"0E750\"; an ID has at most 4 digits") +
-           at(3, "0x0E76 is read from \"0x00E76\"; an ID has at most 4 digits") +
-           summedUp("4 IDs read; 2 of its lines are warned of above")},
-      {"range-with-dots.txt",
-       {0x0E75, 0x0F00},
-       at(1, "a range is not read; only 0x0E75 is deleted: put every ID of it on its own line") +
-           at(2,
-              "a range is not read; only 0x0F00 is deleted: put every ID of it on its own line") +
-           summedUp("2 IDs read; 2 of its lines are warned of above")},
+      {"sheet-name-then-id.txt", true, "0C84 0CCA-0CCB",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \",\"\n"},
+      {"json-one-line.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: 3 IDs are read from \"[\"0x0CCA\", \"0x0CCB\", \"0x0D...\"\n"},
+      {"json-indented.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"python-hex-strings.txt", true, "0CCA-0CCB 0D2A",
+       "todelete.txt:1: 3 IDs are read from \"['0xcca', '0xccb', '0xd2a'...\"\n"},
+      {"wiki-table.txt", true, "0C84 0CCA 0D29",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \"|\"\n"},
+      {"chat-bullets.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"vb-ampersand.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"asm-suffix.txt", true, "0CCA-0CCB 0CCE",
+       ""},
+      {"fullwidth-digits.txt", true, "0CCA-0CCB",
+       ""},
+      {"shift-jis-notes.txt", true, "0CCA-0CCB",
+       ""},
+      {"mac-cr-dash.txt", true, "0CD0-0CD3 0E75",
+       "todelete.txt:1: the range 0x0CD0 to 0x0CD3 is read as 4 IDs\n"},
+      {"sheet-scientific.txt", true, "0CCA-0CCB",
+       "todelete.txt:2: a spreadsheet made this ID a number; line ignored: set its column to Text, retype it\n"
+       "todelete.txt:3: a spreadsheet made this ID a number; line ignored: set its column to Text, retype it\n"
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"decimal-two.txt", true, "3274-3275",
+       "todelete.txt: its 2 IDs are read as hexadecimal; if they are decimal, write 3274 as 0CCA, and so on\n"
+       "todelete.txt: 2 IDs read; the list as a whole is warned of above\n"},
+      {"names-only.txt", true, "",
+       "todelete.txt:1: \"tree\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:2: \"bush\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:3: \"bed\" is words, not the ID 0x0BED: if it is, write 0BED\n"
+       "todelete.txt:4: \"fence\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt: holds no item ID; nothing will be deleted\n"
+       "todelete.txt: 0 IDs read; 4 of its lines are warned of above\n"},
+      {"email-wrapped.txt", true, "0CCA-0CCB",
+       "todelete.txt:2: \"a smaller one right next t...\" is words, not the ID 0x000A: if it is, write 000A\n"
+       "todelete.txt: 2 IDs read; 1 of its lines is warned of above\n"},
+      {"powershell-appended.txt", true, "0CCA-0CCB 0D29-0D2A",
+       "todelete.txt:3: from this line on, the list is read as UTF-16 text, which a program added to it\n"},
+      {"five-digit-house-style.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"count-in-notes.txt", true, "0CCC-0CCD 0CD2",
+       ""},
+      {"lua-comments.txt", true, "0CCA-0CCB",
+       ""},
+      {"hash-marks.txt", true, "",
+       "todelete.txt:1: \"#0CCA\" is a comment as all are: write the IDs without \"#\"\n"
+       "todelete.txt:2: \"#0CCB\" is a comment as all are: write the IDs without \"#\"\n"
+       "todelete.txt: holds no item ID; nothing will be deleted\n"
+       "todelete.txt: 0 IDs read; 2 of its lines are warned of above\n"},
+      {"ranges.txt", true, "0CD0-0CD3 0D29-0D2F 0E75-0E78",
+       "todelete.txt:1: the range 0x0D29 to 0x0D2F is read as 7 IDs\n"
+       "todelete.txt:2: the range 0x0CD0 to 0x0CD3 is read as 4 IDs\n"
+       "todelete.txt:3: the range 0x0E75 to 0x0E78 is read as 4 IDs\n"},
+      {"trailing-commas.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"sheet-unicode-name-first.txt", true, "0CCA-0CCB",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by tabs\n"},
+      {"one-line-semicolons.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: 3 IDs are read from \"0CCA; 0CCB; 0D29\"\n"},
+      {"numbered-list.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt: the numbers that begin the lines (\"1. \") are read as the list's numbering, not as IDs\n"},
+      {"range-backwards.txt", true, "0CD3",
+       "todelete.txt:1: range 0x0CD3 to 0x0CD0 runs backwards: only 0x0CD3 is read; write the lower first\n"
+       "todelete.txt: 1 ID read; 1 of its lines is warned of above\n"},
+      {"labels.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: 2 IDs are read from \"Trees: 0CCA, 0CCB\"\n"},
+      {"cyrillic-ansi-notes.txt", true, "0CCC-0CCD",
+       ""},
+      {"notes-bed-cafe.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"range-huge.txt", true, "0100",
+       "todelete.txt:1: only 0x0100 is read of the range to 0x3FFF, over 1024 IDs; write smaller ranges\n"
+       "todelete.txt: 1 ID read; 1 of its lines is warned of above\n"},
+      {"section-titles.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"hex-digits-only-right.txt", false, "1234-1235 2015 3001",
+       ""},
+      {"notes-with-hex-words.txt", false, "01A2 0B41 0E75-0E76 0FAC",
+       ""},
+      {"web-copy-spaces.txt", false, "0E75-0E78",
+       ""},
+      {"cyrillic-notes-utf8.txt", false, "0E75-0E76",
+       ""},
+      {"excel-unicode-tabs.txt", false, "0E75-0E77",
+       ""},
+      {"semicolon-csv.txt", false, "0E75-0E76",
+       ""},
+      {"decimal-from-editor.txt", false, "",
+       "todelete.txt:1: \"4090\" is read as 0x4090; if it is the decimal 4090, write 0FFA\n"
+       "todelete.txt:2: \"4091\" is read as 0x4091; if it is the decimal 4091, write 0FFB\n"
+       "todelete.txt:3: \"4092\" is read as 0x4092; if it is the decimal 4092, write 0FFC\n"
+       "todelete.txt:4: \"4093\" is read as 0x4093; if it is the decimal 4093, write 0FFD\n"
+       "todelete.txt:5: \"4094\" is read as 0x4094; if it is the decimal 4094, write 0FFE\n"
+       "todelete.txt:6: \"4095\" is read as 0x4095; if it is the decimal 4095, write 0FFF\n"
+       "todelete.txt:7: \"2500\" is read as 0x2500; if it is the decimal 2500, write 09C4\n"
+       "todelete.txt: 7 IDs read; 7 of its lines are warned of above\n"},
+      {"decimal-beside-hex.txt", false, "0500-0502",
+       "todelete.txt:1: 0x0500 is read from \"1280 (0x0500) stone wall\": 1280 is its decimal\n"
+       "todelete.txt:2: 0x0501 is read from \"1281 (0x0501) stone wall\": 1281 is its decimal\n"
+       "todelete.txt:3: 0x0502 is read from \"1282 (0x0502) stone wall c...\": 1282 is its decimal\n"},
+      {"five-digit-typos.txt", false, "0E75-0E77 E750",
+       "todelete.txt:2: 0xE750 is read from \"0E750\"; an ID has at most 4 digits\n"
+       "todelete.txt:3: 0x0E76 is read from \"0x00E76\"; an ID has at most 4 digits\n"
+       "todelete.txt: 4 IDs read; 2 of its lines are warned of above\n"},
+      {"range-with-dots.txt", false, "0E75-0E78 0E80 0F00 0F05",
+       "todelete.txt:1: the range 0x0E75 to 0x0E80 is read as 12 IDs\n"
+       "todelete.txt:2: the range 0x0F00 to 0x0F05 is read as 6 IDs\n"},
+      {"range-mixed-notation.txt", true, "0CCA",
+       "todelete.txt:1: only 0x0CCA of \"0x0CCA-3300\" is read: write both ends alike\n"
+       "todelete.txt: 1 ID read; 1 of its lines is warned of above\n"},
+      {"decimal-one.txt", true, "3274",
+       "todelete.txt: its one ID is read as hexadecimal; if it is decimal, write 3274 as 0CCA\n"
+       "todelete.txt: 1 ID read; the list as a whole is warned of above\n"},
+      {"two-ids-then-note.txt", true, "0CCA 0D29",
+       "todelete.txt:1: only 0x0CCA of \"0CCA 0CCB tree\" is read: put one ID on each line\n"
+       "todelete.txt: 2 IDs read; 1 of its lines is warned of above\n"},
+      {"curly-quotes-ansi.txt", true, "0CCA-0CCB",
+       ""},
+      {"sheet-semicolon-name-first.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \";\"\n"},
+      {"utf16be-unmarked.txt", true, "0CCA-0CCB",
+       ""},
+      {"ranges-utf16.txt", true, "0CCA-0CCD 0D29-0D2B",
+       "todelete.txt:1: the range 0x0CCA to 0x0CCD is read as 4 IDs\n"
+       "todelete.txt:2: the range 0x0D29 to 0x0D2B is read as 3 IDs\n"},
+      {"short-ids.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"sheet-one-line-departs.txt", true, "0C84 0CCA-0CCB",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \",\"\n"
+       "todelete.txt:3: field 1 of \"0CCB,tall tree\" gives 0x0CCB; IDs are in field 2\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"mixed-notations-line.txt", true, "0CCA-0CCB",
+       "todelete.txt:1: 2 IDs are read from \"0x0CCA, 0CCBh\"\n"},
+      {"count-after-comma.txt", true, "0CCA-0CCB",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     TempDir dir;
-    putPair(dir, listsPair());
+    putPair(dir, listsPair(c.fullMap));
     writeFile(dir.file("todelete.txt"), readFile(kLists + "/" + c.file));
     RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.out,
-              "\r0.00 %\r100.00 %\n" + std::to_string(c.deleted.size()) + " items deleted!\n");
-    EXPECT_EQ(run.err, c.err);
-    expectResult(dir, c.deleted);
+    const std::set<uint16_t> deleted = idsOf(c.deleted);
+    const std::string count = "\r100.00 %\n" + std::to_string(deleted.size()) + " items deleted!\n";
+    EXPECT_EQ(run.out.substr(run.out.size() - std::min(run.out.size(), count.size())), count);
+    std::string err;  // c.err, each line after "statics-clean: "
+    for (size_t from = 0, end; (end = c.err.find('\n', from)) != std::string::npos; from = end + 1) {
+      err += "statics-clean: " + c.err.substr(from, end - from + 1);
+    }
+    EXPECT_EQ(run.err, err);
+    expectResult(dir, deleted);
     // Every line fits a console of 120 columns.
     for (size_t from = 0, end; (end = run.err.find('\n', from)) != std::string::npos;
          from = end + 1) {

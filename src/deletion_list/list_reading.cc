@@ -293,8 +293,11 @@ void idsOf(const LineFacts& f, Yield yield, std::vector<std::pair<uint16_t, int3
     ids->push_back({static_cast<uint16_t>(f.hex.value), DeletionList::kNoDecimalReading});
     return;
   }
-  ids->push_back({static_cast<uint16_t>(f.id.value),
-                  f.decimalForm ? DeletionList::kNoDecimalReading : decimalReadingOf(f.id)});
+  // A range's end with a letter or a notation says its first ID is hexadecimal too.
+  const bool hexRange = f.range && !f.rangeEnd.digitsAlone();
+  ids->push_back({static_cast<uint16_t>(f.id.value), f.decimalForm || hexRange
+                                                         ? DeletionList::kNoDecimalReading
+                                                         : decimalReadingOf(f.id)});
   if (yield != Yield::kSpan) return;
   if (f.range) {
     const bool decimal = f.id.digitsAlone() && f.rangeEnd.digitsAlone();
