@@ -113,14 +113,14 @@ std::string count(uint32_t n) { return std::to_string(n); }
 
 // The rows. Each is read in the order of the table: the first that holds is the line's kind.
 const LineKind kKinds[] = {
-    {"a NUL character",
-     [](const LineFacts& f, const Layout&) { return f.nul; }, Yield::kNone, true,
+    // A NUL character.
+    {     [](const LineFacts& f, const Layout&) { return f.nul; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
        return quoted(q) + " holds a NUL character; line ignored: save as UTF-8";
      },
      "more lines with a NUL character ignored"},
-    {"a comment that holds an ID, in a list of such comments",
-     [](const LineFacts& f, const Layout& l) {
+    // A comment that holds an ID, in a list of such comments.
+    {     [](const LineFacts& f, const Layout& l) {
        return f.shape == LineFacts::Shape::kComment && f.commentedNumber && l.commentedIds;
      },
      Yield::kNone, true,
@@ -129,24 +129,24 @@ const LineKind kKinds[] = {
               "\"";
      },
      "more comments that hold an ID"},
-    {"blank, a comment, punctuation alone",
-     [](const LineFacts& f, const Layout&) { return f.shape != LineFacts::Shape::kContent; },
+    // Blank, a comment, punctuation alone.
+    {     [](const LineFacts& f, const Layout&) { return f.shape != LineFacts::Shape::kContent; },
      Yield::kNone, false, nullptr, nullptr},
-    {"a heading",
-     [](const LineFacts& f, const Layout& l) {
+    // A heading.
+    {     [](const LineFacts& f, const Layout& l) {
        return !f.found && !f.spreadsheet && !f.notInteger &&
               (f.endsWithColon || (l.headingLine != 0 && f.line == l.headingLine));
      },
      Yield::kNone, false, nullptr, nullptr},
-    {"a spreadsheet's number",
-     [](const LineFacts& f, const Layout&) { return f.spreadsheet; }, Yield::kNone, true,
+    // A spreadsheet's number.
+    {     [](const LineFacts& f, const Layout&) { return f.spreadsheet; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string&) {
        return std::string(
            "a spreadsheet made this ID a number; line ignored: set its column to Text, retype it");
      },
      "more IDs that a spreadsheet made numbers of ignored"},
-    {"a number that is no ID",
-     [](const LineFacts& f, const Layout&) {
+    // A number that is no ID.
+    {     [](const LineFacts& f, const Layout&) {
        return f.notInteger || (f.found && f.id.value > 0xFFFF);
      },
      Yield::kNone, true,
@@ -154,14 +154,14 @@ const LineKind kKinds[] = {
        return quoted(q) + " is not an item ID (0 to FFFF); line ignored";
      },
      "more lines that are not item IDs ignored"},
-    {"no ID",
-     [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
+    // No ID.
+    {     [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
        return quoted(q) + " holds no ID; line ignored: write the ID first";
      },
      "more lines that hold no item ID ignored"},
-    {"a word of the letters A to F that may be an ID, read",
-     [](const LineFacts& f, const Layout& l) {
+    // A word of the letters A to F that may be an ID, read.
+    {     [](const LineFacts& f, const Layout& l) {
        return f.id.lettersAlone() && f.wordsAfter && l.idsWithDigits &&
               f.id.notation == l.notation && f.id.digits == l.digits;
      },
@@ -171,8 +171,8 @@ const LineKind kKinds[] = {
               "; if it is a note, put \"#\" first";
      },
      "more lines whose first word is read as an ID"},
-    {"a word of the letters A to F, not read",
-     [](const LineFacts& f, const Layout& l) {
+    // A word of the letters A to F, not read.
+    {     [](const LineFacts& f, const Layout& l) {
        // Alone on its line, in upper case or in a list of IDs with digits, it is an ID.
        return f.id.lettersAlone() &&
               (f.wordsAfter || !(l.idsWithDigits || (f.id.upper && !f.id.lower)));
@@ -184,31 +184,31 @@ const LineKind kKinds[] = {
               writtenId(id);
      },
      "more lines that begin with a word of the letters A to F, not read"},
-    {"more digits than the list's IDs have",
-     [](const LineFacts& f, const Layout& l) { return f.id.digits > 4 && f.id.digits > l.digits; },
+    // More digits than the list's IDs have.
+    {     [](const LineFacts& f, const Layout& l) { return f.id.digits > 4 && f.id.digits > l.digits; },
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        return itemText(static_cast<uint16_t>(f.id.value)) + " is read from " + quoted(q) +
               "; an ID has at most 4 digits";
      },
      "more lines whose ID has more than 4 digits"},
-    {"an ID in another field than the list's",
-     [](const LineFacts& f, const Layout&) { return f.otherField; }, Yield::kId, true,
+    // An ID in another field than the list's.
+    {     [](const LineFacts& f, const Layout&) { return f.otherField; }, Yield::kId, true,
      [](const LineFacts& f, const Layout& l, const std::string& q) {
        return "field " + std::to_string(f.field + 1) + " of " + quoted(q) + " gives " +
               itemText(static_cast<uint16_t>(f.id.value)) + "; IDs are in field " +
               std::to_string(l.idField + 1);
      },
      "more lines whose ID is in another field"},
-    {"decimal digits beside their value's hexadecimal form",
-     [](const LineFacts& f, const Layout&) { return f.hexForm; }, Yield::kHexForm, false,
+    // Decimal digits beside their value's hexadecimal form.
+    {     [](const LineFacts& f, const Layout&) { return f.hexForm; }, Yield::kHexForm, false,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        return itemText(static_cast<uint16_t>(f.hex.value)) + " is read from " + quoted(q) +
               ": " + std::to_string(f.id.decimalValue) + " is its decimal";
      },
      "more lines read by the hexadecimal form beside a decimal"},
-    {"a range that runs backwards",
-     [](const LineFacts& f, const Layout&) { return f.range && f.rangeEnd.value < f.id.value; },
+    // A range that runs backwards.
+    {     [](const LineFacts& f, const Layout&) { return f.range && f.rangeEnd.value < f.id.value; },
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string&) {
        const std::string first = itemText(static_cast<uint16_t>(f.id.value));
@@ -216,8 +216,8 @@ const LineKind kKinds[] = {
               " runs backwards: only " + first + " is read; write the lower first";
      },
      "more ranges that run backwards, of which only the first ID is read"},
-    {"a range whose ends are written differently",
-     [](const LineFacts& f, const Layout&) {
+    // A range whose ends are written differently.
+    {     [](const LineFacts& f, const Layout&) {
        // An end of digits alone after an end with a notation may be decimal.
        return f.range && f.rangeEnd.notation != f.id.notation &&
               (f.rangeEnd.digitsAlone() || f.id.digitsAlone() ||
@@ -229,8 +229,8 @@ const LineKind kKinds[] = {
               " is read: write both ends alike";
      },
      "more ranges whose ends are written differently, of which only the first ID is read"},
-    {"a range of too many IDs",
-     [](const LineFacts& f, const Layout&) {
+    // A range of too many IDs.
+    {     [](const LineFacts& f, const Layout&) {
        return f.range && (f.rangeEnd.value > 0xFFFF || f.rangeEnd.value - f.id.value >= kRangeMax);
      },
      Yield::kId, true,
@@ -242,16 +242,16 @@ const LineKind kKinds[] = {
               ", over " + count(kRangeMax) + " IDs; write smaller ranges";
      },
      "more ranges of too many IDs, of which only the first ID is read"},
-    {"a range",
-     [](const LineFacts& f, const Layout&) { return f.range; }, Yield::kSpan, false,
+    // A range.
+    {     [](const LineFacts& f, const Layout&) { return f.range; }, Yield::kSpan, false,
      [](const LineFacts& f, const Layout&, const std::string&) {
        return "the range " + itemText(static_cast<uint16_t>(f.id.value)) + " to " +
               itemText(static_cast<uint16_t>(f.rangeEnd.value)) + " is read as " +
               count(f.rangeEnd.value - f.id.value + 1) + " IDs";
      },
      "more ranges read as the IDs they span"},
-    {"several IDs written alike",
-     [](const LineFacts& f, const Layout&) {
+    // Several IDs written alike.
+    {     [](const LineFacts& f, const Layout&) {
        return !f.more.empty() && f.moreAlike && !f.wordsAfter;
      },
      Yield::kSpan, false,
@@ -259,8 +259,8 @@ const LineKind kKinds[] = {
        return count(static_cast<uint32_t>(f.more.size() + 1)) + " IDs are read from " + quoted(q);
      },
      "more lines of several IDs read"},
-    {"more numbers written as IDs",
-     [](const LineFacts& f, const Layout&) {
+    // More numbers written as IDs.
+    {     [](const LineFacts& f, const Layout&) {
        return f.noteNumberLikeId || (!f.more.empty() && !f.wordsAfter);
      },
      Yield::kId, true,
@@ -269,8 +269,8 @@ const LineKind kKinds[] = {
               " is read: put one ID on each line";
      },
      "more lines of which only the first ID is read"},
-    {"an ID", [](const LineFacts&, const Layout&) { return true; }, Yield::kId, false, nullptr,
-     nullptr},
+    // An ID.
+    {[](const LineFacts&, const Layout&) { return true; }, Yield::kId, false, nullptr, nullptr},
 };
 
 }  // namespace

@@ -99,7 +99,6 @@ enum class Yield : uint8_t {
 // line's kind; a row with words says them, as a warning (warns) or as a reading the user may
 // check, naming the line, for the first CappedWarnings::kShown lines of its kind, then rest.
 struct LineKind {
-  const char* name;
   bool (*holds)(const LineFacts& facts, const Layout& layout);
   Yield yield;
   bool warns;
