@@ -79,14 +79,14 @@ TEST(Executable, WarnsOfAMissingListOrBadLinesAndStillRuns) {
   run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
-            "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n"
+            "statics-clean: todelete.txt:3: \"none\" holds no ID; line ignored: write the ID first\n"
             "statics-clean: todelete.txt:4: \"-1\" is not an item ID (0 to FFFF); line ignored\n"
             "statics-clean: todelete.txt: 2 IDs read; 2 of its lines are warned of above\n");
   ReferenceResult expected = referenceClean(pair.index, pair.data, {1, 2});
   EXPECT_TRUE(readFile(dir.file("statics0_n.mul")) == expected.data);
 }
 
-TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult) {
+TEST(Executable, ReadsRangesAndListsOfIdsAndWarnsOfLinesReadInPart) {
   TempDir dir;
   InputPair pair = smallPair();
   putPair(dir, pair);
@@ -106,21 +106,18 @@ TEST(Executable, WarnsOfLinesReadOnlyInPartAndSkipsCommentLinesWithTheSameResult
   RunResult run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
-            "statics-clean: todelete.txt:2: a range is not read; only 0x0003 is deleted: put "
-            "every ID of it on its own line\n"
+            "statics-clean: todelete.txt:2: the range 0x0003 to 0x0005 is read as 3 IDs\n"
             "statics-clean: todelete.txt:3: only 0x0001 of \"1,2, 0x9\" is read: put one ID on "
             "each line\n"
-            "statics-clean: todelete.txt:4: only 0x0006 of \"   6 8\" is read: put one ID on each "
-            "line\n"
-            "statics-clean: todelete.txt:7: 0x0005 is read from the word \"5th row\"; put \"#\" "
-            "before a note\n"
+            "statics-clean: todelete.txt:4: 2 IDs are read from \"   6 8\"\n"
+            "statics-clean: todelete.txt:7: \"5th row\" holds no ID; line ignored: write the ID "
+            "first\n"
             "statics-clean: todelete.txt:8: only 0x0002 of \"2/9\" is read: put one ID on each "
             "line\n"
-            "statics-clean: todelete.txt:9: a range is not read; only 0x0004 is deleted: put "
-            "every ID of it on its own line\n"
-            "statics-clean: todelete.txt: 8 IDs read; 6 of its lines are warned of above\n");
-  // The first ID of each line, as before: the same count and the same pair.
-  ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 1, 6, 7, 4, 5, 2, 4});
+            "statics-clean: todelete.txt:9: the range 0x0004 to 0x0008 is read as 5 IDs\n"
+            "statics-clean: todelete.txt: 14 IDs read; 3 of its lines are warned of above\n");
+  ReferenceResult expected =
+      referenceClean(pair.index, pair.data, {3, 4, 5, 1, 6, 8, 7, 4, 2, 4, 5, 6, 7, 8});
   EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +
                          " items deleted!\n");
   EXPECT_TRUE(readFile(dir.file("staidx0_n.mul")) == expected.index);
@@ -136,7 +133,7 @@ TEST(Executable, NamesTheListedItemsThatDeletedNothingAfterTheCount) {
   RunResult run = runExe(kExe, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err,
-            "statics-clean: todelete.txt:3: \"none\" is not an item ID (0 to FFFF); line ignored\n"
+            "statics-clean: todelete.txt:3: \"none\" holds no ID; line ignored: write the ID first\n"
             "statics-clean: todelete.txt:2: no record of item 0x1234 was found; nothing was "
             "deleted for it\n"
             "statics-clean: todelete.txt: 4 IDs read; 2 of its lines are warned of above\n");

@@ -79,6 +79,8 @@ TEST(FolderState, TheWholeOperationLogOfASuccessfulRun) {
                                           "stat statics0_n.bak",
                                           "open todelete.txt",
                                           "read todelete.txt",
+                                          "seek todelete.txt",
+                                          "read todelete.txt",
                                           "open staidx0.mul",
                                           "size staidx0.mul",
                                           "read staidx0.mul",
