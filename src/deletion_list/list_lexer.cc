@@ -65,19 +65,6 @@ bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-char32_t ListLexer::peek(size_t k) {
-  while (count_ <= k) {
-    const char32_t c = text_->next();
-    ahead_[count_++] = c == 0x3001 ? ',' : narrowed(c);  // the ideographic comma is a comma
-  }
-  return ahead_[k];
-}
-
-void ListLexer::take(size_t n) {
-  for (size_t i = n; i < count_; ++i) ahead_[i - n] = ahead_[i];
-  count_ -= n;
-}
-
 Lexeme ListLexer::next() {
   Lexeme l;
   const char32_t c = peek(0);
@@ -144,8 +131,11 @@ Lexeme ListLexer::number(char32_t first) {
     n.notation = Notation::kAmpersand;
   }
   // The values stop growing once past FFFF.
-  for (int digit; (digit = hexValue(peek(0))) >= 0; take()) {
+  for (;;) {
     const char32_t c = peek(0);
+    const int digit = hexValue(c);
+    if (digit < 0) break;
+    take();
     ++n.digits;
     if (n.significant > 0 || digit != 0) ++n.significant;
     const uint32_t d = static_cast<uint32_t>(digit);

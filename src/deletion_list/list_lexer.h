@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "deletion_list/list_text.h"
+#include "util/text.h"
 
 namespace statics_clean {
 
@@ -63,18 +64,28 @@ class ListLexer {
   explicit ListLexer(ListText* text) : text_(text) {}
 
   // Starts on the line text is at (after ListText::nextLine()).
-  void startLine() { count_ = 0; }
+  void startLine() { head_ = count_ = 0; }
   Lexeme next();
 
  private:
-  char32_t peek(size_t k);  // the character k ahead, k < kAhead; kLineEnd past the line
-  void take(size_t n = 1);
+  // The character k ahead, k < kAhead; kLineEnd past the line.
+  char32_t peek(size_t k) {
+    while (count_ <= k) {
+      const char32_t c = text_->next();
+      ahead_[(head_ + count_++) % kAhead] = c == 0x3001 ? ',' : narrowed(c);  // "、" is a comma
+    }
+    return ahead_[(head_ + k) % kAhead];
+  }
+  void take(size_t n = 1) {
+    head_ = (head_ + n) % kAhead;
+    count_ -= n;
+  }
   Lexeme number(char32_t first);
 
   static constexpr size_t kAhead = 4;
   ListText* text_;
-  char32_t ahead_[kAhead];
-  size_t count_ = 0;
+  char32_t ahead_[kAhead];  // a ring: count_ characters from head_ on
+  size_t head_ = 0, count_ = 0;
 };
 
 }  // namespace statics_clean

@@ -96,6 +96,8 @@ bool ListText::nextLine() {
 // UTF-16 appends it: with its byte-order mark, or two ASCII characters with a NUL as their high
 // byte. Goes on in UTF-16 if so.
 bool ListText::beginsUtf16() {
+  // At once, what nearly every line begins with: two bytes, neither a NUL nor a mark's.
+  if (has(2) && buffer_[pos_] != 0 && buffer_[pos_ + 1] != 0 && buffer_[pos_] < 0xFE) return false;
   if (!ready(6)) return false;
   const unsigned char* p = &buffer_[pos_];
   size_t skip = 0;

@@ -83,20 +83,12 @@ char32_t codePageCharacter(CodePage page, unsigned char byte) {
   return byte < 0xA0 ? kWindows1252From80[byte - 0x80] : byte;
 }
 
-bool isWhiteSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
 bool isDash(char32_t c) {
   return c == '-' || c == 0x058A || c == 0x05BE || c == 0x1400 || c == 0x1806 ||
          (c >= 0x2010 && c <= 0x2015) || c == 0x2E17 || c == 0x2E1A || c == 0x2E3A ||
          c == 0x2E3B || c == 0x2E40 || c == 0x301C || c == 0x3030 || c == 0x30A0 ||
          c == 0xFE31 || c == 0xFE32 || c == 0xFE58 || c == 0xFE63 || c == 0xFF0D;
 }
-
-char32_t narrowed(char32_t c) { return c >= 0xFF01 && c <= 0xFF5E ? c - 0xFEE0 : c; }
 
 bool isInvisible(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || (c >= 0x200B && c <= 0x200F) ||

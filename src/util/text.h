@@ -37,12 +37,16 @@ char32_t codePageCharacter(CodePage page, unsigned char byte);
 
 // Unicode's White_Space, with the zero-width space and the byte-order mark, which an editor
 // shows as nothing either: the blanks of a line.
-bool isWhiteSpace(char32_t c);
+inline bool isWhiteSpace(char32_t c) {
+  if (c < 0x80) return (c >= 0x09 && c <= 0x0D) || c == 0x20;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 ||
+         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
 // Unicode's Dash_Punctuation (Pd): "-", the dashes, the wave dash and their kind.
 bool isDash(char32_t c);
 // The full-width forms of ASCII (U+FF01 to U+FF5E), as an input method types them, as the ASCII
 // characters they stand for (0xFEE0 less, as NFKC has them); any other character as it is.
-char32_t narrowed(char32_t c);
+inline char32_t narrowed(char32_t c) { return c >= 0xFF01 && c <= 0xFF5E ? c - 0xFEE0 : c; }
 
 // Characters an editor shows as nothing, or as a box: controls and the invisible formatting ones.
 bool isInvisible(char32_t c);
