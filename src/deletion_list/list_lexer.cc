@@ -14,13 +14,13 @@ int hexValue(char32_t c) {
   return -1;
 }
 
-// The characters that are no part of a word: in ASCII all but letters, digits and "_"; beyond
-// it, the punctuation, spaces and signs that lists are written with in place of ASCII ones:
+// The characters that are no part of a word: in ASCII all but letters, digits and "_"; the
+// control characters; beyond them, the punctuation, spaces and signs that lists are written with in place of ASCII ones:
 // Latin-1's (not its letters, superscripts, ordinals and fractions), general punctuation (spaces,
 // dashes, quotes, the ellipsis), arrows, operators and shapes (the minus sign, bullets), CJK
 // punctuation and the full-width forms' (as input methods type them), and the byte-order mark.
 constexpr char32_t kBreaks[][2] = {
-    {0x00, 0x2F},     {0x3A, 0x40},     {0x5B, 0x5E},     {0x60, 0x60},     {0x7B, 0x7F},
+    {0x00, 0x2F},     {0x3A, 0x40},     {0x5B, 0x5E},     {0x60, 0x60},     {0x7B, 0x9F},
     {0xA0, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},
     {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x22FF},
     {0x25A0, 0x25FF}, {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F}, {0x3030, 0x3030},

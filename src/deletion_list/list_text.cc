@@ -181,15 +181,18 @@ char32_t ListText::nextEightBit() {
   }
   // A byte that is no character: as itself, which a quote shows by its value. Where the page
   // reads pairs of bytes as one character, every byte of a run that holds one.
+  // Windows gives the control character of the same code for a byte its page has no character
+  // for (0x81 in Windows-1252), which is none either.
+  auto noCharacter = [](char32_t r) { return r == kNoCharacter || (r >= 0x80 && r <= 0x9F); };
   const bool byteEach = run_.size() == bytes.size();
   bool none = false;
-  for (const char32_t r : run_) none = none || r == kNoCharacter;
+  for (const char32_t r : run_) none = none || noCharacter(r);
   if (none && !byteEach) run_.clear();
   for (size_t i = 0; i < bytes.size(); ++i) {
     const char32_t raw = kRawByte + static_cast<unsigned char>(bytes[i]);
     if (none && !byteEach) {
       run_ += raw;
-    } else if (run_[i] == kNoCharacter) {
+    } else if (noCharacter(run_[i])) {
       run_[i] = raw;
     }
   }
