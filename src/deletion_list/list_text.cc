@@ -188,9 +188,9 @@ char32_t ListText::nextEightBit() {
   bool none = false;
   for (const char32_t r : run_) none = none || noCharacter(r);
   if (none && !byteEach) run_.clear();
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (size_t i = 0; none && i < bytes.size(); ++i) {
     const char32_t raw = kRawByte + static_cast<unsigned char>(bytes[i]);
-    if (none && !byteEach) {
+    if (!byteEach) {
       run_ += raw;
     } else if (noCharacter(run_[i])) {
       run_[i] = raw;
