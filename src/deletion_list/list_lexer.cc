@@ -130,21 +130,30 @@ Lexeme ListLexer::number(char32_t first) {
     take(2);
     n.notation = Notation::kAmpersand;
   }
-  // The values stop growing once past FFFF.
+  // The values stop growing once past FFFF. Kept in locals while the digits go by.
+  uint32_t value = 0, decimalValue = 0, digits = 0, significant = 0;
+  bool decimalDigit = n.decimalDigit, lower = false, upper = false;
   for (;;) {
     const char32_t c = peek(0);
     const int digit = hexValue(c);
     if (digit < 0) break;
     take();
-    ++n.digits;
-    if (n.significant > 0 || digit != 0) ++n.significant;
+    ++digits;
+    significant += significant > 0 || digit != 0;
     const uint32_t d = static_cast<uint32_t>(digit);
-    if (n.value <= 0xFFFF) n.value = n.value * 16 + d;
-    if (n.decimalValue <= 0xFFFF) n.decimalValue = n.decimalValue * 10 + d;
-    n.decimalDigit |= digit < 10;
-    n.lower |= c >= 'a';
-    n.upper |= digit >= 10 && c <= 'F';
+    if (value <= 0xFFFF) value = value * 16 + d;
+    if (decimalValue <= 0xFFFF) decimalValue = decimalValue * 10 + d;
+    decimalDigit |= digit < 10;
+    lower |= c >= 'a';
+    upper |= digit >= 10 && c <= 'F';
   }
+  n.value = value;
+  n.decimalValue = decimalValue;
+  n.digits = digits;
+  n.significant = significant;
+  n.decimalDigit = decimalDigit;
+  n.lower = lower;
+  n.upper = upper;
   if (n.value > 0xFFFF) n.value = 0x10000;
   if (n.decimalValue > 0xFFFF || n.lower || n.upper) n.decimalValue = 0x10000;
   if (n.notation == Notation::kPlain && (peek(0) == 'h' || peek(0) == 'H') &&
