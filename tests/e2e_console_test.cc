@@ -86,17 +86,17 @@ TEST(Executable, OnAConsoleAQuotedLineOfTheListShowsItsText) {
   writeFile(dir.file("staidx0.mul"), "");
   writeFile(dir.file("statics0.mul"), "");
   writeFile(dir.file("todelete.txt"),
-            "1A2 \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE 5\r\n1A3 caf\xE9 5\r\n");
+            "none \xD0\xB4\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB2\xD0\xBE\r\nnone caf\xE9\r\n");
   ExeOptions options;
   options.stderrHandle = console.screenHandle();
   RunResult run = runExe(kExe, dir.path(), options);
   EXPECT_EQ(run.exitStatus, 0);
   const std::wstring screen = console.screenText();
   const std::wstring lines[] = {
-      L"statics-clean: todelete.txt:1: only 0x01A2 of \"1A2 "
-      L"\u0434\u0435\u0440\u0435\u0432\u043E 5\" is read: put one ID on each line\n",
-      L"statics-clean: todelete.txt:2: only 0x01A3 of \"1A3 caf" + std::wstring(e9) +
-          L" 5\" is read: put one ID on each line\n",
+      L"statics-clean: todelete.txt:1: \"none \u0434\u0435\u0440\u0435\u0432\u043E\" holds no ID; "
+      L"line ignored: write the ID first\n",
+      L"statics-clean: todelete.txt:2: \"none caf" + std::wstring(e9) +
+          L"\" holds no ID; line ignored: write the ID first\n",
   };
   for (const std::wstring& line : lines) {
     EXPECT_NE(screen.find(line), std::wstring::npos) << narrow(screen);
