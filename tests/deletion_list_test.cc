@@ -209,7 +209,9 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"bed near the door", {}, "\"Q\" is words, not the ID 0x0BED: if it is, write 0BED"},
       {"BED", {0xBED}, ""},  // alone, in upper case: an ID
       // Numbers that are no ID.
-      {"10000", {}, notAnId},
+      {"70000", {}, notAnId},
+      {"10000", {0x2710},
+       "the list's IDs are read as decimal numbers, as 10000 is above FFFF in hexadecimal"},
       {"FFFFFFFFFF", {}, notAnId},
       {"-1", {}, notAnId},
       {"+-1", {}, noId},
@@ -312,7 +314,125 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        {"todelete.txt:1: \"#0CCA\" is a comment as all are: write the IDs without \"#\"",
         "todelete.txt:2: \"#0CCB\" is a comment as all are: write the IDs without \"#\""}},
       {"a comment that holds an ID, among IDs", "0CCA\n// 0CCB stays\n", {0xCCA}, {}},
-      {"a heading and section titles", "Trees:\n0CCA\nRocks:\n0D29\n", {0xCCA, 0xD29}, {}},
+      {"a heading and section titles", "Trees:\n0CCA\nRocks:\n0D29\n", {0xCCA, 0xD29},
+       {"todelete.txt:3: \"Rocks:\" heads another group of IDs; its 1 ID is read too"}},
+      // A number written unlike the list's IDs: read and warned of where they stand, with its
+      // decimal reading; not read where none stands (another key's value, a count in prose).
+      {"decimal digits among IDs with \"0x\"", "0x0CCA\n0x0CCB\n1201\n0x0D29\n",
+       {0xCCA, 0xCCB, 0x1201, 0xD29},
+       {"todelete.txt:3: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write "
+        "0x04B1"}},
+      {"three digits among four", "0CCA\n0CCB\n120 rocks\n0D29\n", {0xCCA, 0xCCB, 0x120, 0xD29},
+       {"todelete.txt:3: 120 is read as 0x0120, unlike the list's IDs; if it is decimal, write "
+        "0078"}},
+      {"first on its line, as a plain line, where no ID stands first",
+       "Item1=0x1F0B\nItem2=0x1F0C\nItem3=0x0CCA\n1201\n", {0x1F0B, 0x1F0C, 0xCCA, 0x1201},
+       {"todelete.txt:4: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write "
+        "0x04B1"}},
+      {"another key's value", "[Cleanup]\nCount=3\nItem1=0x1F0B\nItem2=0x1F0C\nItem3=0x0CCA\n",
+       {0x1F0B, 0x1F0C, 0xCCA},
+       {"todelete.txt:2: 3 is not read: unlike the list's IDs, and where none stand; if one, "
+        "write 0x0003"}},
+      {"a JSON object's other keys", "{\n \"radius\": 5,\n \"ids\": [\"0x0CCA\", \"0x0CCB\", \"0x0D29\"]\n}\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt:2: 5 is not read: unlike the list's IDs, and where none stand; if one, "
+        "write 0x0005",
+        "todelete.txt:3: 3 IDs are read from \" \"ids\": [\"0x0CCA\", \"0x0CCB...\""}},
+      {"a count in prose", "0CCA\n0CCB\n0D29\nand the 12 rocks\n", {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt:4: 12 is not read: unlike the list's IDs, and where none stand; if one, "
+        "write 0012"}},
+      {"no style in two IDs", "0x0CCA\n0x0CCB\n12\n", {0xCCA, 0xCCB, 0x12}, {}},
+      {"numbers of a digit or two, no house style", "2\n1234\n2\n50\n0x9\n1\n",
+       {2, 0x1234, 2, 0x50, 9, 1}, {}},
+      // Comments of other languages: block comments over lines, quiet as "#" is; the list's own
+      // comment mark, a sign that begins its lines of words and stands before few of its IDs.
+      {"a block comment over lines", "/* trees to go\n   0CCE stays */\n0CCA, /* tree */\n0CCB\n",
+       {0xCCA, 0xCCB}, {}},
+      {"Lua's, HTML's and their kin's", "--[[\n0CCE\n]]\n<!-- 0CCF -->\n0CCA (* 0D29 *)\n{- 0D2A -}\n",
+       {0xCCA}, {}},
+      {"a block comment that does not end", "0CCA\n0CCB /* to do\n0D29\n", {0xCCA, 0xCCB},
+       {"todelete.txt:2: \"/*\" begins a comment that does not end; nothing after it is read"}},
+      {"no block comment in a line comment", "# see /* below\n0CCA\n", {0xCCA}, {}},
+      {"a Basic program's \"'\"", "' trees to go\n' 0x0CCE stays\n&H0CCA\n&H0CCB\n", {0xCCA, 0xCCB},
+       {"todelete.txt:2: \"' 0x0CCE stays\" is a comment, as \"'\" begins this list's comments"}},
+      {"a quoted reply", "0x0CCA\n0x0CCB\n> which ones?\n> 1201 and 0x0D29?\n", {0xCCA, 0xCCB},
+       {"todelete.txt:4: \"> 1201 and 0x0D29?\" is a comment, as \">\" begins this list's "
+        "comments"}},
+      {"\"REM\"", "REM trees\nREM 0CCE stays\n0CCA\n", {0xCCA}, {}},
+      {"bullets, some of words", "- 0CCA tree\n- 0CCB bush\n- and the rocks\n", {0xCCA, 0xCCB},
+       {"todelete.txt:3: \"- and the rocks\" holds no ID; line ignored: write the ID first"}},
+      {"quotes that close", "\"version\": \"2\"\n\"0x0CCA\"\n\"0x0CCB\"\n\"0x0D29\"\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt:1: 2 is not read: unlike the list's IDs, and where none stand; if one, "
+        "write 0x0002"}},
+      // Groups of IDs under headings: each after the list's first ID is said, with its count.
+      {"YAML's keys", "delete:\n  - 0x0CCA\n  - 0x0CCB\nkeep:\n  - 0x0D29\n", {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt:4: \"keep:\" heads another group of IDs; its 1 ID is read too"}},
+      {"a JSON object's arrays",
+       "{\n\"delete\": [\n\"0x0CCA\"\n],\n\"keep\": [\"0x0D29\", \"0x0D2A\"]\n}\n",
+       {0xCCA, 0xD29, 0xD2A},
+       {"todelete.txt:5: \"\"keep\": [\"0x0D29\", \"0x0D2A...\" heads another group of IDs; its 2 "
+        "IDs are read too",
+        "todelete.txt:5: 2 IDs are read from \"\"keep\": [\"0x0D29\", \"0x0D2A...\""}},
+      {"an INI file's sections", "[Delete]\nItem1=0x0CCA\n[Keep]\nItem1=0x0D29\n", {0xCCA, 0xD29},
+       {"todelete.txt:3: \"[Keep]\" heads another group of IDs; its 1 ID is read too"}},
+      {"IDs under two labels on one line", "{\"delete\": [\"0x0CCA\"], \"keep\": [\"0x0D29\"]}",
+       {0xCCA, 0xD29},
+       {"todelete.txt:1: \"{\"delete\": [\"0x0CCA\"], \"ke...\" holds IDs under more than one label; "
+        "all 2 are read"}},
+      {"a heading with no ID under it, and one before any", "Trees:\n0CCA\nNotes:\nsee Ann\n",
+       {0xCCA}, {"todelete.txt:4: \"see Ann\" holds no ID; line ignored: write the ID first"}},
+      {"what is said of a group's lines comes after its heading's words",
+       "0CCA\nKeep:\nnone\n0D29\n", {0xCCA, 0xD29},
+       {"todelete.txt:2: \"Keep:\" heads another group of IDs; its 1 ID is read too",
+        "todelete.txt:3: \"none\" holds no ID; line ignored: write the ID first"}},
+      // The ID's field: the one of IDs hexadecimal beyond doubt, or the one its heading names;
+      // the other fields' numbers are theirs.
+      {"a sector before the ID", "3,0CCA,tree\n3,0CCB,bush\n12,0D29,rock\n", {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt: the IDs are read from the second field of each line, fields parted by "
+        "\",\""}},
+      {"a heading's cell names the ID; coordinates and a hue",
+       "Sector;Item ID;X;Y;Hue\n12;0x0CCA;1320;1045;0x0000\n13;0x0D29;1402;1101;0x0000\n",
+       {0xCCA, 0xD29},
+       {"todelete.txt: the IDs are read from the second field of each line, fields parted by "
+        "\";\""}},
+      {"a grid of IDs, with no heading", "0CCA,0CCB\n0D29,0D2A\n", {0xCCA, 0xCCB, 0xD29, 0xD2A},
+       {"todelete.txt:1: 2 IDs are read from \"0CCA,0CCB\"",
+        "todelete.txt:2: 2 IDs are read from \"0D29,0D2A\""}},
+      // Where the ID stands on a line without fields: the number written as the list's IDs are.
+      {"names, marks and labels before IDs",
+       "dead tree = 0CCA\nbush: 0CCB\nrock - 0D29\nfence -> 0E75\nItem #0CCE\nid=0CCC\n",
+       {0xCCA, 0xCCB, 0xD29, 0xE75, 0xCCE, 0xCCC}, {}},
+      {"a count before the ID", "3 trees 0CCA\n0CCB\n0D29\n", {0xCCA, 0xCCB, 0xD29}, {}},
+      {"a sign before the ID is no label", "0CCA\n/0CCB\n", {0xCCA},
+       {"todelete.txt:2: \"/0CCB\" holds no ID; line ignored: write the ID first"}},
+      // A numbered list, numbered "1." and "2)", among lines of words.
+      {"numbered lines of words", "Please remove:\n1. the big tree\n2) the bush\nthanks\n3. the cart\n",
+       {},
+       {"todelete.txt: the numbers that begin the lines (\"1. \") are read as the list's numbering, "
+        "not as IDs",
+        "todelete.txt:2: \"1. the big tree\" holds no ID; line ignored: write the ID first",
+        "todelete.txt:3: \"2) the bush\" holds no ID; line ignored: write the ID first",
+        "todelete.txt:4: \"thanks\" holds no ID; line ignored: write the ID first",
+        "todelete.txt:5: \"3. the cart\" holds no ID; line ignored: write the ID first"}},
+      // Decimal by the list's own evidence.
+      {"a number above FFFF as hexadecimal", "3274\n12000\n3275-3276\n", {0xCCA, 0x2EE0, 0xCCB, 0xCCC},
+       {"todelete.txt:2: the list's IDs are read as decimal numbers, as 12000 is above FFFF in "
+        "hexadecimal",
+        "todelete.txt:3: the range 0x0CCB to 0x0CCC is read as 2 IDs"}},
+      {"a heading that says decimal", "IDs (decimal):\n3274\n3275\n", {0xCCA, 0xCCB},
+       {"todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says"}},
+      {"a letter: hexadecimal after all", "0CCA\n12000\n", {0xCCA},
+       {"todelete.txt:2: \"12000\" is not an item ID (0 to FFFF); line ignored"}},
+      {"above 65535: no decimal either", "3274\n12000\n70000\n", {0x3274},
+       {"todelete.txt:2: \"12000\" is not an item ID (0 to FFFF); line ignored",
+        "todelete.txt:3: \"70000\" is not an item ID (0 to FFFF); line ignored"}},
+      // "thru" and "through" join a range as "to" does.
+      {"thru and through", "0CD0 thru 0CD1\n0x0D29 through 0x0D2A\n", {0xCD0, 0xCD1, 0xD29, 0xD2A},
+       {"todelete.txt:1: the range 0x0CD0 to 0x0CD1 is read as 2 IDs",
+        "todelete.txt:2: the range 0x0D29 to 0x0D2A is read as 2 IDs"}},
+      {"\"--\" and words after the ID: a note, as after \"#\"", "0x0CCA -- see 0x0CCB\n", {0xCCA},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,7 +581,7 @@ TEST(LoadDeletionList, AQuotedLineShowsItsTextCutToTwentySixColumns) {
   std::string wide = "n ";
   for (int i = 0; i < 30; ++i) wide += "\xE6\xA0\x91";  // a Chinese character, two columns
   const Case cases[] = {
-      {"printable ASCII", "n \"bush\" \\ 0F0E\n", "n \"bush\" \\ 0F0E"},
+      {"printable ASCII", "n \"bush\" \\ zz\n", "n \"bush\" \\ zz"},
       {"a tab and a letter beyond ASCII", "n\tcaf\xC3\xA9\n", "n<tab>caf\xC3\xA9"},
       {"invisible characters", "n\xE2\x80\x8E\x01 2\n", "n<U+200E><U+0001> 2"},
       {"an accent that combines", "n cafe\xCC\x81 2\n", "n cafe\xCC\x81 2"},

@@ -156,7 +156,8 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:1: only 0x0100 is read of the range to 0x3FFF, over 1024 IDs; write smaller ranges\n"
        "todelete.txt: 1 ID read; 1 of its lines is warned of above\n"},
       {"section-titles.txt", true, "0CCA-0CCB 0D29",
-       ""},
+       "todelete.txt:4: \"Rocks:\" heads another group of IDs; its 1 ID is read too\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
       {"hex-digits-only-right.txt", false, "1234-1235 2015 3001",
        ""},
       {"notes-with-hex-words.txt", false, "01A2 0B41 0E75-0E76 0FAC",
@@ -216,7 +217,75 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"mixed-notations-line.txt", true, "0CCA-0CCB",
        "todelete.txt:1: 2 IDs are read from \"0x0CCA, 0CCBh\"\n"},
       {"count-after-comma.txt", true, "0CCA-0CCB",
+       ""},      {"hex-list-bare-decimal.txt", true, "0CCA-0CCB 0D29 1201",
+       "todelete.txt:3: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write 0x04B1\n"
+       "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
+      {"ini-count-key.txt", true, "0CCA 1F0B-1F0C",
+       "todelete.txt:2: 3 is not read: unlike the list's IDs, and where none stand; if one, write 0x0003\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"json-object-keys.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:2: 2 is not read: unlike the list's IDs, and where none stand; if one, write 0x0002\n"
+       "todelete.txt:3: 5 is not read: unlike the list's IDs, and where none stand; if one, write 0x0005\n"
+       "todelete.txt:4: 3 IDs are read from \"  \"items\": [\"0x0CCA\", \"0x0...\"\n"
+       "todelete.txt: 3 IDs read; 2 of its lines are warned of above\n"},
+      {"email-quoted-reply.txt", true, "0CCA-0CCB",
+       "todelete.txt:1: \"Hi Sam,\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:5: \"Thanks, Ann\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"count-line-among-ids.txt", true, "0120 0CCA-0CCB 0D29-0D2A",
+       "todelete.txt:4: 120 is read as 0x0120, unlike the list's IDs; if it is decimal, write 0078\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"total-after-ids.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:4: 3 is not read: unlike the list's IDs, and where none stand; if one, write 0x0003\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"vb-module.txt", true, "0CCA-0CCB",
+       "todelete.txt:1: \"Attribute VB_Name = \"Clean...\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:4: \"' 0x0CCE stays for now.\" is a comment, as \"'\" begins this list's comments\n"
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"c-block-comment.txt", true, "0CCA-0CCB 0D29",
        ""},
+      {"lua-block-comment.txt", true, "0CCA-0CCB",
+       ""},
+      {"markdown-html-comment.txt", true, "0CCA-0CCB",
+       ""},
+      {"percent-comments.txt", true, "0CCA-0CCB",
+       "todelete.txt:2: \"% 0x0CCE is the well: keep\" is a comment, as \"%\" begins this list's comments\n"
+       "todelete.txt: 2 IDs read; 1 of its lines is warned of above\n"},
+      {"sections-delete-keep.txt", true, "0CCA-0CCB 0D29-0D2A",
+       "todelete.txt:5: \"KEEP (do not delete!):\" heads another group of IDs; its 2 IDs are read too\n"
+       "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
+      {"yaml-delete-keep.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:4: \"keep:\" heads another group of IDs; its 1 ID is read too\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"json-delete-keep.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:6: \"  \"keep\": [\" heads another group of IDs; its 1 ID is read too\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"ini-sections.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:4: \"[Keep]\" heads another group of IDs; its 1 ID is read too\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"sheet-sector-then-id.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \",\"\n"},
+      {"statics-export.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \";\"\n"},
+      {"names-marks-before-ids.txt", true, "0CCA-0CCC 0CCE 0D29 0E75",
+       ""},
+      {"numbered-prose.txt", true, "",
+       "todelete.txt: the numbers that begin the lines (\"1. \") are read as the list's numbering, not as IDs\n"
+       "todelete.txt:2: \"1. the big tree by the wel...\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:3: \"2. the bush next to it\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:4: \"3) the fence posts\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:6: \"4) the rocks on the path\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:7: \"5. the cart\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt: holds no item ID; nothing will be deleted\n"
+       "todelete.txt: 0 IDs read; 5 of its lines are warned of above\n"},
+      {"decimal-five-digit.txt", true, "0CCA-0CCB 2EE0-2EE1",
+       "todelete.txt:3: the list's IDs are read as decimal numbers, as 12000 is above FFFF in hexadecimal\n"},
+      {"decimal-heading.txt", true, "0CCA-0CCB",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \";\"\n"
+       "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
+      {"ranges-thru.txt", true, "0CD0-0CD3 0D29-0D2B",
+       "todelete.txt:1: the range 0x0CD0 to 0x0CD3 is read as 4 IDs\n"
+       "todelete.txt:2: the range 0x0D29 to 0x0D2B is read as 3 IDs\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -26,7 +26,7 @@ SHARED_MAP = [0x0FFA, 0x0FFB, 0x0FFC, 0x0FFD, 0x0FFE, 0x0FFF, 0x09C4, 0x0500, 0x
 # What the tool says of a reading, for the user to check, rather than warns of.
 SAID = re.compile(r'is read as \d+ IDs$|IDs are read from "|^the IDs are read |'
                   r'^from this line on, the list is read as UTF-16|": \d+ is its decimal$|'
-                  r'^the numbers that begin the lines')
+                  r'^the numbers that begin the lines|^the list\'s IDs are read as decimal numbers')
 
 
 def write_pair(folder, items):
@@ -54,7 +54,8 @@ def run(tool, name, items):
     with tempfile.TemporaryDirectory() as folder:
         write_pair(folder, items)
         shutil.copy(os.path.join(HERE, name), os.path.join(folder, 'todelete.txt'))
-        r = subprocess.run([tool], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True)
+        r = subprocess.run([tool], cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=60)
         with open(os.path.join(folder, 'statics0_n.mul'), 'rb') as f:
             data = f.read()
         kept = {struct.unpack_from('<H', data, i)[0] for i in range(0, len(data), 7)}

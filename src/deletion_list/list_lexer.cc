@@ -1,6 +1,7 @@
 #include "deletion_list/list_lexer.h"
 
 #include <array>
+#include <string>
 
 #include "util/text.h"
 
@@ -63,13 +64,43 @@ bool isWrapper(char32_t c) {
 
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
+// The block comments of the languages lists are kept in: C's and its kin's, HTML's and
+// Markdown's, Lua's, Pascal's, Haskell's, and Python's strings that serve as comments.
+constexpr ListLexer::BlockComment kBlockComments[] = {
+    {"/*", "*/"}, {"<!--", "-->"}, {"--[[", "]]"}, {"(*", "*)"},
+    {"{-", "-}"}, {"\"\"\"", "\"\"\""}, {"'''", "'''"},
+};
+
+char asciiLower(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c < 0x80 ? static_cast<char>(c) : '\0';
+}
+
+// A word's key goes on with c: its letters in lower case, hashed (FNV-1a); digits are left out.
+uint32_t keyWith(uint32_t key, char32_t c) {
+  if (isDigit(c)) return key;
+  const char32_t folded = c < 0x80 ? static_cast<char32_t>(asciiLower(c)) : c;
+  return (key ^ folded) * 16777619u;
+}
+
+constexpr uint32_t kKeyStart = 2166136261u;
+
 }  // namespace
+
+bool ListLexer::at(const char* ascii) {
+  for (size_t k = 0; ascii[k] != '\0'; ++k) {
+    if (peek(k) != static_cast<unsigned char>(ascii[k])) return false;
+  }
+  return true;
+}
+
+const char* ListLexer::openCommentMark() const { return open_ == nullptr ? "" : open_->open; }
 
 Lexeme ListLexer::next() {
   Lexeme l;
   const char32_t c = peek(0);
   if (c == ListText::kLineEnd) return l;
-  if (c == '\t' || c == ',' || c == ';' || c == '|') {
+  if (open_ != nullptr) return comment();
+  if (c == '	' || c == ',' || c == ';' || c == '|') {
     take();
     while (c == '|' && peek(0) == '|') take();
     l.kind = Token::kSeparator;
@@ -77,32 +108,56 @@ Lexeme ListLexer::next() {
     return l;
   }
   if (isWhiteSpace(c)) {
-    while (peek(0) != ListText::kLineEnd && peek(0) != '\t' && isWhiteSpace(peek(0))) take();
+    while (peek(0) != ListText::kLineEnd && peek(0) != '	' && isWhiteSpace(peek(0))) take();
     l.kind = Token::kBlank;
     return l;
   }
   if (hexValue(c) >= 0 || (c == '&' && (peek(1) == 'H' || peek(1) == 'h') && hexValue(peek(2)) >= 0)) {
     return number(c);
   }
-  if (isWordChar(c)) {
-    const bool t = c == 't' || c == 'T';
-    take();
-    l.to = t && (peek(0) == 'o' || peek(0) == 'O') && !isWordChar(peek(1));
-    while (isWordChar(peek(0))) take();
-    l.kind = Token::kWord;
-    return l;
+  if (isWordChar(c)) return word(kKeyStart, 0, nullptr);
+  if (!lineComment_ && (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' ||
+                        c == '\'')) {
+    for (const BlockComment& b : kBlockComments) {
+      if (at(b.open)) {
+        take(std::char_traits<char>::length(b.open));
+        open_ = &b;
+        openLine_ = text_->lineNumber();
+        return comment();
+      }
+    }
   }
   take();
   l.sign = c;
   if (c == '#' || (c == '/' && peek(0) == '/')) {
     if (c == '/') take();
+    lineComment_ = true;
     l.kind = Token::kNoteMark;
+    return l;
+  }
+  if ((c == '-' || c == '=') && peek(0) == '>') {  // an arrow: "->", "=>"
+    take();
+    l.kind = Token::kOther;
+    l.sign = kArrow;
     return l;
   }
   if (c == '-' && peek(0) == '-') {
     while (peek(0) == '-') take();
+    if (peek(0) == '>') {  // "-->"
+      take();
+      l.kind = Token::kOther;
+      l.sign = kArrow;
+      return l;
+    }
+    lineComment_ = true;
     l.kind = Token::kRangeSign;
     l.sign = kDoubleDash;
+    return l;
+  }
+  if (c == 0x2192 || c == 0x21D2 || c == 0x27F6) {  // the arrows of Unicode's own
+
+    l.kind = Token::kOther;
+    l.sign = kArrow;
     return l;
   }
   if (isDash(c) || c == '~' || c == 0x2212 || c == 0x2026 || (c == '.' && peek(0) == '.')) {
@@ -115,6 +170,57 @@ Lexeme ListLexer::next() {
   return l;
 }
 
+// A block comment, from where the lexer is (past its opening mark, or at a line's start inside
+// it) to its closing mark or the line's end.
+Lexeme ListLexer::comment() {
+  Lexeme l;
+  l.kind = Token::kComment;
+  l.mark = open_->open;
+  for (;;) {
+    if (peek(0) == ListText::kLineEnd) return l;
+    if (at(open_->close)) {
+      take(std::char_traits<char>::length(open_->close));
+      open_ = nullptr;
+      l.closed = true;
+      return l;
+    }
+    take();
+  }
+}
+
+// The rest of a word, after length characters of it (of which head holds the first, in lower
+// case, where there are any) whose key is key.
+Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
+  char start[8] = {};  // its first characters in lower case, 0 for a character beyond ASCII
+  for (uint32_t k = 0; k < length && k < sizeof start; ++k) start[k] = head[k];
+  char32_t last[3] = {0, 0, 0};  // its last three characters, as written
+  while (isWordChar(peek(0))) {
+    const char32_t c = peek(0);
+    take();
+    key = keyWith(key, c);
+    if (length < sizeof start) start[length] = asciiLower(c);
+    last[0] = last[1];
+    last[1] = last[2];
+    last[2] = c;
+    ++length;
+  }
+  Lexeme l;
+  l.kind = Token::kWord;
+  l.word.key = key;
+  auto is = [&](const char* w) {
+    const size_t n = std::char_traits<char>::length(w);
+    return length == n && std::char_traits<char>::compare(start, w, n) == 0;
+  };
+  l.word.range = is("to") || is("thru") || is("through");
+  l.word.decimal = is("decimal");
+  l.word.rem = is("rem");
+  // "ID" alone, or at the end of a name: "ItemID", "itemId", "item_id"; not "valid" or "squid".
+  const bool endsInId = length > 2 && (last[2] == 'D' || last[2] == 'd') &&
+                        (last[1] == 'I' || (last[1] == 'i' && last[0] == '_'));
+  l.word.id = is("id") || endsInId;
+  return l;
+}
+
 // A number from first on: "0x", "0X" or "&H" and hexadecimal digits, or hexadecimal digits and
 // perhaps an "h" or "H"; a word when a character of a word follows it; a spreadsheet's number
 // or a fraction when it is decimal digits with a decimal point.
@@ -122,10 +228,16 @@ Lexeme ListLexer::number(char32_t first) {
   Lexeme l;
   l.kind = Token::kNumber;
   Number& n = l.number;
+  uint32_t key = kKeyStart, length = 0;  // as a word's, should it turn out one
+  char head[8] = {};
   if (first == '0' && (peek(1) == 'x' || peek(1) == 'X') && hexValue(peek(2)) >= 0) {
     take(2);
     n.notation = Notation::kPrefix;
     n.decimalDigit = true;
+    key = keyWith(key, 'x');
+    head[0] = '0';
+    head[1] = 'x';
+    length = 2;
   } else if (first == '&') {
     take(2);
     n.notation = Notation::kAmpersand;
@@ -146,6 +258,9 @@ Lexeme ListLexer::number(char32_t first) {
     decimalDigit |= digit < 10;
     lower |= c >= 'a';
     upper |= digit >= 10 && c <= 'F';
+    if (digit >= 10) key = keyWith(key, c);
+    if (length < sizeof head) head[length] = asciiLower(c);
+    ++length;
   }
   n.value = value;
   n.decimalValue = decimalValue;
@@ -161,11 +276,7 @@ Lexeme ListLexer::number(char32_t first) {
     take();
     n.notation = Notation::kSuffix;
   }
-  if (isWordChar(peek(0))) {
-    while (isWordChar(peek(0))) take();
-    l.kind = Token::kWord;
-    return l;
-  }
+  if (isWordChar(peek(0))) return word(key, n.notation == Notation::kPlain ? length : 0, head);
   if (n.notation == Notation::kPlain && !n.lower && !n.upper && peek(0) == '.' &&
       isDigit(peek(1))) {
     take();

@@ -1,6 +1,7 @@
 // ListLexer: the second stage of reading the list, a line's characters into tokens, by the rules
 // that load_deletion_list.h states ("Tokens"). It looks a few characters ahead and keeps nothing
-// else of a line, so that a line of any length is read in fixed memory.
+// else of a line, but whether a block comment ("/* ... */") is still open at its end, so that a
+// line of any length is read in fixed memory.
 
 #ifndef STATICS_CLEAN_DELETION_LIST_LIST_LEXER_H_
 #define STATICS_CLEAN_DELETION_LIST_LIST_LEXER_H_
@@ -35,37 +36,64 @@ struct Number {
   bool lettersAlone() const { return !decimalDigit && notation == Notation::kPlain; }
 };
 
+// What the reading asks of a word.
+struct Word {
+  uint32_t key = 0;      // its letters in lower case, digits left out, hashed: "Item1" as "item"
+  bool range = false;    // "to", "thru" or "through": joins the two ends of a range
+  bool id = false;       // "ID", "Id" or "id", or a name that ends so: "ItemID", "item_id"
+  bool decimal = false;  // "decimal" ("dec", letters A to F alone, is a number)
+  bool rem = false;      // "REM", which begins a comment in a batch file or a Basic program
+};
+
 enum class Token : uint8_t {
   kEnd,         // the line's end
   kBlank,       // blanks, one token for a run of them
   kNumber,      // number
-  kWord,        // letters and digits that are no number; to: the word "to"
+  kWord,        // letters and digits that are no number: word
   kSeparator,   // sign: a tab, ",", ";" or "|" (a run of "|" is one)
   kNoteMark,    // sign: "#", "/" for "//"
   kRangeSign,   // sign: a dash ("-" for them all), "~", "." for "..", or kDoubleDash for "--"
   kWrapper,     // quotes, brackets, braces, a bullet
   kScientific,  // a number written as a spreadsheet writes a large one: "0.00E+00", "1.2E+03"
   kFraction,    // digits with a decimal point: "1.5"
-  kOther,       // sign: any other punctuation or sign
+  kComment,     // a block comment, as far as it goes on this line: mark, closed
+  kOther,       // sign: any other punctuation or sign; kArrow for "->", "=>" and their kind
 };
 
 struct Lexeme {
   Token kind = Token::kEnd;
   char32_t sign = 0;
-  bool to = false;
+  bool closed = false;       // of a block comment: it ends on this line
+  const char* mark = "";     // of a block comment: what began it, "/*"
   Number number;
+  Word word;
 };
 
 class ListLexer {
  public:
   static constexpr char32_t kDoubleDash = 0x2D2D;
+  static constexpr char32_t kArrow = 0x2192;
 
   // REQUIRES: text outlives the lexer.
   explicit ListLexer(ListText* text) : text_(text) {}
 
   // Starts on the line text is at (after ListText::nextLine()).
-  void startLine() { head_ = count_ = 0; }
+  void startLine() {
+    head_ = count_ = 0;
+    lineComment_ = false;
+  }
+  // Starts again at the text's start: no block comment open.
+  void reset() { open_ = nullptr; }
   Lexeme next();
+  // The line where a block comment began that is still open, and its mark; 0 for none.
+  uint64_t openCommentLine() const { return open_ == nullptr ? 0 : openLine_; }
+  const char* openCommentMark() const;
+
+  // A block comment's marks, as the languages lists are kept in write them.
+  struct BlockComment {
+    const char* open;
+    const char* close;
+  };
 
  private:
   // The character k ahead, k < kAhead; kLineEnd past the line.
@@ -80,12 +108,18 @@ class ListLexer {
     head_ = (head_ + n) % kAhead;
     count_ -= n;
   }
+  bool at(const char* ascii);  // whether the next characters are these, of at most kAhead
   Lexeme number(char32_t first);
+  Lexeme word(uint32_t key, uint32_t length, const char* head);
+  Lexeme comment();
 
   static constexpr size_t kAhead = 4;
   ListText* text_;
   char32_t ahead_[kAhead];  // a ring: count_ characters from head_ on
   size_t head_ = 0, count_ = 0;
+  bool lineComment_ = false;            // after "#", "//" or "--": no block comment begins
+  const BlockComment* open_ = nullptr;  // the block comment open, if one is
+  uint64_t openLine_ = 0;
 };
 
 }  // namespace statics_clean

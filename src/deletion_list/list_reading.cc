@@ -1,6 +1,7 @@
 #include "deletion_list/list_reading.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "deletion_list/deletion_list.h"
 #include "util/reporter.h"
@@ -60,9 +61,23 @@ bool alike(const Number& a, const Number& b) {
          (hexadecimal(a) && hexadecimal(b));
 }
 
-// A number written as most of the list's IDs are: its notation and number of digits.
+// A number written exactly as most of the list's IDs are: their notation and number of digits.
 bool asListWrites(const Number& n, const Layout& layout) {
   return strong(n) && n.notation == layout.notation && n.digits == layout.digits;
+}
+
+// A number written as the list writes its IDs: in their notation, with their number of digits
+// or hexadecimal beyond doubt ("CCEh" among "0CCAh").
+bool idLike(const Number& n, const Layout& layout) {
+  return strong(n) && n.notation == layout.notation && (n.digits == layout.digits || hexadecimal(n));
+}
+
+// Decimal digits alone where the list writes its IDs otherwise, as its style: a notation, or
+// another number of digits. Such a number may be a decimal, or a count.
+bool departs(const Number& n, const Layout& layout) {
+  return layout.learnt && !layout.decimal && n.digitsAlone() &&
+         ((layout.notationKept && n.notation != layout.notation) ||
+          (layout.digitsKept && n.digits != layout.digits));
 }
 
 // The decimal reading of an ID written in decimal digits alone: their value as a decimal number.
@@ -92,6 +107,52 @@ bool writtenAsWord(const Number& n, const Layout& layout) {
          (n.notation == Notation::kSuffix && layout.notation != Notation::kSuffix);
 }
 
+// "dec", letters A to F alone, as a word: a heading's "ID (dec)".
+bool decWord(const Number& n) {
+  return n.lettersAlone() && n.digits == 3 && n.value == 0xDEC && n.notation == Notation::kPlain;
+}
+
+// The bracket that closes c, where c opens one; else 0.
+char32_t closerOf(char32_t c) {
+  switch (c) {
+    case '[': return ']';
+    case '{': return '}';
+    case '(': return ')';
+    case 0x3010: return 0x3011;  // CJK brackets
+    case 0x3014: return 0x3015;
+    default: return 0;
+  }
+}
+bool opening(char32_t c) { return closerOf(c) != 0; }
+
+uint32_t mix(uint32_t h, uint32_t v) { return (h ^ v) * 0x9E3779B1u + 0x7F4A7C15u; }
+
+// Where an ID stands, as a place (LineFacts::place): the bullet or mark that begins its line, the
+// wrapper right before it, and the label before it (its key), or whether words stand before it.
+uint32_t placeOf(char32_t lead, char32_t wrapper, uint32_t label) {
+  return mix(mix(mix(0, lead), wrapper), label) % kPlaces;
+}
+
+// A number written in the list's notation, with its number of digits: "0x04B1", "04B1h".
+std::string writtenAs(uint32_t value, const Layout& layout) {
+  std::string digits = writtenId(static_cast<uint16_t>(value));
+  if (layout.digits == 5) digits.insert(0, 1, '0');  // "0x00CCA", a house style
+  switch (layout.notation) {
+    case Notation::kPrefix: return "0x" + digits;
+    case Notation::kSuffix: return digits + "h";
+    case Notation::kAmpersand: return "&H" + digits;
+    case Notation::kPlain: break;
+  }
+  return digits;
+}
+
+// Decimal digits as written, with their leading zeros where they are five digits at most.
+std::string digitsWritten(const Number& n) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%0*X", static_cast<int>(n.digits <= 5 ? n.digits : 1), n.value);
+  return hex;
+}
+
 std::string ordinal(int field) {
   static const char* const kWords[] = {"first", "second", "third", "fourth",
                                        "fifth", "sixth",  "seventh", "eighth"};
@@ -111,6 +172,9 @@ std::string quoted(const std::string& quote) { return "\"" + quote + "\""; }
 
 std::string count(uint32_t n) { return std::to_string(n); }
 
+// The number of a line that departs from the list's style: its ID, or the number not read.
+const Number& departing(const LineFacts& f) { return f.found ? f.id : f.strayNumber; }
+
 // The rows. Each is read in the order of the table: the first that holds is the line's kind.
 const LineKind kKinds[] = {
     // A NUL character.
@@ -129,13 +193,25 @@ const LineKind kKinds[] = {
               "\"";
      },
      "more comments that hold an ID"},
+    // A comment of the list's own mark that holds an ID.
+    {     [](const LineFacts& f, const Layout&) { return f.ownComment && f.commentHoldsId; },
+     Yield::kNone, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       std::string sign;
+       appendUtf8(f.commentSign, &sign);
+       return quoted(q) + " is a comment, as \"" + sign + "\" begins this list's comments";
+     },
+     "more comments that hold an ID, not read"},
     // Blank, a comment, punctuation alone.
     {     [](const LineFacts& f, const Layout&) { return f.shape != LineFacts::Shape::kContent; },
      Yield::kNone, false, nullptr, nullptr},
     // A heading.
     {     [](const LineFacts& f, const Layout& l) {
-       return !f.found && !f.spreadsheet && !f.notInteger &&
-              (f.endsWithColon || (l.headingLine != 0 && f.line == l.headingLine));
+       // The layout's heading holds no number written as an ID beyond doubt: what it holds of
+       // the letters A to F is words ("ID (dec)").
+       return (l.headingLine != 0 && f.line == l.headingLine) ||
+              (!f.found && !f.spreadsheet && !f.notInteger &&
+               (f.endsWithColon || f.endsOpen || f.section));
      },
      Yield::kNone, false, nullptr, nullptr},
     // A spreadsheet's number.
@@ -154,6 +230,19 @@ const LineKind kKinds[] = {
        return quoted(q) + " is not an item ID (0 to FFFF); line ignored";
      },
      "more lines that are not item IDs ignored"},
+    // A number written unlike the list's IDs, where none of them stands: not read.
+    {     [](const LineFacts& f, const Layout& l) {
+       return (!f.found && f.stray && departs(f.strayNumber, l)) ||
+              (f.found && !f.hexForm && !f.firstOnLine && departs(f.id, l) &&
+               (l.idPlaces >> f.place & 1) == 0);
+     },
+     Yield::kNone, true,
+     [](const LineFacts& f, const Layout& l, const std::string&) {
+       const Number& n = departing(f);
+       return digitsWritten(n) + " is not read: unlike the list's IDs, and where none stand; if one, "
+              "write " + writtenAs(n.value, l);
+     },
+     "more numbers written unlike the list's IDs not read"},
     // No ID.
     {     [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
@@ -185,7 +274,9 @@ const LineKind kKinds[] = {
      },
      "more lines that begin with a word of the letters A to F, not read"},
     // More digits than the list's IDs have.
-    {     [](const LineFacts& f, const Layout& l) { return f.id.digits > 4 && f.id.digits > l.digits; },
+    {     [](const LineFacts& f, const Layout& l) {
+       return f.id.digits > 4 && f.id.digits > l.digits && !l.decimal;
+     },
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        return itemText(static_cast<uint16_t>(f.id.value)) + " is read from " + quoted(q) +
@@ -207,6 +298,18 @@ const LineKind kKinds[] = {
               ": " + std::to_string(f.id.decimalValue) + " is its decimal";
      },
      "more lines read by the hexadecimal form beside a decimal"},
+    // An ID written unlike the list's IDs, where they stand, and whose decimal reading is
+    // another ID: read.
+    {     [](const LineFacts& f, const Layout& l) {
+       return departs(f.id, l) && f.id.decimalValue != f.id.value;
+     },
+     Yield::kId, true,
+     [](const LineFacts& f, const Layout& l, const std::string&) {
+       return digitsWritten(f.id) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
+              ", unlike the list's IDs; if it is decimal, write " +
+              writtenAs(f.id.decimalValue, l);
+     },
+     "more IDs written unlike the list's others read"},
     // A range that runs backwards.
     {     [](const LineFacts& f, const Layout&) { return f.range && f.rangeEnd.value < f.id.value; },
      Yield::kId, true,
@@ -250,6 +353,14 @@ const LineKind kKinds[] = {
               count(f.rangeEnd.value - f.id.value + 1) + " IDs";
      },
      "more ranges read as the IDs they span"},
+    // IDs under several labels on one line: another group after the first.
+    {     [](const LineFacts& f, const Layout&) { return f.labelAfter && !f.more.empty(); },
+     Yield::kSpan, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       return quoted(q) + " holds IDs under more than one label; all " +
+              count(static_cast<uint32_t>(f.more.size() + 1)) + " are read";
+     },
+     "more lines of IDs under more than one label, all read"},
     // Several IDs written alike.
     {     [](const LineFacts& f, const Layout&) {
        return !f.more.empty() && f.moreAlike && !f.wordsAfter;
@@ -273,6 +384,471 @@ const LineKind kKinds[] = {
     {[](const LineFacts&, const Layout&) { return true; }, Yield::kId, false, nullptr, nullptr},
 };
 
+// Reads a line's tokens into its facts (readLineFacts).
+class LineReader {
+ public:
+  LineReader(ListLexer* lexer, const Layout& layout, LineFacts* facts)
+      : t_(lexer), layout_(layout), f_(facts), idSeparator_(separatorIndex(layout.separator)) {}
+  void read();
+
+ private:
+  bool comment(const Lexeme& start);
+  void number(Number n);
+  void afterId(const Number& n);
+  void take(const Number& n, int field);
+  // Whether a number here stands where the layout puts the ID: its field, or before any word.
+  bool idPlace() const;
+  // ... and whether n, standing here, is the ID.
+  bool idHere(const Number& n) const;
+  void opener(const Lexeme& l);
+
+  Tokens t_;
+  const Layout& layout_;
+  LineFacts* f_;
+  const int idSeparator_;
+  int separators_[4] = {0, 0, 0, 0};
+  bool atStart_ = true;     // nothing but decorations yet: blanks, wrappers, a bullet, a pipe
+  int solid_ = 0;           // the tokens before this one, but blanks and an indent
+  char32_t lead_ = 0;       // the first decoration: a bullet, a wrapper, a pipe
+  char32_t wrapper_ = 0;    // a wrapper right before the next token
+  char32_t firstSign_ = 0;  // the line's first token, where it is a wrapper
+  char32_t lastSign_ = 0;   // ... and its last
+  bool negative_ = false;   // a "-" right before the ID
+  bool seenWord_ = false;   // a word before the ID, since the line's start or its last label
+  bool anyWord_ = false;    // a word anywhere before the ID
+  uint32_t wordsKey_ = 0;   // the keys of the words since the last label, hashed
+  uint32_t labelKey_ = 0;   // the label's
+  bool labelMark_ = false;  // a label's mark (":", "=", an arrow) after words, before the ID
+  bool bracketAfterLabel_ = false;
+  bool inNote_ = false;     // after a note mark
+  bool rangeSign_ = false;  // between the ID and the range's end
+  bool doubleDash_ = false;
+  bool afterEnd_ = false;   // after a range's end
+  bool fallback_ = false;   // a number in another field than the layout's, in fallbackId_
+  Number fallbackId_;
+  int fallbackField_ = 0;
+  bool anyNumber_ = false;  // a number written as an ID beyond doubt, before this token
+  bool numberAfterWords_ = false;
+  int words_ = 0;
+  // The opener: 1 while what follows it is still to be seen, then 0.
+  int openerPending_ = 0;
+  bool closedOpener_ = false;
+  Token last_ = Token::kEnd;
+  char32_t lastOther_ = 0;    // the last sign, where the last token is a sign
+  bool endsInOpening_ = false;
+};
+
+bool LineReader::comment(const Lexeme& start) {
+  LineFacts& f = *f_;
+  const bool known =
+      start.kind == Token::kNoteMark || (start.kind == Token::kSeparator && start.sign == ';') ||
+      (start.kind == Token::kRangeSign && start.sign == ListLexer::kDoubleDash) ||
+      (start.kind == Token::kWord && start.word.rem);
+  const bool own = !known && layout_.learnt && start.kind != Token::kWord &&
+                   start.kind != Token::kNumber && layout_.commentSign(start.sign);
+  if (!known && !own) return false;
+  f.shape = LineFacts::Shape::kComment;
+  if (known) {
+    f.commentMark = start.kind == Token::kNoteMark ? (start.sign == '#' ? "#" : "//")
+                    : start.kind == Token::kSeparator ? ";"
+                    : start.kind == Token::kWord      ? "REM"
+                                                      : "--";
+  }
+  f.ownComment = own;
+  f.commentSign = own ? start.sign : 0;
+  t_.take();
+  while (t_.peek().kind == Token::kBlank || t_.peek().kind == Token::kWrapper ||
+         (own && t_.peek().sign == start.sign && t_.peek().kind != Token::kNumber)) {
+    t_.take();
+  }
+  f.commentedNumber = t_.peek().kind == Token::kNumber && strong(t_.peek().number);
+  if (own) {
+    for (;;) {
+      const Lexeme l = t_.take();
+      if (l.kind == Token::kEnd) break;
+      if (l.kind == Token::kNumber && strong(l.number) &&
+          (idLike(l.number, layout_) || hexadecimal(l.number))) {
+        f.commentHoldsId = true;
+      }
+    }
+  }
+  return true;
+}
+
+// The evidence of the list's own comment marks: the sign that begins the line, and whether a
+// word or a number comes first after it.
+void LineReader::opener(const Lexeme& l) {
+  if (openerPending_ == 0) return;
+  switch (l.kind) {
+    case Token::kBlank:
+    case Token::kWrapper:
+      return;
+    case Token::kWord:
+      f_->openerWords = true;
+      break;
+    case Token::kNumber:
+      (strong(l.number) ? f_->openerNumber : f_->openerWords) = true;
+      break;
+    default:
+      if (l.sign == f_->opener) return;  // "::", "''"
+      break;
+  }
+  openerPending_ = 0;
+}
+
+void LineReader::read() {
+  LineFacts& f = *f_;
+  while (t_.peekSolid().kind == Token::kSeparator && t_.peek().sign == '\t') t_.take();  // indent
+  const Lexeme start = t_.peekSolid();
+  if (start.kind == Token::kEnd) return;
+  // A comment: "#", "//", ";", "--" or "REM" first, or a sign that begins the list's comments.
+  if (comment(start)) return;
+  f.shape = LineFacts::Shape::kPunctuation;
+  if (start.kind == Token::kOther || start.kind == Token::kWrapper ||
+      (start.kind == Token::kRangeSign && start.sign != ListLexer::kDoubleDash)) {
+    f.opener = start.sign;
+    openerPending_ = 1;
+  }
+  if (start.kind == Token::kWrapper) firstSign_ = start.sign;
+  bool onlyComments = true;  // block comments and blanks alone, so far
+  const char* blockMark = "";
+  Token previous = Token::kEnd;  // the token before this one, blanks too
+  for (;;) {
+    Lexeme l = t_.take();
+    if (l.kind == Token::kEnd) break;
+    opener(l);
+    if (l.kind != Token::kBlank) {
+      endsInOpening_ = l.kind == Token::kWrapper && opening(l.sign);
+      if (!endsInOpening_) {  // the token before brackets that open stays the last one
+        last_ = l.kind;
+        lastOther_ = l.kind == Token::kOther ? l.sign : 0;
+      }
+      lastSign_ = l.kind == Token::kWrapper ? l.sign : 0;
+      // A bracket that opens the line and closes on it, or a quote that closes right after a
+      // word or number: a wrapper, no comment mark.
+      const bool afterText = previous == Token::kWord || previous == Token::kNumber;
+      if (f.opener != 0 && l.kind == Token::kWrapper &&
+          (l.sign == closerOf(f.opener) ||
+           (l.sign == f.opener && closerOf(l.sign) == 0 && afterText &&
+            t_.peek().kind != Token::kWord && t_.peek().kind != Token::kNumber))) {
+        closedOpener_ = true;
+      }
+      if (l.kind != Token::kComment) onlyComments = false;
+    }
+    previous = l.kind;
+    switch (l.kind) {
+      case Token::kEnd:
+      case Token::kBlank:
+        continue;
+      case Token::kComment:
+        if (onlyComments) blockMark = l.mark;
+        if (f.found || !l.closed) inNote_ = true;  // after the ID a note; unclosed, the rest
+        continue;
+      case Token::kWrapper:
+        if (atStart_ && lead_ == 0) lead_ = l.sign;
+        if (!f.found && labelMark_ && opening(l.sign)) bracketAfterLabel_ = true;
+        ++solid_;
+        wrapper_ = l.sign;
+        continue;
+      case Token::kSeparator: {
+        ++solid_;
+        wrapper_ = 0;
+        if (atStart_ && (l.sign == '|' || l.sign == '\t')) {  // a table's pipe, an indent
+          if (lead_ == 0 && l.sign == '|') lead_ = '|';
+          continue;
+        }
+        ++separators_[separatorIndex(l.sign)];
+        continue;
+      }
+      case Token::kNoteMark:
+        ++solid_;
+        wrapper_ = 0;
+        // "Item #0CCE": a "#" right before a number, after words, is a number sign.
+        if (!f.found && l.sign == '#' && anyWord_ && t_.peek().kind == Token::kNumber) continue;
+        inNote_ = true;
+        continue;
+      case Token::kOther:
+        ++solid_;
+        wrapper_ = 0;
+        if (atStart_ && l.sign == '+' && t_.peek().kind == Token::kBlank) {  // a bullet
+          if (lead_ == 0) lead_ = '+';
+          continue;
+        }
+        if (!f.found && !inNote_ &&
+            (l.sign == ':' || l.sign == '=' || l.sign == ListLexer::kArrow)) {
+          // What came before was a label: "Trees: 0CCA", "ids = [...]", "fence -> 0E75".
+          if (seenWord_) {
+            labelMark_ = true;
+            labelKey_ = wordsKey_;
+          }
+          seenWord_ = false;
+          wordsKey_ = 0;
+          continue;
+        }
+        if (f.found && !inNote_ && f.wordsAfter && (l.sign == ':' || l.sign == '=')) {
+          f.labelAfter = true;  // a label after the ID: the IDs after it are another group's
+          f.wordsAfter = false;
+          continue;
+        }
+        if (f.found) f.moreAlike = false;  // "0CCA:0CD8", "1A2/1A3": not a list of IDs
+        // Before the ID, a sign other than a "+" right before it is no decoration: "/1a2".
+        if (!f.found && !(l.sign == '+' && t_.peek().kind == Token::kNumber)) seenWord_ = true;
+        atStart_ = false;
+        continue;
+      case Token::kRangeSign:
+        ++solid_;
+        wrapper_ = 0;
+        if (atStart_ && l.sign != ListLexer::kDoubleDash && t_.peek().kind == Token::kBlank) {
+          if (lead_ == 0) lead_ = l.sign;
+          continue;  // a bullet
+        }
+        if (!f.found && !inNote_) {
+          // A "-" right before the ID makes it negative; any other sign is no decoration.
+          negative_ = l.sign == '-' && t_.peek().kind == Token::kNumber;
+          seenWord_ = seenWord_ || !negative_;
+          continue;
+        }
+        atStart_ = false;
+        if (f.found && !inNote_ && !rangeSign_ && !afterEnd_ && f.more.empty() && !f.wordsAfter) {
+          rangeSign_ = true;
+          doubleDash_ = l.sign == ListLexer::kDoubleDash;
+        }
+        continue;
+      case Token::kWord:
+        ++solid_;
+        wrapper_ = 0;
+        f.shape = LineFacts::Shape::kContent;
+        atStart_ = false;
+        ++words_;
+        if (l.word.decimal) f.decimalWord = true;
+        if (l.word.id) {
+          for (int k = 0; k < 4; ++k) {
+            if (f.idCell[k] < 0) f.idCell[k] = separators_[k];
+          }
+        }
+        if (inNote_) continue;
+        if (!f.found) {
+          seenWord_ = true;
+          anyWord_ = true;
+          wordsKey_ = mix(wordsKey_, l.word.key);
+          continue;
+        }
+        if (l.word.range && !rangeSign_ && !afterEnd_ && f.more.empty() && !f.wordsAfter) {
+          rangeSign_ = true;
+          continue;
+        }
+        if (rangeSign_ && !f.range) {  // "0CCA -- see 0CCB", "0CCA - tree": a note, no range
+          rangeSign_ = false;
+          if (doubleDash_) inNote_ = true;
+        }
+        if (afterEnd_ && doubleDash_) {  // "-- 2 trees": a note, not a range
+          f.range = false;
+          doubleDash_ = false;
+          f.noteNumberLikeId = f.noteNumberLikeId || asListWrites(f.rangeEnd, layout_);
+        }
+        f.wordsAfter = true;
+        continue;
+      case Token::kScientific:
+      case Token::kFraction:
+        ++solid_;
+        wrapper_ = 0;
+        f.shape = LineFacts::Shape::kContent;
+        atStart_ = false;
+        if (!f.found && !inNote_ && idPlace()) {
+          (l.kind == Token::kScientific ? f.spreadsheet : f.notInteger) = true;
+          if (!anyNumber_) {  // the layout's evidence of where IDs stand
+            anyNumber_ = true;
+            for (int k = 0; k < 4; ++k) f.fieldOfNumber[k] = separators_[k];
+            f.wordBeforeNumber = seenWord_;
+          }
+        }
+        continue;
+      case Token::kNumber:
+        number(l.number);
+        ++solid_;
+        wrapper_ = 0;
+        continue;
+    }
+  }
+  if (!f.found && fallback_) {
+    f.found = true;
+    f.otherField = true;
+    f.id = fallbackId_;
+    f.field = fallbackField_;
+  }
+  // Numbers after words: in a note, a count, unless written as the list's IDs are.
+  if (f.wordsAfter) {
+    for (const Number& n : f.more) {
+      if (asListWrites(n, layout_)) f.noteNumberLikeId = true;
+    }
+  }
+  if (f.shape == LineFacts::Shape::kPunctuation && onlyComments && *blockMark != '\0') {
+    f.shape = LineFacts::Shape::kComment;  // a block comment alone
+    f.commentMark = blockMark;
+  }
+  if (closedOpener_ || f.shape == LineFacts::Shape::kComment) f.opener = 0;
+  for (int k = 0; k < 4; ++k) f.separators[k] = separators_[k];
+  f.endsWithColon = last_ == Token::kOther && lastOther_ == ':';
+  f.endsOpen = endsInOpening_ && words_ > 0;
+  f.section = firstSign_ == '[' && lastSign_ == ']' && words_ > 0 && !anyNumber_ && !f.found;
+}
+
+bool LineReader::idPlace() const {
+  if (!layout_.learnt || layout_.idField < 0) return true;
+  if (idSeparator_ >= 0) return separators_[idSeparator_] == layout_.idField;
+  return !seenWord_;
+}
+
+bool LineReader::idHere(const Number& n) const {
+  if (!layout_.learnt || layout_.idField < 0) return strong(n) || !seenWord_;
+  // Without fields, the ID stands first, or is the number written as the list's IDs are after
+  // words: a label.
+  return idPlace() || (idSeparator_ < 0 && anyWord_ && idLike(n, layout_));
+}
+
+void LineReader::take(const Number& n, int field) {
+  LineFacts& f = *f_;
+  f.found = true;
+  f.id = n;
+  f.field = field;
+  f.notInteger = negative_;
+  f.firstOnLine = solid_ == 0;
+  f.labelled = labelMark_;
+  f.opensGroup = bracketAfterLabel_;
+  f.place = placeOf(lead_, wrapper_, labelMark_ ? labelKey_ : anyWord_ ? 1 : 0);
+}
+
+void LineReader::number(Number n) {
+  LineFacts& f = *f_;
+  if (layout_.decimal && n.notation == Notation::kPlain && !n.lower && !n.upper) {
+    n.value = n.decimalValue;
+  }
+  opener(Lexeme{Token::kNumber, 0, false, "", n, Word{}});
+  f.shape = LineFacts::Shape::kContent;
+  const bool wasAtStart = atStart_;
+  atStart_ = false;
+  if (decWord(n)) f.decimalWord = true;
+  if (wasAtStart && !f.found && t_.peek().kind != Token::kBlank &&
+      (t_.peek().sign == '.' || t_.peek().sign == ')') &&
+      (t_.peek().kind == Token::kOther || t_.peek().kind == Token::kWrapper)) {
+    // "1. " or "2) ": perhaps the line's number in a numbered list.
+    const Lexeme mark = t_.take();
+    if (t_.peek().kind == Token::kBlank) {
+      f.numberedItem = true;
+      f.itemNumber = n.decimalValue;
+      if (layout_.numbered || !layout_.learnt) {  // in the layout's evidence, too
+        atStart_ = true;
+        solid_ = -1;  // the number and its mark are no part of the line's text
+        return;
+      }
+    }
+    last_ = mark.kind;
+    lastOther_ = mark.kind == Token::kOther ? mark.sign : 0;
+  }
+  // Letters A to F alone after the ID are a word of its note ("0E75 bed of moss"), but the end
+  // of a range written as its first ID is, or in upper case ("0000-FFFF").
+  const bool rangeEnd = rangeSign_ && !f.range && !afterEnd_ &&
+                        (n.digits == f.id.digits || (n.upper && !n.lower));
+  if (writtenAsWord(n, layout_) || (f.found && n.lettersAlone() && !rangeEnd)) {
+    if (!f.found && !inNote_) {
+      seenWord_ = true;
+      anyWord_ = true;
+    }
+    if (f.found && !inNote_) f.wordsAfter = true;
+    ++words_;
+    return;
+  }
+  if (!inNote_ && strong(n)) {
+    for (int k = 0; k < 4 && separators_[k] < 16; ++k) {
+      f.numberFields[k] |= static_cast<uint16_t>(1u << separators_[k]);
+      if (hexadecimal(n)) f.hexFields[k] |= static_cast<uint16_t>(1u << separators_[k]);
+    }
+  }
+  if (!anyNumber_ && strong(n)) {
+    anyNumber_ = true;
+    for (int k = 0; k < 4; ++k) f.fieldOfNumber[k] = separators_[k];
+    f.wordBeforeNumber = seenWord_;
+  }
+  if (!f.found) {
+    if (inNote_) return;
+    const int field = idSeparator_ >= 0 ? separators_[idSeparator_] : 0;
+    if (idHere(n)) {
+      take(n, field);
+      if (n.lettersAlone()) {  // perhaps a word: an ID written as the list's may follow
+        seenWord_ = true;
+        anyWord_ = true;
+      }
+    } else if (idSeparator_ >= 0 && !fallback_ && strong(n)) {
+      fallback_ = true;
+      fallbackId_ = n;
+      fallbackField_ = field;
+    } else if (idSeparator_ < 0 && strong(n) && !f.stray) {
+      f.stray = true;
+      f.strayNumber = n;
+    }
+    return;
+  }
+  afterId(n);
+}
+
+void LineReader::afterId(const Number& n) {
+  LineFacts& f = *f_;
+  // After the ID: the same value written the other way, a range's end, more IDs, a note's.
+  const Number& id = f.id;
+  if (id.digitsAlone() && id.decimalValue != id.value && n.value == id.decimalValue &&
+      !n.digitsAlone()) {
+    f.hexForm = true;
+    f.hex = n;
+    return;
+  }
+  if (n.digitsAlone() && n.decimalValue == id.value && n.decimalValue != n.value) {
+    f.decimalForm = true;
+    return;
+  }
+  if (id.digitsAlone() && id.decimalValue != id.value && n.value == id.decimalValue) {
+    f.hexForm = true;  // "3274 0CCA": digits alone both, the second a hexadecimal form
+    f.hex = n;
+    return;
+  }
+  if (inNote_) return;
+  // Without fields, the ID is the first number written as the list's IDs are: "dead tree =
+  // 0CCA", "3 trees 0CCA". What came before is its label.
+  const bool better = layout_.learnt ? idLike(n, layout_) && !idLike(id, layout_)
+                                     : strong(n) && !strong(id);
+  if (idSeparator_ < 0 && better && !f.range && !rangeSign_) {
+    f.wordsAfter = false;
+    f.more.clear();
+    f.moreAlike = true;
+    f.labelAfter = false;
+    f.noteNumberLikeId = false;
+    f.decimalForm = false;
+    afterEnd_ = doubleDash_ = false;
+    solid_ = std::max(solid_, 1);
+    anyWord_ = true;
+    take(n, 0);
+    f.labelled = true;
+    return;
+  }
+  if (rangeSign_ && !f.range && !afterEnd_) {
+    f.range = true;
+    f.rangeEnd = n;
+    afterEnd_ = true;
+    return;
+  }
+  // In a list of fields, a number of another field is that field's: a count, a coordinate. Not
+  // so where the list has no heading and it is written as the list's IDs are: a grid of IDs.
+  if (idSeparator_ >= 0 && separators_[idSeparator_] != f.field &&
+      ((!asListWrites(n, layout_) && !hexadecimal(n)) || layout_.headingLine != 0)) {
+    return;
+  }
+  if (!f.wordsAfter && !afterEnd_) {
+    f.moreAlike = f.moreAlike && alike(id, n);
+    f.more.push_back(n);
+    return;
+  }
+  if (asListWrites(n, layout_)) f.noteNumberLikeId = true;
+}
+
 }  // namespace
 
 const LineKind* lineKinds(size_t* count) {
@@ -286,21 +862,23 @@ size_t kindOf(const LineFacts& facts, const Layout& layout) {
   return k;
 }
 
-void idsOf(const LineFacts& f, Yield yield, std::vector<std::pair<uint16_t, int32_t>>* ids) {
+void idsOf(const LineFacts& f, Yield yield, const Layout& layout,
+           std::vector<std::pair<uint16_t, int32_t>>* ids) {
   ids->clear();
   if (yield == Yield::kNone) return;
   if (yield == Yield::kHexForm) {
     ids->push_back({static_cast<uint16_t>(f.hex.value), DeletionList::kNoDecimalReading});
     return;
   }
-  // A range's end with a letter or a notation says its first ID is hexadecimal too.
+  // A range's end with a letter or a notation says its first ID is hexadecimal too; in a list
+  // read as decimal, an ID has no other reading.
   const bool hexRange = f.range && !f.rangeEnd.digitsAlone();
-  ids->push_back({static_cast<uint16_t>(f.id.value), f.decimalForm || hexRange
-                                                         ? DeletionList::kNoDecimalReading
-                                                         : decimalReadingOf(f.id)});
+  const bool noReading = layout.decimal || f.decimalForm || hexRange;
+  ids->push_back({static_cast<uint16_t>(f.id.value),
+                  noReading ? DeletionList::kNoDecimalReading : decimalReadingOf(f.id)});
   if (yield != Yield::kSpan) return;
   if (f.range) {
-    const bool decimal = f.id.digitsAlone() && f.rangeEnd.digitsAlone();
+    const bool decimal = !layout.decimal && f.id.digitsAlone() && f.rangeEnd.digitsAlone();
     for (uint32_t id = f.id.value + 1; id <= f.rangeEnd.value; ++id) {
       ids->push_back({static_cast<uint16_t>(id),
                       decimal ? decimalReadingOf(id) : DeletionList::kNoDecimalReading});
@@ -308,7 +886,8 @@ void idsOf(const LineFacts& f, Yield yield, std::vector<std::pair<uint16_t, int3
     return;
   }
   for (const Number& n : f.more) {
-    ids->push_back({static_cast<uint16_t>(n.value), decimalReadingOf(n)});
+    ids->push_back({static_cast<uint16_t>(n.value),
+                    layout.decimal ? DeletionList::kNoDecimalReading : decimalReadingOf(n)});
   }
 }
 
@@ -325,257 +904,113 @@ std::string layoutWords(const Layout& layout) {
   return std::string();
 }
 
-void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* f) {
-  Tokens t(lexer);
-  while (t.peekSolid().kind == Token::kSeparator && t.peek().sign == '\t') t.take();  // indent
-  const Lexeme& start = t.peekSolid();
-  if (start.kind == Token::kEnd) return;
-  // A comment: "#", "//", ";" or "--" first.
-  if (start.kind == Token::kNoteMark || (start.kind == Token::kSeparator && start.sign == ';') ||
-      (start.kind == Token::kRangeSign && start.sign == ListLexer::kDoubleDash)) {
-    f->shape = LineFacts::Shape::kComment;
-    f->commentMark = start.kind == Token::kNoteMark ? (start.sign == '#' ? "#" : "//")
-                     : start.kind == Token::kSeparator ? ";"
-                                                         : "--";
-    t.take();
-    while (t.peek().kind == Token::kBlank || t.peek().kind == Token::kWrapper) t.take();
-    f->commentedNumber = t.peek().kind == Token::kNumber && strong(t.peek().number);
-    return;
+std::string decimalWords(const Layout& layout) {
+  if (!layout.decimal) return std::string();
+  if (layout.byHeading) return "the list's IDs are read as decimal numbers, as its heading says";
+  return "the list's IDs are read as decimal numbers, as " + std::to_string(layout.decimalShown) +
+         " is above FFFF in hexadecimal";
+}
+
+std::string groupWords(const std::string& quote, uint64_t ids) {
+  return quoted(quote) + " heads another group of IDs; its " + std::to_string(ids) +
+         (ids == 1 ? " ID is" : " IDs are") + " read too";
+}
+
+void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* facts) {
+  LineReader(lexer, layout, facts).read();
+}
+
+void plainLineFacts(const Number& id, uint64_t line, const Layout& layout, LineFacts* f) {
+  f->shape = LineFacts::Shape::kContent;
+  f->found = true;
+  f->id = id;
+  if (layout.decimal && id.notation == Notation::kPlain && !id.lower && !id.upper) {
+    f->id.value = id.decimalValue;
   }
-  f->shape = LineFacts::Shape::kPunctuation;
-  const int idSeparator = separatorIndex(layout.separator);
-  int separators[4] = {0, 0, 0, 0};
-  bool atStart = true;     // nothing but decorations yet: blanks, wrappers, a bullet, a pipe
-  bool negative = false;   // a "-" right before the ID
-  bool seenWord = false;   // a word before the ID
-  bool inNote = false;     // after a note mark
-  bool rangeSign = false;  // between the ID and the range's end
-  bool doubleDash = false;
-  bool afterEnd = false;   // after a range's end
-  bool fallback = false;   // a number in another field than the layout's, in fallbackId
-  Number fallbackId;
-  int fallbackField = 0;
-  bool anyNumber = false;
-  Token last = Token::kEnd;
-  char32_t lastSign = 0;
-  // Whether a number here stands where the layout puts the ID.
-  auto idPlace = [&] {
-    if (layout.idField < 0) return true;
-    if (idSeparator >= 0) return separators[idSeparator] == layout.idField;
-    return !seenWord;
-  };
-  for (;;) {
-    Lexeme l = t.take();
-    if (l.kind == Token::kEnd) break;
-    if (l.kind != Token::kBlank) {
-      last = l.kind;
-      lastSign = l.sign;
-    }
-    switch (l.kind) {
-      case Token::kEnd:
-      case Token::kBlank:
-        continue;
-      case Token::kWrapper:
-        continue;
-      case Token::kSeparator: {
-        if (atStart && (l.sign == '|' || l.sign == '\t')) continue;  // a table's pipe, an indent
-        ++separators[separatorIndex(l.sign)];
-        continue;
-      }
-      case Token::kNoteMark:
-        inNote = true;
-        continue;
-      case Token::kOther:
-        if (atStart && l.sign == '+' && t.peek().kind == Token::kBlank) continue;  // a bullet
-        if (!f->found && !inNote && (l.sign == ':' || l.sign == '=')) {
-          seenWord = false;  // what came before was a label: "Trees: 0CCA", "ids = [...]"
-          continue;
-        }
-        if (f->found) f->moreAlike = false;  // "0CCA:0CD8", "1A2/1A3": not a list of IDs
-        // Before the ID, a sign other than a "+" right before it is no decoration: "/1a2".
-        if (!f->found && !(l.sign == '+' && t.peek().kind == Token::kNumber)) seenWord = true;
-        atStart = false;
-        continue;
-      case Token::kRangeSign:
-        if (atStart && l.sign != ListLexer::kDoubleDash && t.peek().kind == Token::kBlank) {
-          continue;  // a bullet
-        }
-        if (!f->found && !inNote) {
-          // A "-" right before the ID makes it negative; any other sign is no decoration.
-          negative = l.sign == '-' && t.peek().kind == Token::kNumber;
-          seenWord = seenWord || !negative;
-          continue;
-        }
-        atStart = false;
-        if (f->found && !inNote && !rangeSign && !afterEnd && f->more.empty() && !f->wordsAfter) {
-          rangeSign = true;
-          doubleDash = l.sign == ListLexer::kDoubleDash;
-        }
-        continue;
-      case Token::kWord:
-        f->shape = LineFacts::Shape::kContent;
-        atStart = false;
-        if (inNote) continue;
-        if (!f->found) {
-          seenWord = true;
-          continue;
-        }
-        if (l.to && !rangeSign && !afterEnd && f->more.empty() && !f->wordsAfter) {
-          rangeSign = true;
-          continue;
-        }
-        if (afterEnd && doubleDash) {  // "-- 2 trees": a note, not a range
-          f->range = false;
-          doubleDash = false;
-          f->noteNumberLikeId = f->noteNumberLikeId || asListWrites(f->rangeEnd, layout);
-        }
-        f->wordsAfter = true;
-        continue;
-      case Token::kScientific:
-      case Token::kFraction:
-        f->shape = LineFacts::Shape::kContent;
-        atStart = false;
-        if (!f->found && !inNote && idPlace()) {
-          (l.kind == Token::kScientific ? f->spreadsheet : f->notInteger) = true;
-          if (!anyNumber) {  // the layout's evidence of where IDs stand
-            anyNumber = true;
-            for (int k = 0; k < 4; ++k) f->fieldOfNumber[k] = separators[k];
-            f->wordBeforeNumber = seenWord;
-          }
-        }
-        continue;
-      case Token::kNumber:
-        break;
-    }
-    // A number.
-    f->shape = LineFacts::Shape::kContent;
-    const Number& n = l.number;
-    const bool wasAtStart = atStart;
-    atStart = false;
-    if (wasAtStart && !f->found && t.peek().kind == Token::kOther &&
-        (t.peek().sign == '.' || t.peek().sign == ')')) {
-      // "1. " or "2) ": perhaps the line's number in a numbered list.
-      const Lexeme mark = t.take();
-      if (t.peek().kind == Token::kBlank) {
-        f->numberedItem = true;
-        f->itemNumber = n.decimalValue;
-        if (layout.numbered || layout.idField < 0) {  // in the layout's evidence, too
-          atStart = true;
-          continue;
-        }
-      }
-      last = mark.kind;
-      lastSign = mark.sign;
-    }
-    // Letters A to F alone after the ID are a word of its note ("0E75 bed of moss"), but the end
-    // of a range written as its first ID is, or in upper case ("0000-FFFF").
-    const bool rangeEnd = rangeSign && !f->range && !afterEnd &&
-                          (n.digits == f->id.digits || (n.upper && !n.lower));
-    if (writtenAsWord(n, layout) || (f->found && n.lettersAlone() && !rangeEnd)) {
-      if (!f->found && !inNote) seenWord = true;
-      if (f->found && !inNote) f->wordsAfter = true;
-      continue;
-    }
-    if (!anyNumber && strong(n)) {
-      anyNumber = true;
-      for (int k = 0; k < 4; ++k) f->fieldOfNumber[k] = separators[k];
-      f->wordBeforeNumber = seenWord;
-    }
-    if (!f->found) {
-      if (inNote) continue;
-      const int field = idSeparator >= 0 ? separators[idSeparator] : 0;
-      const bool here = layout.idField < 0 ? strong(n) || !seenWord : idPlace();
-      if (here) {
-        f->found = true;
-        f->id = n;
-        f->field = field;
-        f->notInteger = negative;
-      } else if (idSeparator >= 0 && !fallback && strong(n)) {
-        fallback = true;
-        fallbackId = n;
-        fallbackField = field;
-      }
-      continue;
-    }
-    // After the ID: the same value written the other way, a range's end, more IDs, a note's.
-    const Number& id = f->id;
-    if (id.digitsAlone() && id.decimalValue != id.value && n.value == id.decimalValue &&
-        !n.digitsAlone()) {
-      f->hexForm = true;
-      f->hex = n;
-      continue;
-    }
-    if (n.digitsAlone() && n.decimalValue == id.value && n.decimalValue != n.value) {
-      f->decimalForm = true;
-      continue;
-    }
-    if (id.digitsAlone() && id.decimalValue != id.value && n.value == id.decimalValue) {
-      f->hexForm = true;  // "3274 0CCA": digits alone both, the second a hexadecimal form
-      f->hex = n;
-      continue;
-    }
-    if (inNote) continue;
-    if (rangeSign && !f->range && !afterEnd) {
-      f->range = true;
-      f->rangeEnd = n;
-      afterEnd = true;
-      continue;
-    }
-    // In a list of fields, a number of another field written unlike its IDs is that field's: a
-    // count, say.
-    if (idSeparator >= 0 && separators[idSeparator] != f->field && !asListWrites(n, layout) &&
-        !hexadecimal(n)) {
-      continue;
-    }
-    if (!f->wordsAfter && !afterEnd) {
-      f->moreAlike = f->moreAlike && alike(id, n);
-      f->more.push_back(n);
-      continue;
-    }
-    if (asListWrites(n, layout)) f->noteNumberLikeId = true;
+  if (layout.learnt && layout.separator != 0 && layout.idField != 0) {
+    f->otherField = true;  // read where the ID's field holds none
+  } else {
+    f->firstOnLine = true;
+    f->place = placeOf(0, 0, 0);
   }
-  if (!f->found && fallback) {
-    f->found = true;
-    f->otherField = true;
-    f->id = fallbackId;
-    f->field = fallbackField;
+  for (int k = 0; k < 4; ++k) {
+    f->fieldOfNumber[k] = 0;
+    f->numberFields[k] = 1;
+    f->hexFields[k] = hexadecimal(id) ? 1 : 0;
   }
-  // Numbers after words: in a note, a count, unless written as the list's IDs are.
-  if (f->wordsAfter) {
-    for (const Number& n : f->more) {
-      if (asListWrites(n, layout)) f->noteNumberLikeId = true;
-    }
-  }
-  for (int k = 0; k < 4; ++k) f->separators[k] = separators[k];
-  f->endsWithColon = last == Token::kOther && lastSign == ':';
+  f->line = line;
 }
 
 void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
   if (f.shape == LineFacts::Shape::kComment && f.commentedNumber) ++commentIds_;
+  if (f.opener != 0 && (f.openerWords || f.openerNumber)) {
+    for (Opener& o : openers_) {
+      if (o.sign != 0 && o.sign != f.opener) continue;
+      o.sign = f.opener;
+      ++(f.openerWords ? o.words : o.numbers);
+      break;
+    }
+  }
   if (f.shape != LineFacts::Shape::kContent) return;
   ++contentLines_;
+  const bool hasNumber = f.fieldOfNumber[0] >= 0;
   if (firstContent_ == 0) {
     firstContent_ = lineNumber;
-    firstContentHasNumber_ = f.fieldOfNumber[0] >= 0;
+    firstContentHasNumber_ = hasNumber;
+    if (!hasNumber) std::copy(f.idCell, f.idCell + 4, headingIdCell_);
   }
-  for (int k = 0; k < 4; ++k) ++separatorCounts_[k][std::min(f.separators[k], kMaxCount - 1)];
-  if (f.numberedItem && f.itemNumber == numbered_ + 1) ++numbered_;
-  if (f.fieldOfNumber[0] < 0) return;
+  if (f.decimalWord && !hasNumber && !anyId_ && decimalHeading_ == 0) decimalHeading_ = lineNumber;
+  if (f.numberedItem) {
+    ++numberedLines_;
+    if (f.itemNumber == numbered_ + 1) ++numbered_;
+  }
+  if (!hasNumber) return;
   ++idLines_;
-  for (int k = 0; k < 4; ++k) ++fields_[k][std::min(f.fieldOfNumber[k], kMaxField - 1)];
+  anyId_ = true;
+  for (int k = 0; k < 4; ++k) {
+    ++separatorCounts_[k][std::min(f.separators[k], kMaxCount - 1)];
+    ++fields_[k][std::min(f.fieldOfNumber[k], kMaxField - 1)];
+    for (int field = 0; field < kMaxField; ++field) {
+      hexFields_[k][field] += f.hexFields[k] >> field & 1;
+      numberFields_[k][field] += f.numberFields[k] >> field & 1;
+    }
+  }
   if (f.wordBeforeNumber) ++wordFirst_;
   if (f.found && strong(f.id)) {
-    ++withDigit_;
-    ++notations_[static_cast<int>(f.id.notation)];
-    ++digits_[std::min<uint32_t>(f.id.digits, kMaxCount - 1)];
+    // Every ID of the line is evidence of how the list writes them: its further IDs written
+    // alike too ("0x0CCA", "0x0CCB"; not the count of "0CCA, 3").
+    const int after = f.wordBeforeNumber ? 1 : 0;
+    for (size_t i = 0; i <= f.more.size(); ++i) {
+      const Number& n = i == 0 ? f.id : f.more[i - 1];
+      if (!strong(n) || (i > 0 && !alike(f.id, n))) continue;
+      ++withDigit_[after];
+      ++notations_[after][static_cast<int>(n.notation)];
+      ++digits_[after][std::min<uint32_t>(n.digits, kMaxCount - 1)];
+    }
+    uint32_t& place = places_[f.place % kPlaces][static_cast<int>(f.id.notation)]
+                             [std::min<uint32_t>(f.id.digits, kMaxDigits - 1)][hexadecimal(f.id)];
+    if (place < UINT32_MAX) ++place;
+    if (f.id.notation == Notation::kPlain && !f.id.lower && !f.id.upper) {
+      ++digitsAlone_;
+      if (f.id.value > 0xFFFF && f.id.decimalValue <= 0xFFFF) {
+        if (overHex_++ == 0) {
+          overHexLine_ = lineNumber;
+          overHexValue_ = f.id.decimalValue;
+        }
+      } else if (f.id.value > 0xFFFF) {
+        ++overBoth_;
+      }
+    } else {
+      ++notDigitsAlone_;
+    }
   }
 }
 
 Layout LayoutEvidence::layout() const {
   Layout layout;
-  layout.idsWithDigits = withDigit_ > 0;
+  layout.idsWithDigits = withDigit_[0] + withDigit_[1] > 0;
   layout.commentedIds = idLines_ == 0 && commentIds_ > 0;
-  layout.numbered = numbered_ >= 2 && numbered_ * 2 >= contentLines_;
+  layout.numbered = numbered_ >= 2 && numbered_ * 2 >= numberedLines_;
   auto modal = [](const uint64_t* counts, int n, int from) {
     int best = from;
     for (int i = from; i < n; ++i) {
@@ -583,25 +1018,69 @@ Layout LayoutEvidence::layout() const {
     }
     return best;
   };
-  layout.notation = static_cast<Notation>(modal(notations_, kNotations, 0));
-  layout.digits = withDigit_ == 0 ? 0 : static_cast<uint32_t>(modal(digits_, kMaxCount, 1));
-  // More than 4 digits is a house style only where two IDs and more are written so.
-  if (layout.digits > 4 && digits_[layout.digits] < 2) layout.digits = 4;
-  // The separator: the one that stands as many times on most lines, on half of them at least
-  // (a tab first, then ";", ",", "|", where they tie); the ID's field under it, the one that
-  // holds the first number on most lines.
+  // The separator: the one that stands as many times on most lines that hold a number, on two of
+  // them and half of them at least (a tab first, then ";", ",", "|", where they tie); the ID's
+  // field under it: the one a heading's cell names, or else the one that holds a number
+  // hexadecimal beyond doubt on most lines, or else the first number on most lines.
   uint64_t bestLines = 0;
   for (int k = 0; k < 4; ++k) {
     const int times = modal(separatorCounts_[k], kMaxCount, 1);
     const uint64_t lines = separatorCounts_[k][times];
-    if (lines * 2 >= contentLines_ && lines > bestLines && idLines_ > 0) {
-      bestLines = lines;
-      layout.separator = kSeparators[k];
+    if (lines * 2 < idLines_ || lines < 2 || lines <= bestLines) continue;
+    bestLines = lines;
+    layout.separator = kSeparators[k];
+    const int cell = headingIdCell_[k];
+    const int hexField = modal(hexFields_[k], kMaxField, 0);
+    if (!firstContentHasNumber_ && cell >= 0 && cell < kMaxField &&
+        numberFields_[k][cell] * 2 >= idLines_) {
+      layout.idField = cell;
+      layout.idHeading = true;
+    } else if (hexFields_[k][hexField] * 2 >= idLines_ && hexFields_[k][hexField] > 0) {
+      layout.idField = hexField;
+    } else {
       layout.idField = modal(fields_[k], kMaxField, 0);
     }
   }
   if (layout.separator == 0 && wordFirst_ * 2 > idLines_ && wordFirst_ >= 2) layout.idField = -1;
   if (layout.separator != 0 && !firstContentHasNumber_) layout.headingLine = firstContent_;
+  // How the IDs are written: as the numbers where the layout puts them, first on their lines or
+  // after words, most often are.
+  const int at = layout.idField < 0 ? 1 : 0;
+  const uint64_t withDigit = withDigit_[at];
+  layout.notation = static_cast<Notation>(modal(notations_[at], kNotations, 0));
+  layout.digits = withDigit == 0 ? 0 : static_cast<uint32_t>(modal(digits_[at], kMaxCount, 1));
+  // More than 4 digits is a house style only where two IDs and more are written so.
+  if (layout.digits > 4 && digits_[at][layout.digits] < 2) layout.digits = 4;
+  // A style: that of three IDs and more, and of more than half of them.
+  auto kept = [&](uint64_t n) { return n >= 3 && n * 2 > withDigit; };
+  layout.notationKept = kept(notations_[at][static_cast<int>(layout.notation)]);
+  // Numbers of one or two digits read the same in decimal and are no house style.
+  layout.digitsKept = layout.digits >= 3 && kept(digits_[at][layout.digits]);
+  // The list's own comment marks: signs that begin a line of words, and that stand right before
+  // a number on fewer than half of the lines that hold one.
+  int signs = 0;
+  for (const Opener& o : openers_) {
+    if (o.sign != 0 && o.words > 0 && o.numbers * 2 < idLines_ && signs < kCommentSignsMax) {
+      layout.commentSigns[signs++] = o.sign;
+    }
+  }
+  // Where the IDs written as the list's stand.
+  const int digits = static_cast<int>(std::min<uint32_t>(layout.digits, kMaxDigits - 1));
+  for (int p = 0; p < kPlaces; ++p) {
+    const auto& counts = places_[p][static_cast<int>(layout.notation)];
+    bool held = counts[digits][0] + counts[digits][1] > 0;
+    for (int d = 0; d < kMaxDigits; ++d) held = held || counts[d][1] > 0;
+    if (held) layout.idPlaces |= uint64_t{1} << p;
+  }
+  // Decimal by the list's own evidence: all its IDs decimal digits alone, none above 65535, and
+  // one above FFFF as hexadecimal, or a heading that says decimal.
+  if (digitsAlone_ > 0 && notDigitsAlone_ == 0 && overBoth_ == 0 &&
+      (overHex_ > 0 || decimalHeading_ != 0)) {
+    layout.decimal = true;
+    layout.byHeading = decimalHeading_ != 0;
+    layout.decimalLine = layout.byHeading ? decimalHeading_ : overHexLine_;
+    layout.decimalShown = overHexValue_;
+  }
   return layout;
 }
 

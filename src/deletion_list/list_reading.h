@@ -16,18 +16,43 @@
 
 namespace statics_clean {
 
+// The most signs a list may have as its own comment marks.
+constexpr int kCommentSignsMax = 4;
+// The places an ID may stand in on a line, told apart by a hash (LineFacts::place).
+constexpr int kPlaces = 64;
+
 // The list's layout: what most of its lines share.
 struct Layout {
+  bool learnt = true;      // false in the first reading, which learns it
   char32_t separator = 0;  // what parts a line's fields: a tab, ";", ",", "|"; 0 for none
   int idField = 0;         // the field (from 0) that holds the ID; -1: after the line's first words
   Notation notation = Notation::kPlain;  // how most IDs are written
   uint32_t digits = 0;     // the number of digits most IDs are written with; 0 for no ID
+  // Whether the notation and the number of digits are the list's style: those of three IDs and
+  // more, and of more than half of them.
+  bool notationKept = false, digitsKept = false;
   bool idsWithDigits = false;  // some ID is written with a decimal digit: a list of IDs
   bool commentedIds = false;   // no line yields an ID, and comments hold IDs ("#0CCA")
-  bool numbered = false;       // most lines begin with their number in the list ("1. ", "2) ")
+  bool numbered = false;       // lines begin with their number in the list ("1. ", "2) ")
   uint64_t headingLine = 0;    // the first line, when it heads the fields; 0 for none
+  bool idHeading = false;      // the heading's cell names the ID's field ("Item ID")
+  // Signs that begin the list's own comments, as "'" in a Basic program.
+  char32_t commentSigns[kCommentSignsMax] = {};
+  // The places (LineFacts::place) where IDs written as the list writes them stand, a bit each.
+  uint64_t idPlaces = 0;
+  // The IDs are decimal numbers, as the line decimalLine shows: a number that cannot be a
+  // hexadecimal ID (decimalShown), or a heading that says so (byHeading).
+  bool decimal = false, byHeading = false;
+  uint64_t decimalLine = 0;
+  uint32_t decimalShown = 0;
   // Whether the first field is read, as in a list of one ID a line.
   bool plain() const { return idField == 0; }
+  bool commentSign(char32_t c) const {
+    for (char32_t s : commentSigns) {
+      if (s == c && c != 0) return true;
+    }
+    return false;
+  }
 };
 
 // What a line holds, as its reading found it; the rows of kLineKinds test it.
@@ -35,12 +60,27 @@ struct LineFacts {
   enum class Shape : uint8_t { kBlank, kComment, kPunctuation, kContent } shape = Shape::kBlank;
   bool nul = false;
   bool commentedNumber = false;  // a comment whose text begins with a number
-  const char* commentMark = "";  // what began the comment: "#", "//", ";" or "--"
-  bool endsWithColon = false;    // a heading: "Trees:"
+  bool commentHoldsId = false;   // a comment that holds a number written as an ID beyond doubt
+  bool ownComment = false;       // begun by one of the list's own comment marks
+  const char* commentMark = "";  // what began the comment: "#", "//", ";", "--", "REM", "/*"
+  char32_t commentSign = 0;      // the sign of the list's own that began it
+  // The sign that begins the line, as a bullet or a comment mark may (none: 0), and what comes
+  // first after it: a word or a number. The evidence of the list's own comment marks.
+  char32_t opener = 0;
+  bool openerWords = false, openerNumber = false;
+  bool endsWithColon = false;  // a heading: "Trees:", or "keep: [" ending in brackets that open
+  bool endsOpen = false;       // words that end in a bracket that opens: "return {", "ids = ["
+  bool section = false;        // words in brackets alone: "[Keep]"
+  bool decimalWord = false;    // holds "decimal" or "dec"
   // Of each separator (tab, ";", ",", "|"): how many stand on the line, and how many before its
-  // first number (-1 without one). The layout's evidence.
+  // first number (-1 without one); the fields that hold a number hexadecimal beyond doubt, and a
+  // number written as an ID beyond doubt, a bit each; the field of a cell that names an ID. The
+  // layout's evidence.
   int separators[4] = {0, 0, 0, 0};
   int fieldOfNumber[4] = {-1, -1, -1, -1};
+  uint16_t hexFields[4] = {0, 0, 0, 0};
+  uint16_t numberFields[4] = {0, 0, 0, 0};
+  int idCell[4] = {-1, -1, -1, -1};
   bool wordBeforeNumber = false;  // the line's first number comes after a word
   bool numberedItem = false;      // the line begins with "N. " or "N) "
   uint32_t itemNumber = 0;
@@ -50,24 +90,41 @@ struct LineFacts {
   bool otherField = false;   // it was found in another field than the layout's
   int field = 0;             // the field it was found in
   Number id;
+  bool firstOnLine = false;  // only blanks stand before it, as in a plain line
+  uint32_t place = 0;        // where it stands: its bullet, wrapper, label and field, hashed
+  bool labelled = false;     // a label stands before it ("Trees:", "ids = ")
+  bool opensGroup = false;   // ... and a bracket that opens ("keep": [)
   bool spreadsheet = false;  // the ID's place holds a spreadsheet's number ("0.00E+00")
   bool notInteger = false;   // ... a fraction ("1.5") or a negative number ("-1")
-  bool word = false;         // ... a word (a letter of the letters alone in both cases, "Bed")
+  bool stray = false;        // a number not read: not written as the IDs, after words (stray)
+  Number strayNumber;
   bool wordsAfter = false;   // words follow the ID without a note mark
   bool range = false;        // a range's sign or "to" and a number follow the ID
   Number rangeEnd;
   std::vector<Number> more;  // the numbers after the ID, when they are all it holds (and notes)
   bool moreAlike = true;     // all written as the ID is
+  bool labelAfter = false;   // a label stands after the ID, before more IDs: another group
   bool noteNumberLikeId = false;  // a number in its note written as the list's IDs are
   bool decimalForm = false;  // the ID's value written in decimal beside it ("0x01A2 (418)")
   bool hexForm = false;      // the ID is decimal digits, and its value's hexadecimal form is beside
   Number hex;
   uint64_t line = 0;
+
+  // Whether the line heads a group of IDs: the lines below it (a heading), or those after its
+  // label on the line too ("keep": ["0x0D29"], "Trees: 0CCA, 0CCB").
+  bool headsGroup() const {
+    return (shape == Shape::kContent && !found && (endsWithColon || endsOpen || section)) ||
+           (found && (opensGroup || (labelled && !more.empty())));
+  }
 };
 
 // Reads the line lexer is at (after ListLexer::startLine) into facts, by layout. In the first
-// reading, of the layout's evidence, layout is Layout{} with idField -1.
+// reading, of the layout's evidence, layout is Layout{} with learnt false and idField -1.
 void readLineFacts(ListLexer* lexer, const Layout& layout, LineFacts* facts);
+
+// The facts of a plain line, one ID with a decimal digit and nothing else but blanks
+// (ListLexer::plainLine), as readLineFacts gives them by layout.
+void plainLineFacts(const Number& id, uint64_t line, const Layout& layout, LineFacts* facts);
 
 // The evidence of the layout, gathered line by line, in fixed memory.
 class LayoutEvidence {
@@ -77,14 +134,36 @@ class LayoutEvidence {
 
  private:
   static constexpr int kMaxCount = 16;
-  static constexpr int kMaxField = 8;
-  uint64_t contentLines_ = 0, idLines_ = 0, withDigit_ = 0, commentIds_ = 0;
-  uint64_t wordFirst_ = 0, numbered_ = 0, firstContent_ = 0;
+  static constexpr int kMaxField = 16;
+  static constexpr int kMaxDigits = 6;
+  static constexpr int kOpeners = 8;
+  uint64_t contentLines_ = 0, idLines_ = 0, commentIds_ = 0;
+  uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
   bool firstContentHasNumber_ = false;
+  int headingIdCell_[4] = {-1, -1, -1, -1};
   uint64_t separatorCounts_[4][kMaxCount] = {};
   uint64_t fields_[4][kMaxField] = {};
-  uint64_t notations_[kNotations] = {};
-  uint64_t digits_[kMaxCount] = {};
+  uint64_t hexFields_[4][kMaxField] = {};
+  uint64_t numberFields_[4][kMaxField] = {};
+  // Of the IDs written with a decimal digit or a notation, first on their lines ([0]) or after
+  // words ([1]): how many, in each notation, with each number of digits.
+  uint64_t withDigit_[2] = {};
+  uint64_t notations_[2][kNotations] = {};
+  uint64_t digits_[2][kMaxCount] = {};
+  // The IDs in each place by notation, number of digits and whether hexadecimal beyond doubt.
+  uint32_t places_[kPlaces][kNotations][kMaxDigits][2] = {};
+  // The signs that begin lines: how many lines each begins with a word, and with a number.
+  struct Opener {
+    char32_t sign = 0;
+    uint64_t words = 0, numbers = 0;
+  };
+  Opener openers_[kOpeners];
+  // Decimal evidence: IDs of decimal digits alone; others; digits alone that pass FFFF as
+  // hexadecimal but not 65535 as decimal (and the first one's line), and those that pass both.
+  uint64_t digitsAlone_ = 0, notDigitsAlone_ = 0, overHex_ = 0, overBoth_ = 0, overHexLine_ = 0;
+  uint32_t overHexValue_ = 0;
+  uint64_t decimalHeading_ = 0;  // the line of a heading that says "decimal", before any ID
+  bool anyId_ = false;
 };
 
 // What a line yields by its kind.
@@ -112,11 +191,17 @@ size_t kindOf(const LineFacts& facts, const Layout& layout);
 const LineKind* lineKinds(size_t* count);
 
 // The IDs the line yields, with their decimal readings (DeletionList::append).
-void idsOf(const LineFacts& facts, Yield yield, std::vector<std::pair<uint16_t, int32_t>>* ids);
+void idsOf(const LineFacts& facts, Yield yield, const Layout& layout,
+           std::vector<std::pair<uint16_t, int32_t>>* ids);
 
-// What is said of the list as a whole once it is read: how its layout was read, and where UTF-16
-// text begins; empty where there is nothing beyond one plain ID a line.
+// What is said of the list as a whole once it is read: how its layout was read; empty where
+// there is nothing beyond one plain ID a line. The decimal reading is said apart, at its line.
 std::string layoutWords(const Layout& layout);
+std::string decimalWords(const Layout& layout);
+
+// What is said of the line that heads a group of IDs after the list's first, quote showing it,
+// with the number of IDs read in the group.
+std::string groupWords(const std::string& quote, uint64_t ids);
 
 // The largest range read as the IDs it spans.
 constexpr uint32_t kRangeMax = 1024;

@@ -27,6 +27,50 @@ void readLine(ListText* text, ListLexer* lexer, const Layout& layout, LineFacts*
   facts->nul = text->lineHoldsNul();
 }
 
+// What the second reading says, in the order of the lines. What is said of a group of IDs after
+// the list's first is said at its heading, with the number of its IDs, which its last line
+// tells: so what is said of its lines is held until then. That is at most CappedWarnings::kShown
+// lines of each kind.
+class Said : public Reporter {
+ public:
+  Said(Reporter* reporter, DeletionList* list) : reporter_(reporter), list_(list) {}
+
+  void warning(const std::string& file, const std::string& what) override {
+    if (holding_) {
+      held_.push_back({file, what});
+    } else {
+      reporter_->warning(file, what);
+    }
+  }
+  // A line warned of (DeletionList::warnedOf).
+  void warnedOf(uint64_t line) {
+    if (holding_) {
+      heldLines_.push_back(line);
+    } else {
+      list_->warnedOf(line);
+    }
+  }
+  void hold() { holding_ = true; }
+  // Says what was held, after the heading's line is warned of (warned) and its words, where
+  // there are any.
+  void release(bool warned, uint64_t line, const std::string& file, const std::string& what) {
+    holding_ = false;
+    if (warned) list_->warnedOf(line);
+    if (!what.empty()) reporter_->warning(file, what);
+    for (uint64_t held : heldLines_) list_->warnedOf(held);
+    for (const auto& held : held_) reporter_->warning(held.first, held.second);
+    heldLines_.clear();
+    held_.clear();
+  }
+
+ private:
+  Reporter* reporter_;
+  DeletionList* list_;
+  bool holding_ = false;
+  std::vector<std::pair<std::string, std::string>> held_;
+  std::vector<uint64_t> heldLines_;
+};
+
 Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   ListText text(env, file);
@@ -36,6 +80,7 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   // The first reading: the layout's evidence, from every line.
   LayoutEvidence evidence;
   Layout unknown;
+  unknown.learnt = false;
   unknown.idField = -1;
   while (text.nextLine()) {
     readLine(&text, &lexer, unknown, &facts);
@@ -44,41 +89,75 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   }
   if (text.failed()) return text.status();
   const Layout layout = evidence.layout();
+  const uint64_t unclosedLine = lexer.openCommentLine();
+  const std::string unclosedMark = lexer.openCommentMark();
 
   // The second: each line by the layout.
   Status s = text.rewind();
   if (!s.ok()) return s;
-  const std::string said = layoutWords(layout);
-  if (!said.empty()) reporter->warning(path, said);
+  lexer.reset();
+  Said said(reporter, list);
+  const std::string words = layoutWords(layout);
+  if (!words.empty()) said.warning(path, words);
+  if (layout.decimal) said.warning(atLine(path, layout.decimalLine), decimalWords(layout));
   size_t kindCount = 0;
   const LineKind* kinds = lineKinds(&kindCount);
-  std::vector<CappedWarnings> capped(kindCount, CappedWarnings(reporter));
+  std::vector<CappedWarnings> capped(kindCount, CappedWarnings(&said));
+  CappedWarnings groups(&said);
   std::vector<std::pair<uint16_t, int32_t>> ids;
-  uint64_t utf16Said = 0;
+  uint64_t utf16Said = 0, idsRead = 0;
+  // The group of IDs open after the list's first: its heading's line, quote and IDs so far.
+  uint64_t groupLine = 0, groupIds = 0;
+  std::string groupQuote;
+  auto endGroup = [&] {
+    if (groupLine == 0) return;
+    const bool shown = groupIds > 0 && groups.next();
+    said.release(groupIds > 0, groupLine, atLine(path, groupLine),
+                 shown ? groupWords(groupQuote, groupIds) : "");
+    groupLine = 0;
+  };
   while (text.nextLine()) {
     readLine(&text, &lexer, layout, &facts);
     if (text.failed()) return text.status();
     const uint64_t number = text.lineNumber();
+    if (facts.headsGroup()) {
+      endGroup();
+      if (idsRead > 0) {
+        groupLine = number;
+        groupIds = 0;
+        groupQuote = text.quote();
+        said.hold();
+      }
+    }
+    if (number == unclosedLine) {
+      said.warnedOf(number);
+      said.warning(atLine(path, number), "\"" + unclosedMark +
+                                             "\" begins a comment that does not end; nothing "
+                                             "after it is read");
+    }
     const size_t k = kindOf(facts, layout);
     const LineKind& kind = kinds[k];
-    idsOf(facts, kind.yield, &ids);
+    idsOf(facts, kind.yield, layout, &ids);
     for (size_t i = 0; i < ids.size(); ++i) {
       list->append(ids[i].first, number, ids[i].second, facts.range && i > 0);
     }
+    idsRead += ids.size();
+    groupIds += ids.size();
     if (kind.words != nullptr) {
-      if (kind.warns) list->warnedOf(number);
+      if (kind.warns) said.warnedOf(number);
       if (capped[k].next()) {
-        reporter->warning(atLine(path, number), kind.words(facts, layout, text.quote()));
+        said.warning(atLine(path, number), kind.words(facts, layout, text.quote()));
       }
     }
     if (text.utf16FromLine() != 0 && utf16Said == 0) {
       utf16Said = text.utf16FromLine();
-      reporter->warning(atLine(path, utf16Said),
-                        "from this line on, the list is read as UTF-16 text, which a program"
-                        " added to it");
+      said.warning(atLine(path, utf16Said),
+                   "from this line on, the list is read as UTF-16 text, which a program"
+                   " added to it");
     }
   }
   if (text.failed()) return text.status();
+  endGroup();
   if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
     list->warnedOf(line);
     reporter->warning(
@@ -88,6 +167,7 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   for (size_t k = 0; k < kindCount; ++k) {
     if (kinds[k].rest != nullptr) capped[k].reportRest(path, kinds[k].rest);
   }
+  groups.reportRest(path, "more groups of IDs after the first, whose IDs are read too");
   return Status::OK();
 }
 

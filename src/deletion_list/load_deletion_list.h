@@ -25,32 +25,55 @@
 //  - numbers: hexadecimal digits, with "0x", "0X" or "&H" before them or "h" or "H" after them,
 //    or neither; never followed by a letter or digit (then they begin a word: "Beds", "1a2g");
 //  - a spreadsheet's number ("0.00E+00": digits, a point, digits, an exponent), a fraction ("1.5");
-//  - words: letters and digits that are no number, "to" among them;
+//  - words: letters and digits that are no number; "to", "thru" and "through" join a range;
 //  - blanks (Unicode's White_Space, the zero-width space and the byte-order mark); separators:
 //    a tab, ",", ";", "|" (a run of "|" is one); note marks: "#", "//"; range signs: Unicode's
-//    dashes (Pd, "-" among them), "--", "~", "..", the ellipsis and the minus sign; wrappers:
-//    quotes, brackets, braces and bullets; any other sign.
+//    dashes (Pd, "-" among them), "--", "~", "..", the ellipsis and the minus sign; arrows: "->",
+//    "=>", "-->" and Unicode's; wrappers: quotes, brackets, braces and bullets; any other sign;
+//  - block comments, from "/*", "<!--", "--[[", "(*", "{-" or three quotes to "*/", "-->", "]]",
+//    "*)", "-}" or three quotes, over lines too; none begins after "#", "//" or "--".
 //
 // The layout (list_reading.h), from every line that holds more than blanks, comments and signs:
-//  - the separator: the one that stands the same number of times on the most lines, half of
-//    them at least (a tab, then ";", ",", "|", where they tie); and the ID's field under it, the
-//    one that holds the first number on most lines. Without one, a list whose lines most often
-//    begin with words before their number has its IDs after those words;
-//  - the IDs' notation and number of digits: those most IDs written with a decimal digit or a
-//    notation have (the fewer digits where they tie);
+//  - the separator: the one that stands the same number of times on the most lines that hold a
+//    number, two of them and half of them at least (a tab, then ";", ",", "|", where they tie);
+//    and the ID's field under it: the one a heading's cell names ("ID", "Item ID"), else the one
+//    that holds a number hexadecimal beyond doubt (a letter or a notation) on most lines, else
+//    the one that holds the first number on most lines. Without one, a list whose lines most
+//    often begin with words before their number has its IDs after those words;
+//  - the IDs' style: the notation and number of digits that most IDs written with a decimal
+//    digit or a notation have (the fewer digits where they tie), every ID of a line counted,
+//    those where the layout puts them (first on their lines, or after words); each is the
+//    list's style where three IDs and more, and more than half of them, have it (digits: three
+//    and more);
+//  - the places where IDs in that style stand: a line's bullet, the wrapper right before the
+//    ID, and its label (the words before a ":", "=" or an arrow) or whether words stand before it;
 //  - a heading: the first such line, with no number, in a list of fields;
-//  - a numbered list: most lines begin with their number ("1. ", "2) ") in order;
-//  - comments that hold IDs, where no line holds a number.
-// How the layout reads the list is said once, where it reads an ID beyond a line's first field.
+//  - a numbered list: two lines and more begin "N. " or "N) " with N counting 1, 2, ... in the
+//    order of the lines, and they are most of the lines that begin so;
+//  - comments that hold IDs, where no line holds a number;
+//  - its own comment marks: a sign that begins a line of words, but that stands right before the
+//    number of fewer than half of the lines that hold one (a bracket that closes on its line, or
+//    a quote right after a word, is a wrapper);
+//  - decimal: every ID is decimal digits alone, none above 65535, and one is above FFFF as
+//    hexadecimal ("12000"), or a line before the first ID, with no number, says "decimal" or
+//    "dec" ("ID (dec)"): then every number of decimal digits alone is read as decimal.
+// How the layout reads the list is said once, where it reads an ID beyond a line's first field
+// and where it reads decimal numbers.
 //
-// A line: after blanks, a comment ("#", "//", ";" or "--" first) yields nothing. Else, past
-// wrappers, a bullet ("-", "+" or a wrapper, then a blank), a table's first "|", the line's
-// number in a numbered list, and a label ("Trees:", "ids ="), the ID is the number where the
-// layout puts it: the line's first token, the layout's field, or after the first words. A word of
-// letters in both cases ("Bed", "Add"), or of letters and "h" where the IDs are not written with
-// "h" ("each"), is a word. What follows the ID: a range's sign or "to" and a number, the range's
-// end; numbers with only blanks, separators and wrappers between them, more IDs; a word, a note,
-// and numbers in it are counts, as letters A to F alone are words; a note mark, a note, unread.
+// A line: after blanks, a comment ("#", "//", ";", "--" or "REM" first, a block comment alone,
+// or one of the list's own comment marks) yields nothing. Else, past wrappers, a bullet ("-",
+// "+" or a wrapper, then a blank), a table's first "|", the line's number in a numbered list, and
+// a label ("Trees:", "ids =", "fence ->"), the ID is the number where the layout puts it: the
+// layout's field; or, without fields, the line's first number, a number after words written in
+// the list's style (words and a "#" right before it are its name: "Item #0CCE"), or after the
+// first words. A word of letters in both cases ("Bed"), or of letters and "h" where the IDs are
+// not written with "h" ("each"), is a word; without fields, where the ID is not written in the
+// list's style, the first number after it that is becomes the ID ("dead tree = 0CCA", "3 trees
+// 0CCA"). What follows the ID: a range's sign or "to" and a number, the range's end; numbers
+// with only blanks, separators and wrappers between them, more IDs; a word, a note, and numbers
+// in it are counts, as letters A to F alone are words; a label after words, another group's
+// IDs; a note mark, or "--" and a word, a note, unread. In a list of fields, a number of another
+// field is that field's, but where the list has no heading and it is written as the IDs are.
 // The ID's value written in decimal beside it ("0x01A2 (418)") is a note, anywhere; the
 // hexadecimal form of the value of decimal digits beside them ("1280 (0x0500)") is that ID.
 // Each line is of the first kind of kLineKinds (list_reading.cc) that holds, which says what it
@@ -58,10 +81,14 @@
 //  - a NUL character: nothing, warned (a UTF-16 list read as 8-bit text holds them);
 //  - a comment that holds an ID, in a list of only such comments: nothing, warned ("#" starts a
 //    comment);
-//  - blank, a comment, signs alone ("[", "|---|"), a heading (the layout's, or a line ending in
-//    ":"): nothing, quiet;
+//  - a comment of the list's own mark that holds a number in the list's style or hexadecimal
+//    beyond doubt: nothing, warned;
+//  - blank, a comment, signs alone ("[", "|---|"), a heading (the layout's; or no ID, and words
+//    that end in ":" or in a bracket that opens, or in brackets alone: "[Keep]"): nothing, quiet;
 //  - a spreadsheet's number where the ID stands: nothing, warned (how to keep IDs as text);
 //  - a fraction, a negative number, a number above FFFF there: nothing, warned;
+//  - decimal digits alone written unlike the list's style (another notation, or another number
+//    of digits), not first on the line and where no ID in its style stands: nothing, warned;
 //  - no number there: nothing, warned (how to write an ID);
 //  - letters A to F alone with words after them ("bed near the door", "a smaller one"): read
 //    where written as the list's IDs are (notation and number of digits), else not; warned
@@ -70,19 +97,23 @@
 //    the ID, warned;
 //  - the ID in another field than the layout's: the ID, warned;
 //  - decimal digits with their value's hexadecimal form beside them: that form, said;
+//  - decimal digits alone written unlike the list's style, whose decimal reading is another ID:
+//    the ID, warned, with its decimal reading;
 //  - a range that runs backwards, whose ends are in different notations where one may be decimal,
 //    or that spans more than kRangeMax IDs: its first ID, warned;
 //  - a range: every ID it spans, said;
+//  - IDs under a second label on the line ({"delete": [...], "keep": [...]}): them all, warned;
 //  - more IDs written alike (as the ID is, or all hexadecimal beyond doubt), and no words: them
 //    all, said;
 //  - more numbers not so written, or a number in a note written as the list's IDs are: the first
 //    ID, warned;
 //  - else the ID, quiet. One ID a line, with or without "0x", a note after it, is always read so.
-// In a list of fields, a number in another field than the ID's that is not written as the IDs
-// are, nor hexadecimal beyond doubt, is that field's (a count). The decimal reading of an ID
-// written in decimal digits alone (value at most FFFF) goes with it into the list
-// (DeletionList::append), but where its value is written both ways on its line; IDs a range
-// spans past its first are marked as such.
+// A line that heads a group of IDs (a heading, or a label and a bracket that opens or several
+// IDs: "keep": [...]) after the list's first ID is warned of, with the number of IDs read in
+// its group, to the next such line. A block comment that does not end is warned of where it
+// begins. The decimal reading of an ID written in decimal digits alone (value at most FFFF) goes
+// with it into the list (DeletionList::append), but where its value is written both ways on its
+// line or the list is read as decimal; IDs a range spans past its first are marked as such.
 //
 // A warning or reading names its line, "todelete.txt:N"; of each kind, the first
 // CappedWarnings::kShown are said, in the order of the lines, then one count of the rest; every
