@@ -3,12 +3,14 @@
 //  - Plain lines: a list whose every line is blank, a "#" comment, or one ID of 1 to 4
 //    hexadecimal digits with a decimal one among them, with or without "0x", with a note of
 //    letters g to z after a blank, gives exactly those IDs, in order, each with its line and, for
-//    decimal digits alone, its decimal reading; and nothing is said of it where it gives an ID.
+//    decimal digits alone, its decimal reading; and where it gives an ID, nothing is said of it
+//    but that its ID, decimal digits alone, is written unlike the list's others.
 //  - Every line said is a line of UTF-8 with no control or invisible character, within 120
 //    columns as the tool prints it, a quote in it at most 26 columns and "...".
 //  - What is said agrees with what the list holds: a range read as N IDs is those N IDs, in
-//    order, on its line, at most kRangeMax; "N IDs are read from" a line is N IDs of that line;
-//    a line ignored yields none; a line named yields no more than its kind says.
+//    order, on its line, at most kRangeMax; "N IDs are read from" a line, or "all N are read",
+//    is N IDs of that line; a line ignored yields none; a line named yields no more than its
+//    kind says; a group of N IDs has N IDs from its heading's line on.
 //  - Of each kind, at most CappedWarnings::kShown lines are named, and a count of the rest comes
 //    only after them. The lines warned of are noted in order; the IDs' lines never go back.
 // The rules themselves are the unit tests' (tests/deletion_list_test.cc): this model holds what
@@ -119,14 +121,24 @@ uint64_t lineOf(const Warning& w) {
 
 // The lines the reader says, by what they say of the IDs of their line; a quote is any text.
 const std::regex kRange("the range 0x([0-9A-F]{4}) to 0x([0-9A-F]{4}) is read as ([0-9]+) IDs");
-const std::regex kSeveral("([0-9]+) IDs are read from \".*\"");
+const std::regex kSeveral(
+    "([0-9]+) IDs are read from \".*\"|\".*\" holds IDs under more than one label; all ([0-9]+) "
+    "are read");
+const std::regex kGroup("\".*\" heads another group of IDs; its ([0-9]+) IDs? (is|are) read too");
 const std::regex kIgnored(
     "\".*\" holds no ID; line ignored: write the ID first|"
     "\".*\" is not an item ID \\(0 to FFFF\\); line ignored|"
     "\".*\" holds a NUL character; line ignored: save as UTF-8|"
     "a spreadsheet made this ID a number; line ignored: set its column to Text, retype it|"
-    "\".*\" is a comment as all are: write the IDs without \"(#|//|;|--)\"|"
+    "\".*\" is a comment as all are: write the IDs without \"(#|//|;|--|REM)\"|"
+    "\".*\" is a comment, as \".+\" begins this list's comments|"
+    "[0-9A-F]{1,5} is not read: unlike the list's IDs, and where none stand; if one, write "
+    "(0x|&H)?[0-9A-F]{4,5}h?|"
     "\".*\" is words, not the ID 0x[0-9A-F]{4}: if it is, write [0-9A-F]{4}");
+// What is said of a line whose ID is decimal digits alone written unlike the list's other IDs.
+const std::regex kDeparts(
+    "[0-9]{1,5} is read as (0x[0-9A-F]{4}), unlike the list's IDs; if it is decimal, write "
+    "(0x|&H)?[0-9A-F]{4,5}h?");
 const std::regex kOneId(
     "only (0x[0-9A-F]{4}) of \".*\" is read: (put one ID on each line|write both ends alike)|"
     "only (0x[0-9A-F]{4}) is read of the range to (0x[0-9A-F]{4}|beyond FFFF), over [0-9]+ IDs; "
@@ -140,7 +152,11 @@ const std::regex kOfTheList(
     "the IDs are read (from the [a-z0-9]+ field of each line, fields parted by .*|after the words "
     "that begin each line)|the numbers that begin the lines .*|from this line on, the list is read "
     "as UTF-16 text, which a program added to it|[0-9]+ more .*|"
-    "the list ends at a Ctrl-Z character on this line; what follows it is not read");
+    "the list ends at a Ctrl-Z character on this line; what follows it is not read|"
+    "the list's IDs are read as decimal numbers, as ([0-9]+ is above FFFF in hexadecimal|its "
+    "heading says)|"
+    "\"(/\\*|<!--|--\\[\\[|\\(\\*|\\{-|\"\"\"|''')\" begins a comment that does not end; nothing "
+    "after it is read");
 
 }  // namespace
 
@@ -168,12 +184,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t columns = columnsOfText(shown);
     if (columns == std::string::npos) fail("not text a console shows", shown);
     if (columns > 120) fail("wider than 120 columns", shown);
+    // The quote: the text between the first quote mark and the last, but in the words that
+    // quote a mark of their own as well.
     const size_t open = w.what.find('"');
-    const size_t close = w.what.rfind('"');
+    size_t close = w.what.rfind('"');
+    const size_t ownMark = w.what.find("\" is a comment, as \"");
+    if (ownMark != std::string::npos) close = ownMark;
     if (open != std::string::npos && close > open + 1 && w.what.find("\"#\"") == std::string::npos &&
         w.what.find("\"//\"") == std::string::npos && w.what.find("\"--\"") == std::string::npos &&
-        w.what.find("\";\"") == std::string::npos && w.what.find("(\"1. \")") == std::string::npos &&
+        w.what.find("\";\"") == std::string::npos && w.what.find("\"REM\"") == std::string::npos &&
+        w.what.find("(\"1. \")") == std::string::npos &&
         w.what.find("parted by") == std::string::npos &&
+        w.what.find("begins a comment that does not end") == std::string::npos &&
         columnsOfText(w.what.substr(open + 1, close - open - 1)) > 26 + 3) {
       fail("quote too long", shown);
     }
@@ -190,7 +212,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (ids[k] != a + k) fail("not the range's IDs", shown);
       }
     } else if (std::regex_match(what, m, kSeveral)) {
-      if (ids.size() != std::stoul(m[1]) || ids.size() < 2) fail("not the IDs said", shown);
+      const size_t n = std::stoul(m[1].matched ? m[1] : m[2]);
+      if (ids.size() != n || n < 2) fail("not the IDs said", shown);
+    } else if (std::regex_match(what, m, kGroup)) {
+      const size_t n = std::stoul(m[1]);
+      const size_t from = static_cast<size_t>(
+          std::lower_bound(list.lines().begin(), list.lines().end(), line) - list.lines().begin());
+      if (line == 0 || n == 0 || list.size() - from < n || (n == 1) != (m[2] == "is")) {
+        fail("not the group's IDs", shown);
+      }
+    } else if (std::regex_match(what, m, kDeparts)) {
+      char item[8];
+      std::snprintf(item, sizeof item, "0x%04X", ids.empty() ? 0 : ids[0]);
+      if (ids.size() != 1 || m[1] != item) fail("not the one ID said", shown);
     } else if (std::regex_match(what, kIgnored)) {
       if (line == 0 || !ids.empty()) fail("a line ignored yields IDs", shown);
     } else if (std::regex_match(what, m, kOneId)) {
@@ -243,9 +277,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (plain) {
     if (list.ids() != ids || list.lines() != lines) fail("plain lines read otherwise", bytes);
     if (list.decimalReadings() != decimals) fail("plain lines' decimal readings", bytes);
-    // Quiet, but where every line is a comment that holds an ID.
-    if (!ids.empty() && !reporter.warnings.empty()) {
-      fail("plain lines said of", reporter.warnings[0].what);
+    // Quiet, but where every line is a comment that holds an ID, and but for an ID of decimal
+    // digits alone written unlike the list's others, on its line.
+    for (const Warning& w : reporter.warnings) {
+      if (ids.empty()) break;
+      const size_t at = static_cast<size_t>(
+          std::find(lines.begin(), lines.end(), lineOf(w)) - lines.begin());
+      if (!std::regex_match(w.what, kDeparts) || at == lines.size() || decimals[at] < 0) {
+        fail("plain lines said of", w.what);
+      }
     }
   }
   return 0;

@@ -428,7 +428,6 @@ class LineReader {
   Number fallbackId_;
   int fallbackField_ = 0;
   bool anyNumber_ = false;  // a number written as an ID beyond doubt, before this token
-  bool numberAfterWords_ = false;
   int words_ = 0;
   // The opener: 1 while what follows it is still to be seen, then 0.
   int openerPending_ = 0;
@@ -504,8 +503,10 @@ void LineReader::read() {
   // A comment: "#", "//", ";", "--" or "REM" first, or a sign that begins the list's comments.
   if (comment(start)) return;
   f.shape = LineFacts::Shape::kPunctuation;
-  if (start.kind == Token::kOther || start.kind == Token::kWrapper ||
-      (start.kind == Token::kRangeSign && start.sign != ListLexer::kDoubleDash)) {
+  // A sign a comment may begin with is one an editor shows.
+  if ((start.kind == Token::kOther || start.kind == Token::kWrapper ||
+       (start.kind == Token::kRangeSign && start.sign != ListLexer::kDoubleDash)) &&
+      start.sign < ListText::kRawByte && !isInvisible(start.sign)) {
     f.opener = start.sign;
     openerPending_ = 1;
   }
