@@ -36,7 +36,7 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
   CappedWarnings notFound(reporter), looksDecimal(reporter);
   for (size_t i = 0; i < list.size(); ++i) {
     const uint16_t itemId = list.ids()[i];
-    if (dropped[itemId] || reported[itemId] || list.spanned()[i]) continue;
+    if (dropped[itemId] || reported[itemId] || list.spanned(i)) continue;
     reported.set(itemId);
     const uint64_t line = list.lines()[i];
     warnedLines.push_back(line);

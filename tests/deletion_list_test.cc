@@ -445,14 +445,76 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
 
 TEST(LoadDeletionList, TheIdsOfARangeAreMarkedAsSpannedAndDecimalDigitsKeepTheirReading) {
   MemEnv env;
-  env.put("todelete.txt", "3274-3276\n0CCA\n1234 tree\n0x0500 (1280)\n");
+  env.put("todelete.txt", "3274-3276\n0CCA\n1234 tree\n0D29-0D2A\n0x0500 (1280)\n");
   DeletionList list;
   CollectingReporter reporter;
   ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok());
-  EXPECT_EQ(list.ids(), (std::vector<uint16_t>{0x3274, 0x3275, 0x3276, 0xCCA, 0x1234, 0x500}));
-  EXPECT_EQ(list.spanned(), (std::vector<bool>{false, true, true, false, false, false}));
+  EXPECT_EQ(list.ids(), (std::vector<uint16_t>{0x3274, 0x3275, 0x3276, 0xCCA, 0x1234, 0xD29,
+                                               0xD2A, 0x500}));
+  const std::vector<bool> spanned = {false, true, true, false, false, false, true, false};
+  for (size_t i = 0; i < spanned.size(); ++i) EXPECT_EQ(list.spanned(i), spanned[i]) << i;
   const int32_t none = DeletionList::kNoDecimalReading;
-  EXPECT_EQ(list.decimalReadings(), (std::vector<int32_t>{3274, 3275, 3276, none, 1234, none}));
+  EXPECT_EQ(list.decimalReadings(),
+            (std::vector<int32_t>{3274, 3275, 3276, none, 1234, none, none, none}));
+}
+
+TEST(LoadDeletionList, APlainLineReadFromItsBytesIsReadAsTheLexerReadsIt) {
+  // A plain line (blanks, an ID with a decimal digit, blanks) is read straight from its bytes,
+  // and its kind found once for its ID's form; with a vertical tab before its line end, a blank
+  // to the lexer, it is read token by token. Both give the same list and say the same, but for
+  // the tab the quotes show, in lists of many layouts and of IDs of every form.
+  std::vector<std::string> lists = {
+      "0CCA\n0x0CCB\n1201\n12\n0\n00000001\nFFFF0\n12345\n01234\n123456789\nabc1\nABC1\n"
+      "0XAbC1\n",
+      "0x0CCA\n0x0CCB\n0x0D29\n1201\n120\n5\n0x12\n",
+      "0x0CCA\n0x0CCB\n0x0D29\n0x0D2A\n0x0D2B\n0x0D2C\n0x0D2D\n1201\n10\n01\n, 1201\n",
+      "3274\n12000\n65535\n70000\n3275\n",
+      "3274\n12000\n65535\n3275\n",
+      "Name,ID\nbush,0C84\ntree,0CCA\n0CCB\n1201\n",
+      "Tree 0CCA\nBush 0CCB\n0D29\n1201\n",
+      "Item1=0x1F0B\nItem2=0x1F0C\nItem3=0x0CCA\n1201\n 7\n\t 0008 \n",
+      "0CCA\n0CCB\n0D29\n120\nKeep:\n0D2A\n",
+      "1,ABC4\n2,ABC5\nABC1\nABC2\n",  // the field of IDs hexadecimal beyond doubt
+  };
+  // And IDs of random forms.
+  uint32_t seed = 40;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  std::string random;
+  for (int line = 0; line < 300; ++line) {
+    std::string digits;
+    const uint32_t length = 1 + next() % 8;
+    for (uint32_t k = 0; k < length; ++k) digits += "0123456789abcdefABCDEF0000"[next() % 26];
+    random += std::string(next() % 3, ' ') + (next() % 3 == 0 ? "0x" : "") + digits + "\n";
+  }
+  lists.push_back(random);
+  for (const std::string& list : lists) {
+    for (const char* end : {"\n", "\r\n"}) {
+      std::string plain, tabbed;
+      for (size_t from = 0, at; (at = list.find('\n', from)) != std::string::npos; from = at + 1) {
+        plain += list.substr(from, at - from) + end;
+        tabbed += list.substr(from, at - from) + "\v" + end;
+      }
+      SCOPED_TRACE(plain.substr(0, 60));
+      MemEnv env;
+      env.put("todelete.txt", plain);
+      DeletionList fast;
+      CollectingReporter fastSaid;
+      ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &fast, &fastSaid).ok());
+      env.put("todelete.txt", tabbed);
+      DeletionList slow;
+      CollectingReporter slowSaid;
+      ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &slow, &slowSaid).ok());
+      EXPECT_EQ(fast.ids(), slow.ids());
+      EXPECT_EQ(fast.lines(), slow.lines());
+      EXPECT_EQ(fast.decimalReadings(), slow.decimalReadings());
+      EXPECT_EQ(fast.warnedLines(), slow.warnedLines());
+      std::vector<std::string> said = slowSaid.warnings;
+      for (std::string& w : said) {
+        for (size_t at; (at = w.find("<U+000B>")) != std::string::npos;) w.erase(at, 8);
+      }
+      EXPECT_EQ(fastSaid.warnings, said);
+    }
+  }
 }
 
 TEST(LoadDeletionList, EachLineIsDecodedOnItsOwn) {

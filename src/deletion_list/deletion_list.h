@@ -15,9 +15,12 @@
 #ifndef STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
 #define STATICS_CLEAN_DELETION_LIST_DELETION_LIST_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 namespace statics_clean {
@@ -40,10 +43,15 @@ class DeletionList {
   // the writer did not name, so that a map without it is no sign of a slip.
   void append(uint16_t itemId, uint64_t lineNumber = 0,
               int32_t decimalReading = kNoDecimalReading, bool spanned = false) {
+    if (spanned) {
+      if (spannedRuns_.empty() || spannedRuns_.back().second != ids_.size()) {
+        spannedRuns_.push_back({ids_.size(), ids_.size()});
+      }
+      ++spannedRuns_.back().second;
+    }
     ids_.push_back(itemId);
     lines_.push_back(lineNumber);
     decimalReadings_.push_back(decimalReading);
-    spanned_.push_back(spanned);
     marks_[itemId] |= kListed;
     if (decimalReading >= 0 && decimalReading != itemId) {
       marks_[static_cast<uint16_t>(decimalReading)] |= kWatched;
@@ -65,8 +73,12 @@ class DeletionList {
   const std::vector<uint64_t>& lines() const { return lines_; }
   // The decimal reading of each entry, in the same order (see append).
   const std::vector<int32_t>& decimalReadings() const { return decimalReadings_; }
-  // Whether each entry is spanned by a range past its first ID, in the same order (see append).
-  const std::vector<bool>& spanned() const { return spanned_; }
+  // Whether entry i (from 0, in the order of append) is spanned by a range past its first ID.
+  bool spanned(size_t i) const {
+    auto run = std::upper_bound(spannedRuns_.begin(), spannedRuns_.end(), std::make_pair(i, i),
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    return run != spannedRuns_.begin() && i < std::prev(run)->second;
+  }
   size_t size() const { return ids_.size(); }
   bool empty() const { return ids_.empty(); }
 
@@ -79,7 +91,8 @@ class DeletionList {
   std::vector<uint16_t> ids_;
   std::vector<uint64_t> lines_;
   std::vector<int32_t> decimalReadings_;
-  std::vector<bool> spanned_;
+  // The entries spanned by ranges, as runs [first, end) in ascending order: most lists have none.
+  std::vector<std::pair<size_t, size_t>> spannedRuns_;
   std::vector<uint64_t> warnedLines_;
   std::array<uint8_t, kItemIdCount> marks_{};
   bool watching_ = false;

@@ -8,6 +8,18 @@
 namespace statics_clean {
 namespace {
 
+// For each byte: its value as a hexadecimal digit, and whether it is a decimal digit, a letter
+// in lower case or one in upper case; -1 for a byte that is no hexadecimal digit.
+constexpr int kDecimalDigit = 0x10, kLower = 0x20, kUpper = 0x40;
+constexpr auto kHexDigits = [] {
+  std::array<int, 256> digits{};
+  for (int& d : digits) d = -1;
+  for (int c = '0'; c <= '9'; ++c) digits[c] = (c - '0') | kDecimalDigit;
+  for (int c = 'a'; c <= 'f'; ++c) digits[c] = (c - 'a' + 10) | kLower;
+  for (int c = 'A'; c <= 'F'; ++c) digits[c] = (c - 'A' + 10) | kUpper;
+  return digits;
+}();
+
 int hexValue(char32_t c) {
   if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
   if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
@@ -221,6 +233,45 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   return l;
 }
 
+bool ListLexer::plainLine(Number* n) {
+  if (count_ != 0 || open_ != nullptr) return false;
+  size_t available = 0;
+  const unsigned char* p = text_->lineBytes(&available);
+  if (p == nullptr) return false;
+  const size_t limit = std::min(available, ListText::kAsciiLineMax + 1);
+  size_t i = 0;
+  while (i < limit && (p[i] == ' ' || p[i] == '\t')) ++i;
+  const bool prefix = i + 2 < limit && p[i] == '0' && (p[i + 1] == 'x' || p[i + 1] == 'X') &&
+                      kHexDigits[p[i + 2]] >= 0;
+  if (prefix) i += 2;
+  // The digits, of which at most 8 are read: their values fit 32 bits, as hexadecimal and as
+  // decimal.
+  const size_t first = i;
+  uint32_t value = 0, decimalValue = 0, kinds = 0;
+  for (; i < limit; ++i) {
+    const int digit = kHexDigits[p[i]];
+    if (digit < 0) break;
+    value = value * 16 + static_cast<uint32_t>(digit & 0xF);
+    decimalValue = decimalValue * 10 + static_cast<uint32_t>(digit & 0xF);
+    kinds |= static_cast<uint32_t>(digit);
+  }
+  const size_t digits = i - first;
+  if (digits == 0 || digits > 8 || !(prefix || (kinds & kDecimalDigit) != 0)) return false;
+  // Only blanks after it, and the line's end: no "h", no letter, no point, no tab.
+  while (i < limit && p[i] == ' ') ++i;
+  if (i >= limit || (p[i] != '\n' && p[i] != '\r')) return false;
+  const bool lower = (kinds & kLower) != 0, upper = (kinds & kUpper) != 0;
+  n->value = value > 0xFFFF ? 0x10000 : value;
+  n->decimalValue = decimalValue > 0xFFFF || lower || upper ? 0x10000 : decimalValue;
+  n->digits = static_cast<uint32_t>(digits);
+  n->notation = prefix ? Notation::kPrefix : Notation::kPlain;
+  n->decimalDigit = true;
+  n->lower = lower;
+  n->upper = upper;
+  text_->takeAsciiLine(i);
+  return true;
+}
+
 // A number from first on: "0x", "0X" or "&H" and hexadecimal digits, or hexadecimal digits and
 // perhaps an "h" or "H"; a word when a character of a word follows it; a spreadsheet's number
 // or a fraction when it is decimal digits with a decimal point.
@@ -243,7 +294,7 @@ Lexeme ListLexer::number(char32_t first) {
     n.notation = Notation::kAmpersand;
   }
   // The values stop growing once past FFFF. Kept in locals while the digits go by.
-  uint32_t value = 0, decimalValue = 0, digits = 0, significant = 0;
+  uint32_t value = 0, decimalValue = 0, digits = 0;
   bool decimalDigit = n.decimalDigit, lower = false, upper = false;
   for (;;) {
     const char32_t c = peek(0);
@@ -251,7 +302,6 @@ Lexeme ListLexer::number(char32_t first) {
     if (digit < 0) break;
     take();
     ++digits;
-    significant += significant > 0 || digit != 0;
     const uint32_t d = static_cast<uint32_t>(digit);
     if (value <= 0xFFFF) value = value * 16 + d;
     if (decimalValue <= 0xFFFF) decimalValue = decimalValue * 10 + d;
@@ -265,7 +315,6 @@ Lexeme ListLexer::number(char32_t first) {
   n.value = value;
   n.decimalValue = decimalValue;
   n.digits = digits;
-  n.significant = significant;
   n.decimalDigit = decimalDigit;
   n.lower = lower;
   n.upper = upper;

@@ -23,7 +23,6 @@ struct Number {
   uint32_t value = 0;         // 0x10000 for any value above FFFF
   uint32_t decimalValue = 0;  // the digits' value as a decimal number, 0x10000 above FFFF
   uint32_t digits = 0;        // all of them, leading zeros too
-  uint32_t significant = 0;   // without the leading zeros
   Notation notation = Notation::kPlain;
   bool decimalDigit = false;  // holds one of 0 to 9 (the 0 of "0x" counts)
   bool lower = false;         // a letter in lower case
@@ -85,6 +84,12 @@ class ListLexer {
   // Starts again at the text's start: no block comment open.
   void reset() { open_ = nullptr; }
   Lexeme next();
+  // A plain line, read straight from its bytes (ListText::asciiLine): blanks and tabs, one
+  // number with a decimal digit ("0x" and hexadecimal digits, or hexadecimal digits; 8 digits at
+  // most), blanks.
+  // Takes the line and sets *n to its number, as next() gives it; false, and nothing taken, for
+  // any other line.
+  bool plainLine(Number* n);
   // The line where a block comment began that is still open, and its mark; 0 for none.
   uint64_t openCommentLine() const { return open_ == nullptr ? 0 : openLine_; }
   const char* openCommentMark() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "deletion_list/deletion_list.h"
 #include "util/reporter.h"
@@ -80,10 +81,6 @@ bool departs(const Number& n, const Layout& layout) {
           (layout.digitsKept && n.digits != layout.digits));
 }
 
-// The decimal reading of an ID written in decimal digits alone: their value as a decimal number.
-int32_t decimalReadingOf(const Number& n) {
-  return n.digitsAlone() ? static_cast<int32_t>(n.decimalValue) : DeletionList::kNoDecimalReading;
-}
 
 // An ID of a range written in decimal digits alone: its hexadecimal digits read as decimal, where
 // they are all decimal digits.
@@ -721,9 +718,7 @@ void LineReader::take(const Number& n, int field) {
 
 void LineReader::number(Number n) {
   LineFacts& f = *f_;
-  if (layout_.decimal && n.notation == Notation::kPlain && !n.lower && !n.upper) {
-    n.value = n.decimalValue;
-  }
+  n.value = valueOf(n, layout_);
   opener(Lexeme{Token::kNumber, 0, false, "", n, Word{}});
   f.shape = LineFacts::Shape::kContent;
   const bool wasAtStart = atStart_;
@@ -925,9 +920,7 @@ void plainLineFacts(const Number& id, uint64_t line, const Layout& layout, LineF
   f->shape = LineFacts::Shape::kContent;
   f->found = true;
   f->id = id;
-  if (layout.decimal && id.notation == Notation::kPlain && !id.lower && !id.upper) {
-    f->id.value = id.decimalValue;
-  }
+  f->id.value = valueOf(id, layout);
   if (layout.learnt && layout.separator != 0 && layout.idField != 0) {
     f->otherField = true;  // read where the ID's field holds none
   } else {
@@ -942,8 +935,14 @@ void plainLineFacts(const Number& id, uint64_t line, const Layout& layout, LineF
   f->line = line;
 }
 
+// Whether an ID of decimal digits alone passes FFFF as hexadecimal, but not 65535 as decimal.
+bool overHex(const Number& n) {
+  return n.notation == Notation::kPlain && !n.lower && !n.upper && n.value > 0xFFFF &&
+         n.decimalValue <= 0xFFFF;
+}
+
 void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
-  if (f.shape == LineFacts::Shape::kComment && f.commentedNumber) ++commentIds_;
+  // What the order of the lines tells.
   if (f.opener != 0 && (f.openerWords || f.openerNumber)) {
     for (Opener& o : openers_) {
       if (o.sign != 0 && o.sign != f.opener) continue;
@@ -952,31 +951,46 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
       break;
     }
   }
-  if (f.shape != LineFacts::Shape::kContent) return;
-  ++contentLines_;
-  const bool hasNumber = f.fieldOfNumber[0] >= 0;
-  if (firstContent_ == 0) {
-    firstContent_ = lineNumber;
-    firstContentHasNumber_ = hasNumber;
-    if (!hasNumber) std::copy(f.idCell, f.idCell + 4, headingIdCell_);
-  }
-  if (f.decimalWord && !hasNumber && !anyId_ && decimalHeading_ == 0) decimalHeading_ = lineNumber;
-  if (f.numberedItem) {
-    ++numberedLines_;
-    if (f.itemNumber == numbered_ + 1) ++numbered_;
-  }
-  if (!hasNumber) return;
-  ++idLines_;
-  anyId_ = true;
-  for (int k = 0; k < 4; ++k) {
-    ++separatorCounts_[k][std::min(f.separators[k], kMaxCount - 1)];
-    ++fields_[k][std::min(f.fieldOfNumber[k], kMaxField - 1)];
-    for (int field = 0; field < kMaxField; ++field) {
-      hexFields_[k][field] += f.hexFields[k] >> field & 1;
-      numberFields_[k][field] += f.numberFields[k] >> field & 1;
+  if (f.shape == LineFacts::Shape::kContent) {
+    const bool hasNumber = f.fieldOfNumber[0] >= 0;
+    if (firstContent_ == 0) {
+      firstContent_ = lineNumber;
+      firstContentHasNumber_ = hasNumber;
+      if (!hasNumber) std::copy(f.idCell, f.idCell + 4, headingIdCell_);
+    }
+    if (f.decimalWord && !hasNumber && !anyId_ && decimalHeading_ == 0) {
+      decimalHeading_ = lineNumber;
+    }
+    if (f.numberedItem) {
+      ++numberedLines_;
+      if (f.itemNumber == numbered_ + 1) ++numbered_;
+    }
+    if (hasNumber) anyId_ = true;
+    if (hasNumber && f.found && overHex(f.id) && overHexLine_ == 0) {
+      overHexLine_ = lineNumber;
+      overHexValue_ = f.id.decimalValue;
     }
   }
-  if (f.wordBeforeNumber) ++wordFirst_;
+  count(f, 1);
+}
+
+void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
+  if (f.shape == LineFacts::Shape::kComment && f.commentedNumber) commentIds_ += times;
+  if (f.shape != LineFacts::Shape::kContent) return;
+  contentLines_ += times;
+  if (f.fieldOfNumber[0] < 0) return;
+  idLines_ += times;
+  for (int k = 0; k < 4; ++k) {
+    separatorCounts_[k][std::min(f.separators[k], kMaxCount - 1)] += times;
+    fields_[k][std::min(f.fieldOfNumber[k], kMaxField - 1)] += times;
+    for (unsigned bits = f.hexFields[k], field = 0; bits != 0; bits >>= 1, ++field) {
+      hexFields_[k][field] += (bits & 1) * times;
+    }
+    for (unsigned bits = f.numberFields[k], field = 0; bits != 0; bits >>= 1, ++field) {
+      numberFields_[k][field] += (bits & 1) * times;
+    }
+  }
+  if (f.wordBeforeNumber) wordFirst_ += times;
   if (f.found && strong(f.id)) {
     // Every ID of the line is evidence of how the list writes them: its further IDs written
     // alike too ("0x0CCA", "0x0CCB"; not the count of "0CCA, 3").
@@ -984,30 +998,38 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
     for (size_t i = 0; i <= f.more.size(); ++i) {
       const Number& n = i == 0 ? f.id : f.more[i - 1];
       if (!strong(n) || (i > 0 && !alike(f.id, n))) continue;
-      ++withDigit_[after];
-      ++notations_[after][static_cast<int>(n.notation)];
-      ++digits_[after][std::min<uint32_t>(n.digits, kMaxCount - 1)];
+      withDigit_[after] += times;
+      notations_[after][static_cast<int>(n.notation)] += times;
+      digits_[after][std::min<uint32_t>(n.digits, kMaxCount - 1)] += times;
     }
     uint32_t& place = places_[f.place % kPlaces][static_cast<int>(f.id.notation)]
                              [std::min<uint32_t>(f.id.digits, kMaxDigits - 1)][hexadecimal(f.id)];
-    if (place < UINT32_MAX) ++place;
+    place = static_cast<uint32_t>(std::min<uint64_t>(place + times, UINT32_MAX));
     if (f.id.notation == Notation::kPlain && !f.id.lower && !f.id.upper) {
-      ++digitsAlone_;
-      if (f.id.value > 0xFFFF && f.id.decimalValue <= 0xFFFF) {
-        if (overHex_++ == 0) {
-          overHexLine_ = lineNumber;
-          overHexValue_ = f.id.decimalValue;
-        }
+      digitsAlone_ += times;
+      if (overHex(f.id)) {
+        overHex_ += times;
       } else if (f.id.value > 0xFFFF) {
-        ++overBoth_;
+        overBoth_ += times;
       }
     } else {
-      ++notDigitsAlone_;
+      notDigitsAlone_ += times;
     }
   }
 }
 
-Layout LayoutEvidence::layout() const {
+Layout LayoutEvidence::layout() {
+  // The plain lines' counts, by their forms.
+  Layout unknown;
+  unknown.learnt = false;
+  unknown.idField = -1;
+  for (const auto& form : forms_) {
+    LineFacts facts;
+    plainLineFacts(form.first, 0, unknown, &facts);
+    count(facts, form.second);
+  }
+  forms_.clear();
+  std::fill(std::begin(formSlots_), std::end(formSlots_), 0);
   Layout layout;
   layout.idsWithDigits = withDigit_[0] + withDigit_[1] > 0;
   layout.commentedIds = idLines_ == 0 && commentIds_ > 0;

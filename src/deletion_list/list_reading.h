@@ -6,12 +6,14 @@
 #ifndef STATICS_CLEAN_DELETION_LIST_LIST_READING_H_
 #define STATICS_CLEAN_DELETION_LIST_LIST_READING_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "deletion_list/deletion_list.h"
 #include "deletion_list/list_lexer.h"
 
 namespace statics_clean {
@@ -130,9 +132,42 @@ void plainLineFacts(const Number& id, uint64_t line, const Layout& layout, LineF
 class LayoutEvidence {
  public:
   void add(uint64_t lineNumber, const LineFacts& facts);
-  Layout layout() const;
+  // As add(lineNumber, facts) with facts those of a plain line of ID id (plainLineFacts), at a
+  // plain line's cost: the order's part here, the counts by the ID's form, for all the lines of
+  // one form at once in layout().
+  void addPlain(uint64_t lineNumber, const Number& id) {
+    if (firstContent_ == 0) {
+      firstContent_ = lineNumber;
+      firstContentHasNumber_ = true;
+    }
+    anyId_ = true;
+    if (id.value > 0xFFFF && overHexLine_ == 0 && id.decimalValue <= 0xFFFF && !id.lower &&
+        !id.upper && id.notation == Notation::kPlain) {
+      overHexLine_ = lineNumber;
+      overHexValue_ = id.decimalValue;
+    }
+    uint16_t& slot = formSlots_[formOf(id)];
+    if (slot == 0) {
+      forms_.push_back({id, 0});
+      slot = static_cast<uint16_t>(forms_.size());
+    }
+    ++forms_[slot - 1u].second;
+  }
+  // The layout of the lines added so far.
+  Layout layout();
+
+  // The form of a plain line's ID (ListLexer::plainLine: a notation, 1 to 8 digits, a decimal
+  // digit): what its facts hold of it. They are the same for all IDs of one form.
+  static unsigned formOf(const Number& n) {
+    return static_cast<unsigned>(n.notation) | (n.digits - 1) << 2 | unsigned{n.lower} << 5 |
+           unsigned{n.upper} << 6 | unsigned{n.value > 0xFFFF} << 7 |
+           unsigned{n.decimalValue > 0xFFFF} << 8 | unsigned{n.decimalValue == n.value} << 9;
+  }
+  static constexpr unsigned kForms = 1 << 10;
 
  private:
+  void count(const LineFacts& facts, uint64_t times);
+
   static constexpr int kMaxCount = 16;
   static constexpr int kMaxField = 16;
   static constexpr int kMaxDigits = 6;
@@ -164,6 +199,9 @@ class LayoutEvidence {
   uint32_t overHexValue_ = 0;
   uint64_t decimalHeading_ = 0;  // the line of a heading that says "decimal", before any ID
   bool anyId_ = false;
+  // The plain lines not yet counted: by form, an ID of that form and how many lines.
+  uint16_t formSlots_[kForms] = {};  // by form: 1 + its index in forms_, or 0
+  std::vector<std::pair<Number, uint64_t>> forms_;
 };
 
 // What a line yields by its kind.
@@ -193,6 +231,26 @@ const LineKind* lineKinds(size_t* count);
 // The IDs the line yields, with their decimal readings (DeletionList::append).
 void idsOf(const LineFacts& facts, Yield yield, const Layout& layout,
            std::vector<std::pair<uint16_t, int32_t>>* ids);
+
+// The value of a number as the list reads it: in a list of decimal numbers, decimal digits alone
+// are read as decimal.
+inline uint32_t valueOf(const Number& n, const Layout& layout) {
+  return layout.decimal && n.notation == Notation::kPlain && !n.lower && !n.upper ? n.decimalValue
+                                                                                  : n.value;
+}
+
+// The decimal reading of an ID written in decimal digits alone: their value as a decimal number
+// (DeletionList::append).
+inline int32_t decimalReadingOf(const Number& n) {
+  return n.digitsAlone() ? static_cast<int32_t>(n.decimalValue) : DeletionList::kNoDecimalReading;
+}
+
+// The ID that a plain line of ID id yields where its kind yields its ID (Yield::kId), with its
+// decimal reading, as idsOf() gives it from the line's facts.
+inline std::pair<uint16_t, int32_t> plainId(const Number& id, const Layout& layout) {
+  return {static_cast<uint16_t>(valueOf(id, layout)),
+          layout.decimal ? DeletionList::kNoDecimalReading : decimalReadingOf(id)};
+}
 
 // What is said of the list as a whole once it is read: how its layout was read; empty where
 // there is nothing beyond one plain ID a line. The decimal reading is said apart, at its line.

@@ -8,6 +8,9 @@ namespace statics_clean {
 namespace {
 
 constexpr size_t kReadSize = 64 * 1024;
+// The most bytes past the next one read ahead (ready()): the buffer holds a read and these.
+constexpr size_t kAheadMax = 128;
+static_assert(ListText::kAsciiLineMax + 2 <= kAheadMax);  // a plain line and its line end
 constexpr uint16_t kCtrlZ = 0x1A;
 // A quote's width on the console, beyond which it is cut and "..." put after it, so that each
 // warning fits a line of 120 columns.
@@ -40,7 +43,7 @@ bool isAsciiText(unsigned char b) { return b != 0 && b < 0x80; }
 }  // namespace
 
 ListText::ListText(Env* env, ReadableFile* file)
-    : env_(env), file_(file), buffer_(kReadSize + 8) {
+    : env_(env), file_(file), buffer_(new unsigned char[kReadSize + kAheadMax]) {
   start();
 }
 
@@ -63,7 +66,7 @@ Status ListText::rewind() {
 // holds; and for 8-bit text, its code page.
 void ListText::start() {
   fill();
-  const unsigned char* p = buffer_.data();
+  const unsigned char* p = buffer_.get();
   if (end_ >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
     pos_ = 3;
   } else if (end_ >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
@@ -82,13 +85,16 @@ void ListText::start() {
   page_ = mac ? Page::kMac : env_->decodeAnsi("A", &probe) ? Page::kSystem : Page::kWindows1252;
 }
 
-bool ListText::nextLine() {
+// nextLine() for the rest: a line not read to its end, UTF-16 text, a line that may begin
+// UTF-16 text, the text's end.
+bool ListText::nextLineOther() {
   while (!lineEnded_) next();
   if (ctrlZLine_ != 0 || !ready(1)) return false;
   ++line_;
   lineEnded_ = nul_ = false;
   chars_ = 0;
-  if (width_ == 1 && beginsUtf16()) utf16From_ = line_;
+  asciiLine_ = std::string::npos;
+  if (width_ == 1 && !eightBitAhead() && beginsUtf16()) utf16From_ = line_;
   return ready(1);
 }
 
@@ -96,9 +102,7 @@ bool ListText::nextLine() {
 // UTF-16 appends it: with its byte-order mark, or two ASCII characters with a NUL as their high
 // byte. Goes on in UTF-16 if so.
 bool ListText::beginsUtf16() {
-  // At once, what nearly every line begins with: two bytes, neither a NUL nor a mark's.
-  if (has(2) && buffer_[pos_] != 0 && buffer_[pos_ + 1] != 0 && buffer_[pos_] < 0xFE) return false;
-  if (!ready(6)) return false;
+  if (eightBitAhead() || !ready(6)) return false;
   const unsigned char* p = &buffer_[pos_];
   size_t skip = 0;
   if ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF)) skip = 2;
@@ -220,7 +224,7 @@ std::string ListText::quote() const {
   };
   const size_t kept = std::min(chars_, kQuoteCharsMax);
   for (size_t i = 0; i < kept; ++i) {
-    const char32_t c = quote_[i];
+    const char32_t c = asciiLine_ != std::string::npos ? buffer_[asciiLine_ + i] : quote_[i];
     bool fits;
     if (c >= kRawByte) {
       fits = add(code("\\x%02X", static_cast<unsigned>(c - kRawByte)), 4);
@@ -248,11 +252,11 @@ uint64_t ListText::lineOfCtrlZBeforeText() {
 
 // Reads on, after what is left untaken; a read that fails ends the file there (see failed()).
 void ListText::fill() {
-  std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+  std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
   end_ -= pos_;
   pos_ = 0;
   size_t got = 0;
-  status_ = file_->read(reinterpret_cast<char*>(buffer_.data() + end_), kReadSize, &got);
+  status_ = file_->read(reinterpret_cast<char*>(buffer_.get() + end_), kReadSize, &got);
   if (!status_.ok()) got = 0;
   atEnd_ = got < kReadSize;
   end_ += got;

@@ -6,10 +6,11 @@
 #ifndef STATICS_CLEAN_DELETION_LIST_LIST_TEXT_H_
 #define STATICS_CLEAN_DELETION_LIST_LIST_TEXT_H_
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "util/env.h"
 #include "util/status.h"
@@ -33,7 +34,17 @@ class ListText {
 
   // Moves to the next line, past what is left of this one; false once the text has ended (at the
   // file's end, at a Ctrl-Z, or where the file could not be read on).
-  bool nextLine();
+  bool nextLine() {
+    // At once, what most lines are: the last one read to its end, and 8-bit text at this one.
+    if (lineEnded_ && ctrlZLine_ == 0 && width_ == 1 && eightBitAhead()) {
+      ++line_;
+      lineEnded_ = nul_ = false;
+      chars_ = 0;
+      asciiLine_ = std::string::npos;
+      return true;
+    }
+    return nextLineOther();
+  }
   uint64_t lineNumber() const { return line_; }  // from 1
   // The line's next character, or kLineEnd.
   char32_t next() {
@@ -51,6 +62,28 @@ class ListText {
     }
     return nextOther();
   }
+  // At a line's start in 8-bit text: its bytes as they stand in the file, with at least
+  // kAsciiLineMax + 2 of them or up to the file's end (*available), for a reader that reads a
+  // line of printable ASCII straight from them (ListLexer::plainLine); else null.
+  const unsigned char* lineBytes(size_t* available) {
+    if (width_ != 1 || chars_ != 0 || pending_ != 0 || lineEnded_) return nullptr;
+    if (!has(kAsciiLineMax + 2)) ready(kAsciiLineMax + 2);
+    *available = end_ - pos_;
+    return &buffer_[pos_];
+  }
+  // Takes the line of length bytes from lineBytes() on, printable ASCII and tabs alone, at most
+  // kAsciiLineMax, and its line end, which follows them there. Its characters are those bytes.
+  void takeAsciiLine(size_t length) {
+    asciiLine_ = pos_;
+    chars_ = length;
+    pos_ += length;
+    const bool cr = buffer_[pos_] == '\r';
+    ++pos_;
+    if (cr && pos_ < end_ && buffer_[pos_] == '\n') ++pos_;  // one line end, CR LF
+    lineEnded_ = true;
+  }
+  static constexpr size_t kAsciiLineMax = 62;
+
   // Whether the line holds a NUL character. Reads what is left of it, so that quote() has it all.
   bool lineHoldsNul() {
     while (!lineEnded_) next();
@@ -78,9 +111,14 @@ class ListText {
   enum class Page { kMac, kSystem, kWindows1252 };
 
   void start();
+  bool nextLineOther();
   char32_t nextOther();
   char32_t nextEightBit();
   bool beginsUtf16();
+  // What nearly every line begins with, told at once: two bytes, neither a NUL nor a mark's.
+  bool eightBitAhead() const {
+    return has(2) && buffer_[pos_] != 0 && buffer_[pos_ + 1] != 0 && buffer_[pos_] < 0xFE;
+  }
   bool ready(size_t n) {  // whether n code units are there, read as needed
     while (!has(n) && !atEnd_) fill();
     return has(n);
@@ -106,13 +144,18 @@ class ListText {
   size_t width_ = 1;  // the bytes of a code unit: 2 in UTF-16,
   size_t high_ = 1;   // where its high byte is
   Page page_ = Page::kWindows1252;
-  std::vector<unsigned char> buffer_;  // what is read and not yet taken: from pos_ to end_
+  // What is read and not yet taken, from pos_ to end_; nothing else of it is read, and it is
+  // left as it comes.
+  std::unique_ptr<unsigned char[]> buffer_;
   size_t pos_ = 0, end_ = 0;
   uint64_t line_ = 0, ctrlZLine_ = 0, utf16From_ = 0;
   bool lineEnded_ = true, nul_ = false;
   std::u32string run_;  // the characters of a run of 8-bit text in the code page, not yet given
   size_t pending_ = 0;  // how many of them are left, at its end
   size_t chars_ = 0;    // the characters of the line so far
+  // Where the line taken by takeAsciiLine() begins in the buffer, its characters its bytes
+  // there; npos for a line whose first characters are in quote_.
+  size_t asciiLine_ = std::string::npos;
   char32_t quote_[kQuoteCharsMax];
 };
 

@@ -1,6 +1,8 @@
 #include "deletion_list/load_deletion_list.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -15,17 +17,39 @@
 namespace statics_clean {
 namespace {
 
-// Reads the line text is at into facts, by layout, to its end.
-void readLine(ListText* text, ListLexer* lexer, const Layout& layout, LineFacts* facts) {
+// Makes facts those of no line yet, keeping what they hold for more IDs.
+void clear(LineFacts* facts) {
   std::vector<Number> more = std::move(facts->more);
   more.clear();
   *facts = LineFacts();
   facts->more = std::move(more);
+}
+
+// Reads the line text is at, after ListLexer::startLine, into facts by layout, to its end.
+void readLine(ListText* text, ListLexer* lexer, const Layout& layout, LineFacts* facts) {
+  clear(facts);
   facts->line = text->lineNumber();
-  lexer->startLine();
   readLineFacts(lexer, layout, facts);
   facts->nul = text->lineHoldsNul();
 }
+
+// The kinds of plain lines, by their ID's form, each found once: a plain line's facts are the
+// same for every ID of one form (LayoutEvidence::formOf) but the ID's value, which no row tests.
+class PlainKinds {
+ public:
+  size_t kindOf(const Number& id, const Layout& layout) {
+    uint8_t& kind = kinds_[LayoutEvidence::formOf(id)];
+    if (kind == 0) {
+      LineFacts facts;
+      plainLineFacts(id, 0, layout, &facts);
+      kind = static_cast<uint8_t>(1 + statics_clean::kindOf(facts, layout));
+    }
+    return kind - 1u;
+  }
+
+ private:
+  uint8_t kinds_[LayoutEvidence::kForms] = {};  // by form: 1 + the row, or 0 while none is known
+};
 
 // What the second reading says, in the order of the lines. What is said of a group of IDs after
 // the list's first is said at its heading, with the number of its IDs, which its last line
@@ -82,7 +106,13 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   Layout unknown;
   unknown.learnt = false;
   unknown.idField = -1;
+  Number id;
   while (text.nextLine()) {
+    lexer.startLine();
+    if (lexer.plainLine(&id)) {
+      evidence.addPlain(text.lineNumber(), id);
+      continue;
+    }
     readLine(&text, &lexer, unknown, &facts);
     if (text.failed()) return text.status();  // and the line may be cut short
     evidence.add(text.lineNumber(), facts);
@@ -116,10 +146,36 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
                  shown ? groupWords(groupQuote, groupIds) : "");
     groupLine = 0;
   };
+  PlainKinds plainKinds;
+  auto utf16 = [&] {
+    if (text.utf16FromLine() != 0 && utf16Said == 0) {
+      utf16Said = text.utf16FromLine();
+      said.warning(atLine(path, utf16Said),
+                   "from this line on, the list is read as UTF-16 text, which a program"
+                   " added to it");
+    }
+  };
   while (text.nextLine()) {
-    readLine(&text, &lexer, layout, &facts);
-    if (text.failed()) return text.status();
     const uint64_t number = text.lineNumber();
+    lexer.startLine();
+    size_t k = 0;
+    if (lexer.plainLine(&id)) {
+      k = plainKinds.kindOf(id, layout);
+      if (kinds[k].words == nullptr && kinds[k].yield == Yield::kId) {  // as most lines are
+        const std::pair<uint16_t, int32_t> read = plainId(id, layout);
+        list->append(read.first, number, read.second);
+        ++idsRead;
+        ++groupIds;
+        utf16();
+        continue;
+      }
+      clear(&facts);
+      plainLineFacts(id, number, layout, &facts);
+    } else {
+      readLine(&text, &lexer, layout, &facts);
+      if (text.failed()) return text.status();
+      k = kindOf(facts, layout);
+    }
     if (facts.headsGroup()) {
       endGroup();
       if (idsRead > 0) {
@@ -135,7 +191,6 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
                                              "\" begins a comment that does not end; nothing "
                                              "after it is read");
     }
-    const size_t k = kindOf(facts, layout);
     const LineKind& kind = kinds[k];
     idsOf(facts, kind.yield, layout, &ids);
     for (size_t i = 0; i < ids.size(); ++i) {
@@ -149,12 +204,7 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
         said.warning(atLine(path, number), kind.words(facts, layout, text.quote()));
       }
     }
-    if (text.utf16FromLine() != 0 && utf16Said == 0) {
-      utf16Said = text.utf16FromLine();
-      said.warning(atLine(path, utf16Said),
-                   "from this line on, the list is read as UTF-16 text, which a program"
-                   " added to it");
-    }
+    utf16();
   }
   if (text.failed()) return text.status();
   endGroup();
