@@ -20,12 +20,7 @@ constexpr auto kHexDigits = [] {
   return digits;
 }();
 
-int hexValue(char32_t c) {
-  if (c >= '0' && c <= '9') return static_cast<int>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<int>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<int>(c - 'A' + 10);
-  return -1;
-}
+int hexValue(char32_t c) { return c < 256 && kHexDigits[c] >= 0 ? kHexDigits[c] & 0xF : -1; }
 
 // The characters that are no part of a word: in ASCII all but letters, digits and "_"; the
 // control characters; beyond them, the punctuation, spaces and signs that lists are written with in place of ASCII ones:
@@ -98,6 +93,20 @@ constexpr uint32_t kKeyStart = 2166136261u;
 
 }  // namespace
 
+void ListLexer::fill() {
+  const size_t left = count_ - head_;
+  for (size_t k = 0; k < left; ++k) window_[k] = window_[head_ + k];
+  head_ = 0;
+  count_ = left;
+  bool ended = count_ > 0 && window_[count_ - 1] == ListText::kLineEnd;
+  while (count_ < kWindow) {
+    const char32_t c = ended ? ListText::kLineEnd : text_->next();
+    window_[count_++] = c == 0x3001 ? ',' : narrowed(c);  // "、" is a comma
+    ended = c == ListText::kLineEnd;
+    if (ended && count_ >= kAhead) break;
+  }
+}
+
 bool ListLexer::at(const char* ascii) {
   for (size_t k = 0; ascii[k] != '\0'; ++k) {
     if (peek(k) != static_cast<unsigned char>(ascii[k])) return false;
@@ -131,7 +140,7 @@ Lexeme ListLexer::next() {
   if (!lineComment_ && (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' ||
                         c == '\'')) {
     for (const BlockComment& b : kBlockComments) {
-      if (at(b.open)) {
+      if (static_cast<unsigned char>(b.open[0]) == c && at(b.open)) {
         take(std::char_traits<char>::length(b.open));
         open_ = &b;
         openLine_ = text_->lineNumber();
@@ -279,13 +288,12 @@ Lexeme ListLexer::number(char32_t first) {
   Lexeme l;
   l.kind = Token::kNumber;
   Number& n = l.number;
-  uint32_t key = kKeyStart, length = 0;  // as a word's, should it turn out one
+  uint32_t length = 0;  // and the first characters in lower case, as a word's, should it be one
   char head[8] = {};
   if (first == '0' && (peek(1) == 'x' || peek(1) == 'X') && hexValue(peek(2)) >= 0) {
     take(2);
     n.notation = Notation::kPrefix;
     n.decimalDigit = true;
-    key = keyWith(key, 'x');
     head[0] = '0';
     head[1] = 'x';
     length = 2;
@@ -308,7 +316,6 @@ Lexeme ListLexer::number(char32_t first) {
     decimalDigit |= digit < 10;
     lower |= c >= 'a';
     upper |= digit >= 10 && c <= 'F';
-    if (digit >= 10) key = keyWith(key, c);
     if (length < sizeof head) head[length] = asciiLower(c);
     ++length;
   }
@@ -325,7 +332,12 @@ Lexeme ListLexer::number(char32_t first) {
     take();
     n.notation = Notation::kSuffix;
   }
-  if (isWordChar(peek(0))) return word(key, n.notation == Notation::kPlain ? length : 0, head);
+  if (isWordChar(peek(0))) {
+    // A word after all: its key from its first characters ("Count", "fence", "1a2g").
+    uint32_t key = kKeyStart;
+    for (uint32_t k = 0; k < length && k < sizeof head; ++k) key = keyWith(key, head[k]);
+    return word(key, n.notation == Notation::kPlain ? length : 0, head);
+  }
   if (n.notation == Notation::kPlain && !n.lower && !n.upper && peek(0) == '.' &&
       isDigit(peek(1))) {
     take();

@@ -103,24 +103,22 @@ class ListLexer {
  private:
   // The character k ahead, k < kAhead; kLineEnd past the line.
   char32_t peek(size_t k) {
-    while (count_ <= k) {
-      const char32_t c = text_->next();
-      ahead_[(head_ + count_++) % kAhead] = c == 0x3001 ? ',' : narrowed(c);  // "、" is a comma
-    }
-    return ahead_[(head_ + k) % kAhead];
+    if (head_ + k >= count_) fill();
+    return window_[head_ + k];
   }
-  void take(size_t n = 1) {
-    head_ = (head_ + n) % kAhead;
-    count_ -= n;
-  }
+  void take(size_t n = 1) { head_ += n; }
+  // Decodes the line's next characters into the window, after those not yet taken, so that
+  // kAhead of them at least are there (kLineEnd past the line's end).
+  void fill();
   bool at(const char* ascii);  // whether the next characters are these, of at most kAhead
   Lexeme number(char32_t first);
   Lexeme word(uint32_t key, uint32_t length, const char* head);
   Lexeme comment();
 
   static constexpr size_t kAhead = 4;
+  static constexpr size_t kWindow = 64;
   ListText* text_;
-  char32_t ahead_[kAhead];  // a ring: count_ characters from head_ on
+  char32_t window_[kWindow];  // the line's characters from head_ to count_, as the lexer reads them
   size_t head_ = 0, count_ = 0;
   bool lineComment_ = false;            // after "#", "//" or "--": no block comment begins
   const BlockComment* open_ = nullptr;  // the block comment open, if one is

@@ -20,21 +20,22 @@ int separatorIndex(char32_t c) {
   return -1;
 }
 
-// The tokens of a line, with one looked at ahead.
+// The tokens of a line, with one looked at ahead. What take() gives stays until the next take().
 class Tokens {
  public:
   explicit Tokens(ListLexer* lexer) : lexer_(lexer) {}
   const Lexeme& peek() {
     if (!held_) {
-      next_ = lexer_->next();
+      slots_[1 - taken_] = lexer_->next();
       held_ = true;
     }
-    return next_;
+    return slots_[1 - taken_];
   }
-  Lexeme take() {
+  const Lexeme& take() {
     peek();
     held_ = false;
-    return next_;
+    taken_ = 1 - taken_;
+    return slots_[taken_];
   }
   const Lexeme& peekSolid() {  // the next token that is not blanks
     while (peek().kind == Token::kBlank) take();
@@ -43,7 +44,8 @@ class Tokens {
 
  private:
   ListLexer* lexer_;
-  Lexeme next_;
+  Lexeme slots_[2];
+  int taken_ = 0;  // the slot of the token taken last; the other holds the one peeked at
   bool held_ = false;
 };
 
@@ -460,7 +462,7 @@ bool LineReader::comment(const Lexeme& start) {
   f.commentedNumber = t_.peek().kind == Token::kNumber && strong(t_.peek().number);
   if (own) {
     for (;;) {
-      const Lexeme l = t_.take();
+      const Lexeme& l = t_.take();
       if (l.kind == Token::kEnd) break;
       if (l.kind == Token::kNumber && strong(l.number) &&
           (idLike(l.number, layout_) || hexadecimal(l.number))) {
@@ -512,9 +514,9 @@ void LineReader::read() {
   const char* blockMark = "";
   Token previous = Token::kEnd;  // the token before this one, blanks too
   for (;;) {
-    Lexeme l = t_.take();
+    const Lexeme& l = t_.take();
     if (l.kind == Token::kEnd) break;
-    opener(l);
+    if (openerPending_ != 0) opener(l);
     if (l.kind != Token::kBlank) {
       endsInOpening_ = l.kind == Token::kWrapper && opening(l.sign);
       if (!endsInOpening_) {  // the token before brackets that open stays the last one
@@ -719,7 +721,6 @@ void LineReader::take(const Number& n, int field) {
 void LineReader::number(Number n) {
   LineFacts& f = *f_;
   n.value = valueOf(n, layout_);
-  opener(Lexeme{Token::kNumber, 0, false, "", n, Word{}});
   f.shape = LineFacts::Shape::kContent;
   const bool wasAtStart = atStart_;
   atStart_ = false;
@@ -728,7 +729,7 @@ void LineReader::number(Number n) {
       (t_.peek().sign == '.' || t_.peek().sign == ')') &&
       (t_.peek().kind == Token::kOther || t_.peek().kind == Token::kWrapper)) {
     // "1. " or "2) ": perhaps the line's number in a numbered list.
-    const Lexeme mark = t_.take();
+    const Lexeme& mark = t_.take();
     if (t_.peek().kind == Token::kBlank) {
       f.numberedItem = true;
       f.itemNumber = n.decimalValue;
