@@ -609,8 +609,10 @@ TEST(CleanStatics, WhatStopsARunOfFollowingBlocksComesOutAsThePlainModel) {
 class CutShortEnv : public MemEnv {
  public:
   explicit CutShortEnv(uint64_t cut) : cut_(cut) {}
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
-    Status s = MemEnv::openReadable(path, file);
+  using MemEnv::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override {
+    Status s = MemEnv::openReadable(path, writers, file);
     if (s.ok() && path == "statics0.mul") file->reset(new CutShortFile(std::move(*file), cut_));
     return s;
   }

@@ -285,5 +285,76 @@ TEST(HoldWait, AHoldThatOutlastsTheWaitLeavesTheEarlierPairWholeOrSaysWhereItIs)
   }
 }
 
+// ---- Holds that a look at a file does not show ----
+
+TEST(HoldWait, AnEarlierOutputMappedIntoMemoryIsAHoldNotAPermission) {
+  // A viewer that maps the last result into memory holds no handle on it: the run finds out only
+  // as the index cannot be replaced, or the data file, moved aside, removed. (The Windows Env
+  // names that failure as held: env_test.cc.)
+  struct Case {
+    const char* mapped;
+    const char* waitedFor;  // the name it has when the run meets the hold
+    uint64_t hold;          // 0: past the wait
+    int exitStatus;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {"staidx0_n.mul", "staidx0_n.mul", 2000000, 0, ""},
+      {"statics0_n.mul", "statics0_n.bak", 2000000, 0, ""},
+      {"staidx0_n.mul", "staidx0_n.mul", 0, 1,
+       "statics-clean: staidx0_n.mul: File is in use by another program; no new pair was "
+       "written\n"},
+      // The new pair stands before the run meets it.
+      {"statics0_n.mul", "statics0_n.bak", 0, 0,
+       "statics-clean: statics0_n.bak: cannot be removed; the next run removes it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mapped) + (c.hold ? " mapped for 2 s" : " mapped past the wait"));
+    MemEnv env = smallInputs(true);
+    env.mapped.insert(c.mapped);
+    if (c.hold > 0) env.heldUntil[c.mapped] = c.hold;
+    const RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.err, waitingLine(c.waitedFor) + c.lastLine);
+    EXPECT_EQ(run.out.find("items deleted!") != std::string::npos, c.exitStatus == 0);
+    if (c.exitStatus != 0) {
+      EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+      EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
+    }
+    env.mapped.clear();
+    const RunResult next = runToolIn(&env);
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
+  }
+}
+
+TEST(HeldInputs, TheListIsReadWhileItsEditorHoldsItForWritingAndAMapFileIsNot) {
+  // The list is read through at the start; a map file over the whole pass, where a writer could
+  // give the pass a mix of two states of it: a map file that another program has open for
+  // writing fails the run at once, as any input it cannot open does.
+  {
+    MemEnv env = smallInputs(true);
+    env.heldForWriting.insert("todelete.txt");
+    const RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("2 items deleted!"), std::string::npos);
+  }
+  for (const char* map : {"staidx0.mul", "statics0.mul"}) {
+    SCOPED_TRACE(map);
+    MemEnv env = smallInputs(true);
+    env.heldForWriting.insert(map);
+    const std::string before = snapshot(env);
+    const RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, diagnosticLine(map,
+                                      "File is in use by another program; no new pair was "
+                                      "written"));
+    EXPECT_EQ(env.nowMicros(), 0u);
+    EXPECT_EQ(snapshot(env), before);
+  }
+}
+
 }  // namespace
 }  // namespace statics_clean

@@ -41,8 +41,9 @@ Status HoldWaitingEnv::waitingOut(Operation operation) {
   return s;
 }
 
-Status HoldWaitingEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
-  return waitingOut([&] { return target()->openReadable(path, file); });
+Status HoldWaitingEnv::openReadable(const std::string& path, Writers writers,
+                                    std::unique_ptr<ReadableFile>* file) {
+  return waitingOut([&] { return target()->openReadable(path, writers, file); });
 }
 
 Status HoldWaitingEnv::renameReplacing(const std::string& from, const std::string& to) {

@@ -2,15 +2,16 @@
 // tool's own files before it gives up on an operation.
 //
 // On Windows, a virus scanner, the search indexer or a sync client opens a file the moment it is
-// written, most often without sharing delete access. While it holds the file, a rename of the
-// file or over it, and its removal, fail (Status::Cause::kHeldByAnotherProgram), and an open fails
-// too where the holder shares nothing. Such a hold ends by itself, most often within a second. So
-// an operation on one of the tool's own files that fails for it is made again, after a pause that
-// doubles from kFirstPauseMicros up to kLongestPauseMicros, until it goes through, fails for
-// another cause, or the wait has lasted HoldWait::boundMicros; it then fails as it did. Once the
-// wait has lasted HoldWait::noticeAfterMicros, the user is told which file the run waits for, once
-// for each wait. A file whose wait ran out is not waited for again in the run: the undo of the
-// commit that failed at it, which comes next, then leaves it for the next run at once.
+// written, most often without sharing delete access, and a viewer may map a view of it into
+// memory. While it holds the file, a rename of the file or over it, and its removal, fail
+// (Status::Cause::kHeldByAnotherProgram), and an open fails too where the holder shares nothing.
+// Such a hold ends by itself, most often within a second. So an operation on one of the tool's
+// own files that fails for it is made again, after a pause that doubles from kFirstPauseMicros up
+// to kLongestPauseMicros, until it goes through, fails for another cause, or the wait has lasted
+// HoldWait::boundMicros; it then fails as it did. Once the wait has lasted
+// HoldWait::noticeAfterMicros, the user is told which file the run waits for, once for each wait.
+// A file whose wait ran out is not waited for again in the run: the undo of the commit that
+// failed at it, which comes next, then leaves it for the next run at once.
 //
 // The tool's own files are those of the roles the commit moves and removes (file_names.h: the
 // outputs, temporaries, backups and journal); only the commit and its recovery rename or remove
@@ -56,7 +57,9 @@ class HoldWaitingEnv : public EnvWrapper {
   HoldWaitingEnv(Env* target, const FileNames& names, const HoldWait& wait, Reporter* reporter)
       : EnvWrapper(target), names_(names), wait_(wait), reporter_(reporter) {}
 
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
+  using EnvWrapper::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;
 

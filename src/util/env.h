@@ -74,8 +74,20 @@ class WritableFile {
 };
 
 // What stands under a name. Only a regular file can be one of the tool's own: anything else under
-// one of its names was put there by someone else and is never moved or removed.
+// one of its names was put there by someone else and is never moved or removed. A link is a name
+// that stands for another file: a symbolic link, and on Windows a junction; a file that a driver
+// keeps in a way of its own (a sync client's placeholder, on Windows a reparse point of another
+// kind) is the file it is.
 enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+
+// Whether other programs may write to a file that the tool has open for reading.
+enum class Writers {
+  // A file read over the length of a run (a map file): a writer meanwhile could give the pass
+  // a mix of two states of it, which nothing in the file would show.
+  kExcluded,
+  // A small file read through at the start (the list), which its editor may keep open.
+  kAllowed,
+};
 
 // What Env::fileInfo tells of a name, without following a link.
 struct FileInfo {
@@ -93,7 +105,8 @@ struct FileInfo {
   // Always false on POSIX, where a file's own permissions do not stop a rename over it.
   bool readOnly = false;
   // Another program holds it open in a way that stops a rename or removal now: on Windows, opened
-  // without sharing delete access. Always false on POSIX.
+  // without sharing delete access. (A view of the file mapped into memory stops its removal too,
+  // but cannot be seen without trying: the removal then fails as held.) Always false on POSIX.
   bool inUse = false;
 };
 
@@ -135,7 +148,16 @@ class Env {
   // Opens an existing file for reading. A missing file gives kNotFound; a directory, or
   // anything else that is not a regular file (a named pipe, a device), is an error too, since no
   // file of the tool is one. Opening never waits: not for a writer of a named pipe either.
-  virtual Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
+  // Others may read the file meanwhile, and rename or remove it; writers says whether they may
+  // also write to it. Where they may not, an open fails while another program has the file open
+  // for writing (on Windows; POSIX keeps no writer out).
+  virtual Status openReadable(const std::string& path, Writers writers,
+                              std::unique_ptr<ReadableFile>* file) = 0;
+  // The same, with writers kept out: what is read is the file as it stands, however long the
+  // reading lasts.
+  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+    return openReadable(path, Writers::kExcluded, file);
+  }
 
   // Creates a new file for writing with the permissions a plain create gives.
   // Fails if the path already exists, so that a file of somebody else's is never written through.
@@ -144,7 +166,10 @@ class Env {
   // Renames from to to, replacing a file already called to.
   virtual Status renameReplacing(const std::string& from, const std::string& to) = 0;
 
-  // Removes a file. A missing file gives kNotFound.
+  // Removes a file. A missing file gives kNotFound. Once it returns, the name is free, also where
+  // another program still has the file open, sharing delete access (on Windows, such a file
+  // would keep its name until that program let go: it is removed with POSIX semantics where the
+  // file system has them, and else first renamed to a name of its own, which goes with it).
   virtual Status removeFile(const std::string& path) = 0;
 
   // Takes the exclusive lock that the file path stands for, creating the file if need be, without
@@ -231,8 +256,10 @@ class EnvWrapper : public Env {
 
   Env* forChecks() override { return target_->forChecks(); }
 
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
-    return target_->openReadable(path, file);
+  using Env::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override {
+    return target_->openReadable(path, writers, file);
   }
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     return target_->createWritable(path, file);

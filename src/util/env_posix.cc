@@ -236,9 +236,12 @@ constexpr int kLockAttempts = 100;
 
 class PosixEnv : public Env {
  public:
+  using Env::openReadable;
+
   // Each file object is made before its descriptor is opened, so that an allocation failure
-  // leaves no descriptor open and no file created behind.
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
+  // leaves no descriptor open and no file created behind. No open keeps a writer out here.
+  Status openReadable(const std::string& path, Writers,
+                      std::unique_ptr<ReadableFile>* file) override {
     std::unique_ptr<PosixReadableFile> f(new PosixReadableFile(path));
     // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever.
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);

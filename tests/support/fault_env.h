@@ -61,7 +61,9 @@ class FaultEnv : public EnvWrapper {
   uint64_t bytesWritten() const { return written_; }
   const std::vector<std::string>& log() const { return log_; }
 
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
+  using EnvWrapper::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override;
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;

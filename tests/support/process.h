@@ -86,6 +86,8 @@ class RunningExe {
   void closeStdin();
   // Drained: what the process has printed so far.
   std::string outputSoFar();
+  // With Errors::kOwnFile: what the process has written to its standard error so far.
+  std::string errorsSoFar();
 
  private:
   void startDraining();
