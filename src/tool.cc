@@ -145,8 +145,9 @@ int runTool(const ToolContext& context) {
       diagnostics.error(s);
       return 1;
     }
-    // From here the run's operations on its own files wait out a brief hold by another program.
-    HoldWaitingEnv env(context.env, names, context.holdWait, &diagnostics);
+    // From here the run's operations on its own files wait out a brief hold by another program,
+    // or until the run is asked to stop.
+    HoldWaitingEnv env(context.env, names, context.holdWait, &diagnostics, context.interrupted);
     ToolContext waiting = context;
     waiting.env = &env;
     Status failure;

@@ -501,5 +501,42 @@ TEST(HeldFiles, AListOpenForWritingInItsEditorIsReadAndAMapFileOpenForWritingIsN
   }
 }
 
+TEST(HeldFiles, AnEarlierOutputHeldAsTheRunStartsIsWaitedOut) {
+  // A scanner or a sync client that looks at the last result as the run starts a moment after it.
+  TempDir dir;
+  putInputs(dir, true);
+  Hold scanner(dir, "statics0_n.mul", 0);
+  RunningTool tool(dir);
+  tool.waitUntilWaitingFor("statics0_n.mul");
+  scanner.release();
+  const RunResult run = tool.finish();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, waitingLine("statics0_n.mul"));
+  expectResult(dir, {3});
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
+TEST(HeldFiles, AStopDuringAWaitEndsTheRunAtOnceAsAnyStopDoes) {
+  // Ctrl-C, and the console window closed, after which Windows gives the process a few seconds.
+  for (const DWORD event :
+       {static_cast<DWORD>(CTRL_C_EVENT), static_cast<DWORD>(CTRL_CLOSE_EVENT)}) {
+    SCOPED_TRACE(event == CTRL_C_EVENT ? "Ctrl-C" : "closed");
+    TempDir dir;
+    putInputs(dir, true);
+    Hold scanner(dir, "statics0_n.mul", 0);
+    RunningTool tool(dir);
+    tool.waitUntilWaitingFor("statics0_n.mul");
+    ASSERT_TRUE(tool.exe().sendConsoleEvent(event)) << GetLastError();
+    // The hold stays until the run has ended: the wait was cut short, not outlasted.
+    const RunResult run = tool.finish();
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, waitingLine("statics0_n.mul") +
+                           "statics-clean: statics0_n.mul: interrupted; no new pair was written\n");
+    expectEarlierPair(dir);
+    EXPECT_EQ(dir.names(), kCleanFolder);
+    scanner.release();
+  }
+}
+
 }  // namespace
 }  // namespace statics_clean

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commit/folder_state.h"
+#include "commit/hold_wait.h"
 #include "commit/outcomes.h"
 #include "diagnostics.h"
 #include "support/fault_env.h"
@@ -178,6 +179,7 @@ TEST(ForeignFiles, FilesThatDoNotMatchTheirJournalAsAWholeAreRefused) {
 // ---- Outputs that cannot be replaced (Windows) ----
 
 TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIsWritten) {
+  // A held one once the run has waited for it in vain, and said so (hold_wait.h).
   struct Case {
     const char* name;
     bool readOnly;
@@ -201,7 +203,10 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
     const std::string before = snapshot(env);
     RunResult run = runToolIn(&env);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: " + std::string(c.name) + ": " + c.message + "\n");
+    const std::string waited =
+        c.readOnly ? "" : diagnosticLine(c.name, waitingForAnotherProgram(HoldWait().boundMicros));
+    EXPECT_EQ(run.err, waited + "statics-clean: " + std::string(c.name) + ": " + c.message + "\n");
+    EXPECT_EQ(env.nowMicros(), c.readOnly ? 0 : HoldWait().boundMicros);
     EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
     EXPECT_EQ(snapshot(env), before);
     // Once it is writable, or let go, the next run goes through and leaves nothing behind.

@@ -108,8 +108,9 @@ PairOutcome outcomeIn(PairState state, bool hadEarlierData);
 // Refuses, before anything is moved or removed, a file under one of paths that is no regular file
 // or that the platform would not let the tool replace or remove (on Windows: read-only), where a
 // commit or recovery would stop half way, and every run after it. An earlier output that another
-// program holds (earlierOutputs) is refused too: the user's last result, open in a viewer, say,
-// which no wait outlasts. One of the tool's own leftovers that another program holds is not: such
+// program holds (earlierOutputs) is refused too, once a run's look at it has waited for it in vain
+// (hold_wait.h): the user's last result, open in a viewer, say, which no wait outlasts. One of the
+// tool's own leftovers that another program holds is not: such
 // a hold, a scanner's, most often ends by itself, and the step that meets it waits for it
 // (hold_wait.h).
 Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool earlierOutputs);
