@@ -305,6 +305,30 @@ TEST(UnreplaceableOutputs, TheAdviceGoesByTheCauseOfAFailureNotByItsWords) {
   }
 }
 
+TEST(UnreplaceableOutputs, AFileTheRunOnlyReadsIsToBeMadeReadableWhereTheUserMayNotReadIt) {
+  // A want of permission on the list or a map file is one to read it: the folder may be written.
+  const std::vector<std::string> log = operationsOf(smallInputs(true));
+  for (const char* input : {"todelete.txt", "staidx0.mul", "statics0.mul"}) {
+    SCOPED_TRACE(input);
+    const int at = operationNumber(log, "open " + std::string(input), 1);
+    ASSERT_GT(at, 0);
+    MemEnv env = smallInputs(true);
+    const std::string before = snapshot(env);
+    RunResult run;
+    {
+      FaultEnv failing(&env);
+      failing.failWith("Permission denied", Status::Cause::kNoPermission);
+      failing.inject(FaultEnv::Mode::kFailOne, at);
+      run = runToolIn(&failing);
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, diagnosticLine(input,
+                                      "Permission denied; no new pair was written (make it "
+                                      "readable and run again)"));
+    EXPECT_EQ(snapshot(env), before);
+  }
+}
+
 TEST(UnreplaceableOutputs, AReadOnlyLeftoverIsRefusedBeforeAnythingIsTouched) {
   // A killed run's leftovers with the read-only attribute (the folder copied from a disc or an
   // archive): the recovery would stop half way at each run, so none begins; the message says what

@@ -46,7 +46,9 @@ std::string clause(PairOutcome outcome, const FileNames& names) {
 Status ending(const Status& failure, PairOutcome outcome, const FileNames& names) {
   // A folder left for the next run to put right is told with what the next run does: no advice.
   const bool left = outcome >= PairOutcome::kLeftNoNewPair;
-  const char* advice = left ? nullptr : adviceFor(failure.cause());
+  bool onlyRead = false;
+  for (const std::string* read : names.inRoles(kList | kInput)) onlyRead |= failure.file() == *read;
+  const char* advice = left ? nullptr : adviceFor(failure.cause(), onlyRead);
   const std::string said = clause(outcome, names);
   return failure.withOutcome(advice == nullptr ? said : said + " (" + advice + ")");
 }
@@ -55,12 +57,14 @@ std::string countNotShown(const std::string& reason) {
   return reason + "; the new pair is in place, but its count could not be shown";
 }
 
-const char* adviceFor(Status::Cause cause) {
+const char* adviceFor(Status::Cause cause, bool onlyRead) {
   switch (cause) {
     case Status::Cause::kNoSpace: return "make room on the disk and run again";
     case Status::Cause::kFileTooLarge:
       return "raise the limit on the size of your files and run again";
-    case Status::Cause::kNoPermission: return "run the tool in a folder you may write to";
+    case Status::Cause::kNoPermission:
+      return onlyRead ? "make it readable and run again"
+                      : "run the tool in a folder you may write to";
     case Status::Cause::kTooManyOpenFiles: return "close other programs and run again";
     case Status::Cause::kDeviceError: return "check the disk and run again";
     case Status::Cause::kHeldByAnotherProgram:

@@ -40,8 +40,9 @@ enum class PairOutcome {
 Status ending(const Status& failure, PairOutcome outcome, const FileNames& names);
 
 // The advice for a failure the system gave cause for ("make room on the disk and run again" for
-// kNoSpace); null when the cause has none.
-const char* adviceFor(Status::Cause cause);
+// kNoSpace); null when the cause has none. A want of permission is one to read a file the run only
+// reads (onlyRead: the list, a map file), else one to write in the folder.
+const char* adviceFor(Status::Cause cause, bool onlyRead);
 
 // Lines said once the new pair stands, built without allocating, and the warning of a count that
 // could not be shown.
