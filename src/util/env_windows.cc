@@ -269,7 +269,8 @@ Status removeOpenFile(HANDLE h, const WidePath& wide, const std::string& path) {
                             static_cast<unsigned long>(seed + ++count)) > 0 &&
               aside.rename(h, full);
   }
-  // Where no name of its own could be had, the file is removed under its own, as before.
+  // Where no name of its own could be had, the file is removed under its own name, which then
+  // waits with it.
   FILE_DISPOSITION_INFO disposition{TRUE};
   if (SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)) {
     return Status::OK();
