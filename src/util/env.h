@@ -1,8 +1,9 @@
 // Env: the tool's one seam to the platform.
 //
 // Every opening, reading, seeking, writing, syncing, closing, renaming, removing and looking up of
-// a file goes through an Env, and so do the run lock, the syncing of a folder, and what the tool
-// needs of its console: whether a stream is a terminal, and writing text to it. Env::Default() is
+// a file goes through an Env, and so do the run lock, the syncing of a folder, the program's own
+// folder and the working folder, and what the tool needs of its console: whether a stream is a
+// terminal, and writing text to it. Env::Default() is
 // the real system of the platform the tool was built for; tests substitute an in-memory Env, or
 // one that fails a chosen operation (an EnvWrapper around another), so that every failure path can
 // be driven.
@@ -15,7 +16,7 @@
 // Env sets the failure's cause (Status::Cause), mapped once from the platform's error: what the
 // tool does about a failure, and what it advises, goes by the cause alone.
 //
-// Paths are passed as they are and used relative to the current directory. Every file is opened
+// Paths are passed as they are and used relative to the working folder. Every file is opened
 // in binary mode: bytes are read and written exactly, with no line-end translation. Positions and
 // sizes are 64-bit on every platform.
 
@@ -189,6 +190,14 @@ class Env {
   // in UTF-8, so that a message can say where the tool looked; folder itself if it has none.
   virtual std::string fullPath(const std::string& folder) = 0;
 
+  // The folder that holds the program's own file, as the system names it, in UTF-8 (on Windows
+  // with its drive, in backslashes); empty where the system cannot tell. A program started "as
+  // administrator" on Windows works in C:\Windows\System32, whatever folder it lies in.
+  virtual std::string programFolder() = 0;
+
+  // Makes folder the working folder, against which every relative path is taken from then on.
+  virtual Status setWorkingFolder(const std::string& folder) = 0;
+
   // Writes text (UTF-8) to stream and flushes it. A Windows console is given the characters
   // themselves, so that a name in any script shows as it is; anywhere else the bytes go as they
   // are.
@@ -256,6 +265,10 @@ class EnvWrapper : public Env {
   }
   bool isTerminal(std::FILE* stream) override { return target_->isTerminal(stream); }
   std::string fullPath(const std::string& folder) override { return target_->fullPath(folder); }
+  std::string programFolder() override { return target_->programFolder(); }
+  Status setWorkingFolder(const std::string& folder) override {
+    return target_->setWorkingFolder(folder);
+  }
   void writeText(std::FILE* stream, const std::string& text) override {
     target_->writeText(stream, text);
   }

@@ -356,6 +356,34 @@ class PosixEnv : public Env {
     return full != nullptr ? std::string(full.get()) : folder;
   }
 
+  std::string programFolder() override {
+#ifdef __linux__
+    // The kernel names the program's file, with its links resolved.
+    std::string path(256, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink("/proc/self/exe", &path[0], path.size());
+      if (n < 0) return std::string();
+      if (static_cast<size_t>(n) < path.size()) {
+        path.resize(static_cast<size_t>(n));
+        break;
+      }
+      path.resize(path.size() * 2);  // cut short: a longer buffer
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash == 0 ? 1 : slash);
+#else
+    return std::string();
+#endif
+  }
+
+  Status setWorkingFolder(const std::string& folder) override {
+    if (retryWhileInterrupted([&] { return ::chdir(folder.c_str()); }) != 0) {
+      return errnoStatus(folder, errno);
+    }
+    return Status::OK();
+  }
+
   void writeText(std::FILE* stream, const std::string& text) override {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);

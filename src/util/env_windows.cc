@@ -53,6 +53,15 @@ Status tooLong(const std::string& path) {
   return Status(Status::kIoError, path, "File name too long");
 }
 
+// Text in UTF-16 as UTF-8, as the tool's paths are.
+std::string utf8(const std::wstring& text) {
+  const int size = static_cast<int>(text.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &out[0], bytes, nullptr, nullptr);
+  return out;
+}
+
 bool isDirectory(const std::string& path) {
   DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -108,14 +117,20 @@ std::string wordsFor(DWORD error) {
   return std::string(text, n);
 }
 
+// The failure of an operation on path, in the system's words for error.
+Status systemStatus(const std::string& path, DWORD error) {
+  const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+  return Status(missing ? Status::kNotFound : Status::kIoError, path, wordsFor(error),
+                causeOf(error));
+}
+
+// The failure of an operation on the file path.
 Status errorStatus(const std::string& path, DWORD error) {
   // Access to a folder, denied because it is a folder, is no want of permission.
   if (error == ERROR_ACCESS_DENIED && isDirectory(path)) {
     return Status(Status::kIoError, path, "Is a directory");
   }
-  const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-  return Status(missing ? Status::kNotFound : Status::kIoError, path, wordsFor(error),
-                causeOf(error));
+  return systemStatus(path, error);
 }
 
 Status lastError(const std::string& path) { return errorStatus(path, GetLastError()); }
@@ -423,12 +438,33 @@ class WindowsEnv : public Env {
     const DWORD got = GetFullPathNameW(wide.c_str(), n, &full[0], nullptr);
     if (got == 0 || got >= n) return folder;
     full.resize(got);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string path(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), &path[0], bytes,
-                        nullptr, nullptr);
-    return path;
+    return utf8(full);
+  }
+
+  std::string programFolder() override {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+      if (n == 0) return std::string();
+      if (n < path.size()) {
+        path.resize(n);
+        break;
+      }
+      if (path.size() >= 65536) return std::string();
+      path.resize(path.size() * 2);  // cut short: a longer buffer
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::string();
+    // A program in "C:\" lies in "C:\": "C:" alone is the working folder of drive C.
+    path.resize(slash == 0 || path[slash - 1] == L':' ? slash + 1 : slash);
+    return utf8(path);
+  }
+
+  Status setWorkingFolder(const std::string& folder) override {
+    WidePath wide(folder);
+    if (!wide.ok()) return tooLong(folder);
+    if (!SetCurrentDirectoryW(wide.c_str())) return systemStatus(folder, GetLastError());
+    return Status::OK();
   }
 
   void writeText(std::FILE* stream, const std::string& text) override {

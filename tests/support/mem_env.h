@@ -61,6 +61,11 @@ class MemEnv : public Env {
   std::string fullPath(const std::string& folder) override {
     return folder.empty() || folder == "." ? "/maps" : "/maps/" + folder;
   }
+  std::string programFolder() override { return programFolderPath; }
+  // The working folder stays "/maps": the files' paths are taken as they are.
+  Status setWorkingFolder(const std::string& folder) override {
+    return Status(Status::kIoError, folder, "Operation not supported");
+  }
   void writeText(std::FILE* stream, const std::string& text) override {
     std::fputs(text.c_str(), stream);
     std::fflush(stream);
@@ -114,6 +119,7 @@ class MemEnv : public Env {
   std::map<std::string, uint64_t> heldUntil;
   bool terminal = false;
   bool writeAtOnce = true;  // what canWriteAtOnce says of every stream
+  std::string programFolderPath;  // what programFolder says: none
 
  private:
   using File = MemFile;
