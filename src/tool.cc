@@ -59,20 +59,24 @@ void sayStoppedAfterCommit(int64_t deleted, Diagnostics* diagnostics) {
   diagnostics->withoutAllocating(line);
 }
 
-// The steps of a run, under its lock. Returns the exit status; *failure is the error a failed run
-// ends with, which the caller says last.
+// The steps of a run, under its lock in the map folder. Returns the exit status; *failure is the
+// error a failed run ends with, which the caller says last.
 int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* diagnostics,
              Status* failure) {
   Env* env = context.env;
   DeletionList list;
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
-  // that holds what no run leaves ends the run here, with nothing touched.
-  PairOutcome left = PairOutcome::kNoNewPair;
-  Status s = recoverOutputPair(env, names, &left);
-  if (!s.ok()) {
-    *failure = ending(s, left, names);
-    return 1;
+  // that holds what no run leaves ends the run here, with nothing touched. A folder that is not
+  // the map folder holds nothing of the tool's.
+  Status s;
+  if (context.mapFiles.ok()) {
+    PairOutcome left = PairOutcome::kNoNewPair;
+    s = recoverOutputPair(env, names, &left);
+    if (!s.ok()) {
+      *failure = ending(s, left, names);
+      return 1;
+    }
   }
 
   s = loadDeletionList(env, names.list, &list, diagnostics);
@@ -83,6 +87,11 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
     return 1;
   } else if (list.empty()) {
     diagnostics->warning(names.list, "holds no item ID; nothing will be deleted");
+  }
+  // Without the map, the run ends where the pass would fail to open the index.
+  if (!context.mapFiles.ok()) {
+    *failure = ending(passError(env, names, context.mapFiles), PairOutcome::kNoNewPair, names);
+    return 1;
   }
 
   CleanOptions options;
@@ -133,14 +142,16 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
 
 int runTool(const ToolContext& context) {
   // The run lock is taken before anything else and held until the run's work is done
-  // (run_lock.h). The error a failed run ends with is said last, after the lock's release: it
-  // says what became of the pair, and is what the user reads before the window closes.
+  // (run_lock.h); in the map folder only, since nothing is created elsewhere. The error a failed
+  // run ends with is said last, after the lock's release: it says what became of the pair, and is
+  // what the user reads before the window closes.
   Diagnostics diagnostics(context.env, context.err, context.interrupted);
   std::unique_ptr<FileLock> lock;
   int status = 1;
   try {
     const FileNames names(context.folder);
-    Status s = takeRunLock(context.env, names, &lock);
+    Status s;
+    if (context.mapFiles.ok()) s = takeRunLock(context.env, names, &lock);
     if (!s.ok()) {
       diagnostics.error(s);
       return 1;
@@ -151,7 +162,7 @@ int runTool(const ToolContext& context) {
     waiting.env = &env;
     Status failure;
     status = runSteps(waiting, names, &diagnostics, &failure);
-    s = releaseRunLock(context.env, names, std::move(lock));
+    if (lock != nullptr) s = releaseRunLock(context.env, names, std::move(lock));
     if (!s.ok()) diagnostics.warning(s);
     if (!failure.ok()) diagnostics.error(failure);
   } catch (const std::bad_alloc&) {

@@ -3,8 +3,11 @@
 // Takes the folder's run lock, loads the DeletionList from "todelete.txt", runs the cleaning pass,
 // and reports on err every warning and the error that ended the run, each as
 // "statics-clean: FILE: what". A run that finds the lock held does nothing else and says so. The
-// lock's file is removed when the run is done. The executable passes the real Env, ".", stdout and
-// stderr; tests pass their own.
+// lock's file is removed when the run is done. In a folder that is not the map folder
+// (run_folder.h) the run creates nothing, not its lock: it reads the list, as every run does, and
+// ends as a run ends whose index is missing, naming the folder it looked in. The executable passes
+// the real Env, the working folder it has chosen and entered (".", and what findMapFiles found
+// there), stdout and stderr; tests pass their own.
 //
 // Returns the exit status: 0 when the new pair was written and is on disk to stay, 1 when it was
 // not.
@@ -26,6 +29,8 @@ namespace statics_clean {
 struct ToolContext {
   Env* env = nullptr;
   std::string folder = ".";
+  // OK when folder is the map folder; else what findMapFiles found: the index's kNotFound.
+  Status mapFiles;
   std::FILE* out = nullptr;  // the tool's own lines
   std::FILE* err = nullptr;  // warnings and errors
   const volatile std::sig_atomic_t* interrupted = nullptr;
