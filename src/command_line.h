@@ -10,11 +10,12 @@
 //
 // The arguments are read in order, as GNU programs read theirs: options and the folder or file in
 // any order, and "--" ends the options, so that every argument after it is a folder or a file.
-// The first request for help or for the version is answered, whatever the line holds after it.
-// An argument that starts with "-" and is no option, met before such a request, or a second
-// folder or file, is a usage error: one line on standard error, worded by usageError(), and
-// kUsageErrorStatus; nothing is touched. Help and the version end the program with status 0,
-// touching nothing and waiting for no key.
+// The first request for help or for the version is answered, whatever else the line holds, and
+// ends the program with status 0, touching nothing and waiting for no key. Before such a request,
+// an argument that starts with "-" and is no option is a usage error; so is a second folder or
+// file where no request comes. A usage error is one line on standard error, worded by
+// usageError(), and kUsageErrorStatus, with nothing touched; the program waits for its key as
+// after a run (main.cc says why).
 //
 // The arguments are text in UTF-8 (on Windows, converted from the UTF-16 the system passes), as
 // the Env's paths are, so that a folder named in any script reaches the Env as it is.
