@@ -129,24 +129,25 @@ TEST(ExecutableCommandLine, AFolderOrAFileNamedFromElsewhereIsWhereTheRunWorks) 
       "\xE5\x9C\xB0\xE5\x9B\xBE caf\xC3\xA9");  // "карты 地图 café"
   ASSERT_TRUE(fs::create_directory(fs::u8path(maps)));
   TempDir working;
+  const InputPair pair = smallPair();
+  const ReferenceResult expected = referenceClean(pair.index, pair.data, {3});
   for (const std::string& name : {maps, maps + "/todelete.txt", maps + "/staidx0.mul"}) {
     SCOPED_TRACE(name);
-    writeFile(maps + "/staidx0.mul", smallPair().index);
-    writeFile(maps + "/statics0.mul", smallPair().data);
+    writeFile(maps + "/staidx0.mul", pair.index);
+    writeFile(maps + "/statics0.mul", pair.data);
     writeFile(maps + "/todelete.txt", "3\n1234\n");
     writeFile(maps + "/staidx0_n.mul", "earlier index");
     RunResult run = runExe(kExe, working.path(), {{given(name)}, "\n"});
     EXPECT_EQ(run.exitStatus, 0);
+    // Its files named as a run started there names them.
     EXPECT_EQ(run.err, "statics-clean: working in " + fullPathOf(maps) +
                            "\n"
                            "statics-clean: todelete.txt:2: no record of item 0x1234 was found; "
                            "nothing was deleted for it\n"
                            "statics-clean: todelete.txt: 2 IDs read; 1 of its lines is warned of "
                            "above\n");
-    EXPECT_EQ(run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1),
-              std::to_string(referenceClean(smallPair().index, smallPair().data, {3}).deleted) +
-                  " items deleted!\n");
-    ReferenceResult expected = referenceClean(smallPair().index, smallPair().data, {3});
+    EXPECT_EQ(run.out, "\r0.00 %\r40.00 %\r80.00 %\r100.00 %\n" + std::to_string(expected.deleted) +
+                           " items deleted!\n");
     EXPECT_TRUE(readFile(maps + "/staidx0_n.mul") == expected.index);
     EXPECT_TRUE(readFile(maps + "/statics0_n.mul") == expected.data);
     std::vector<std::string> left;
