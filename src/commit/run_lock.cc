@@ -4,8 +4,12 @@
 
 namespace statics_clean {
 
+bool mayTakeOverLockFile(const FileInfo& found) {
+  return found.kind == FileKind::kRegular && found.size == 0 && !found.readOnly;
+}
+
 Status takeRunLock(Env* env, const FileNames& names, std::unique_ptr<FileLock>* lock) {
-  Status s = env->lockFile(names.lock, lock);
+  Status s = env->lockFile(names.lock, mayTakeOverLockFile, lock);
   if (s.ok()) return s;
   if (s.code() == Status::kLocked) {
     return ending(Status(Status::kLocked, "", "another run is writing the new pair in this folder"),

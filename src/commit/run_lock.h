@@ -17,6 +17,11 @@
 
 namespace statics_clean {
 
+// Whether what stands under the lock's name may be taken over as a lock file: only an empty
+// regular file, which is all a run ever leaves there (cut off before it could remove it), and
+// one that can be removed again (not read-only). Anything else was put there by someone else.
+bool mayTakeOverLockFile(const FileInfo& found);
+
 // Takes the folder's lock. An error says that another run holds it, or what stands under the
 // lock's name that is no lock file of the tool's, or why it could not be taken; each ends with
 // "nothing was done".
