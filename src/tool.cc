@@ -7,6 +7,7 @@
 #include "commit/folder_state.h"
 #include "commit/hold_wait.h"
 #include "commit/outcomes.h"
+#include "commit/output_pair.h"
 #include "commit/run_lock.h"
 #include "console.h"
 #include "deletion_list/deletion_list.h"
@@ -95,13 +96,22 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   options.readBufferSize = context.readBufferSize;
   options.writeBufferSize = context.writeBufferSize;
   CleanSummary summary;
-  s = cleanStatics(names, options, &summary);
+  Status leftBehind;
+  s = makeNewPair(names, options, &summary, &left, &leftBehind);
   if (!s.ok()) {
     console.endLine();
-    *failure = ending(passError(env, names, s), summary.left, names);
+    *failure = ending(passError(env, names, s), left, names);
     return 1;
   }
-  // From here the new pair stands, and the run has succeeded whatever follows.
+  // From here the new pair stands, and the run has succeeded whatever follows: the count is
+  // printed without allocating, and a warning that memory runs out for is let go.
+  console.pairWritten(summary.deleted);
+  if (!leftBehind.ok()) {
+    try {
+      diagnostics->warning(leftBehind);
+    } catch (const std::bad_alloc&) {
+    }
+  }
   // A stop that came once the commit had begun did not undo it: the user, who may think the
   // earlier pair kept, is told. The console printed nothing from the stop on, the count included,
   // and flushes nothing: a stop that cut short a write to a pipe no one reads would wait there
@@ -130,6 +140,35 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
 }
 
 }  // namespace
+
+Status makeNewPair(const FileNames& names, const CleanOptions& options, CleanSummary* summary,
+                   PairOutcome* left, Status* leftBehind) {
+  *left = PairOutcome::kNoNewPair;
+  *leftBehind = Status::OK();
+  try {
+    // The replacement abandons, when it is destroyed, what it began and did not commit: the files
+    // the pass wrote, declared after it, are closed by then.
+    OutputPair pair(options.env, names, options.reporter);
+    Status s;
+    {
+      PassInputs inputs;
+      std::unique_ptr<WritableFile> newData;
+      std::unique_ptr<WritableFile> newIndex;
+      s = readPassInputs(names, options, &inputs);
+      if (s.ok()) s = pair.begin();
+      if (s.ok()) s = pair.createData(&newData);
+      if (s.ok()) s = writeNewData(names, options, &inputs, newData.get(), summary);
+      // The new index, created once both data files are closed.
+      if (s.ok()) s = pair.createIndex(&newIndex);
+      if (s.ok()) s = writeNewIndex(options, inputs, newIndex.get());
+    }
+    if (!s.ok()) return s;
+    return pair.commit(leftBehind, left);
+  } catch (const std::bad_alloc&) {
+    *left = PairOutcome::kNoNewPair;
+    return Status(Status::kOutOfMemory, "", "not enough memory");
+  }
+}
 
 int runTool(const ToolContext& context) {
   // The run lock is taken before anything else and held until the run's work is done
