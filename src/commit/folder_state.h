@@ -102,7 +102,7 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool
 Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left = nullptr);
 
 // What the folder holds for the user when a step that was to put the earlier pair back failed in
-// state.
+// state (its row's column). REQUIRES: state is not kForeign.
 PairOutcome outcomeIn(PairState state, bool hadEarlierData);
 
 // Refuses, before anything is moved or removed, a file under one of paths that is no regular file
