@@ -18,24 +18,25 @@
 #include "statics/clean_statics.h"
 #include "util/reporter.h"
 #include "util/status.h"
+#include "wording.h"
 
 namespace statics_clean {
 
 namespace {
 
-// The missing list's warning. Windows hides known extensions, so that a list made there as
-// "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete" is not named
-// ".txt": either is pointed out when it is there, in words that fit a line of 120 columns.
-std::string listMissingWarning(Env* env, const FileNames& names, const Status& s) {
-  std::string what = s.reason() + "; nothing will be deleted";
+// The missing list, s, as the run warns of it. Windows hides known extensions, so that a list
+// made there as "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete"
+// is not named ".txt": either is named when it is there, for the warning to point out (in words
+// that fit a line of 120 columns).
+Status listMissing(Env* env, const FileNames& names, const Status& s) {
   const std::string name = kListFileName;
   for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
     std::unique_ptr<ReadableFile> file;
     if (env->openReadable(joinPath(names.folder, misnamed), &file).ok()) {
-      return what + " (there is a " + misnamed + ": rename it)";
+      return s.found(Status::Finding::kListMissing, misnamed);
     }
   }
-  return what;
+  return s.found(Status::Finding::kListMissing);
 }
 
 // An input the pass found missing is most often one looked for in the wrong folder (the tool
@@ -61,29 +62,31 @@ void sayStoppedAfterCommit(int64_t deleted, Diagnostics* diagnostics) {
 }
 
 // The steps of a run, under its lock. Returns the exit status; *failure is the error a failed run
-// ends with, which the caller says last.
+// ends with, and *left what became of the pair, which the caller says last.
 int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* diagnostics,
-             Status* failure) {
+             Status* failure, PairOutcome* left) {
   Env* env = context.env;
   DeletionList list;
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
   // that holds what no run leaves ends the run here, with nothing touched.
-  PairOutcome left = PairOutcome::kNoNewPair;
-  Status s = recoverOutputPair(env, names, &left);
+  Status s = recoverOutputPair(env, names, left);
   if (!s.ok()) {
-    *failure = ending(s, left, names);
+    *failure = s;
     return 1;
   }
 
   s = loadDeletionList(env, names.list, &list, diagnostics);
   if (s.code() == Status::kNotFound) {
-    diagnostics->warning(s.file(), listMissingWarning(env, names, s));
+    diagnostics->warning(s.file(), wording(listMissing(env, names, s), names));
   } else if (!s.ok()) {
-    *failure = ending(s, PairOutcome::kNoNewPair, names);
+    *failure = s;
     return 1;
   } else if (list.empty()) {
-    diagnostics->warning(names.list, "holds no item ID; nothing will be deleted");
+    // No item ID found in it: the list gives nothing to delete, as a missing one does.
+    diagnostics->warning(
+        names.list,
+        wording(Status(Status::kNotFound, Status::Finding::kListEmpty, names.list), names));
   }
 
   CleanOptions options;
@@ -97,10 +100,10 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   options.writeBufferSize = context.writeBufferSize;
   CleanSummary summary;
   Status leftBehind;
-  s = makeNewPair(names, options, &summary, &left, &leftBehind);
+  s = makeNewPair(names, options, &summary, left, &leftBehind);
   if (!s.ok()) {
     console.endLine();
-    *failure = ending(passError(env, names, s), left, names);
+    *failure = passError(env, names, s);
     return 1;
   }
   // From here the new pair stands, and the run has succeeded whatever follows: the count is
@@ -108,7 +111,7 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   console.pairWritten(summary.deleted);
   if (!leftBehind.ok()) {
     try {
-      diagnostics->warning(leftBehind);
+      diagnostics->warning(leftBehind.file(), wording(leftBehind, names));
     } catch (const std::bad_alloc&) {
     }
   }
@@ -181,7 +184,7 @@ int runTool(const ToolContext& context) {
     const FileNames names(context.folder);
     Status s = takeRunLock(context.env, names, &lock);
     if (!s.ok()) {
-      diagnostics.error(s);
+      diagnostics.error(s.file(), wording(s, names));
       return 1;
     }
     // From here the run's operations on its own files wait out a brief hold by another program.
@@ -189,10 +192,11 @@ int runTool(const ToolContext& context) {
     ToolContext waiting = context;
     waiting.env = &env;
     Status failure;
-    status = runSteps(waiting, names, &diagnostics, &failure);
+    PairOutcome left = PairOutcome::kNoNewPair;
+    status = runSteps(waiting, names, &diagnostics, &failure, &left);
     s = releaseRunLock(context.env, names, std::move(lock));
-    if (!s.ok()) diagnostics.warning(s);
-    if (!failure.ok()) diagnostics.error(failure);
+    if (!s.ok()) diagnostics.warning(s.file(), wording(s, names));
+    if (!failure.ok()) diagnostics.error(failure.file(), wording(failure, names, left));
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
     // catches what is left, such as a message that could not be built. A run whose pair stands

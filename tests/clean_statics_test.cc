@@ -55,7 +55,7 @@ PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = kPassB
   // The pass with the commit around it, as the run makes the new pair, and the count it prints.
   run.status = makeNewPair(names, options, &run.summary, &left, &leftBehind);
   if (run.status.ok()) console.pairWritten(run.summary.deleted);
-  if (!run.status.ok()) run.error = diagnosticLine(ending(run.status, left, names));
+  if (!run.status.ok()) run.error = failureLine(run.status, names, left);
   console.flush();
   run.out = out.contents();
   run.warnings = reporter.warnings;

@@ -116,7 +116,8 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(lock, nullptr);
     // What the run then says of it, looked at as it stands.
     std::unique_ptr<FileLock> runLock;
-    EXPECT_EQ(diagnosticLine(takeRunLock(Env::Default(), FileNames(dir.path()), &runLock)),
+    EXPECT_EQ(failureLine(takeRunLock(Env::Default(), FileNames(dir.path()), &runLock),
+                          FileNames(dir.path())),
               foreignRefusal(path, c.reason));
     EXPECT_EQ(runLock, nullptr);
     EXPECT_EQ(dir.names(), before);

@@ -4,7 +4,8 @@
 // them: so a run takes the folder's lock, "statics-clean.lock", before anything else, and holds
 // it until its work is done; a run that finds it held touches nothing. The lock is the system's
 // (Env::lockFile), so it goes with its run however that run ends, and the lock file a killed run
-// leaves is taken over. Everything the tool says of the lock is said here.
+// leaves is taken over. Which files may be taken over, and what the lock's failures are found to
+// be (Status::Finding), is said here; the words for them at the edge (wording.h).
 
 #ifndef STATICS_CLEAN_COMMIT_RUN_LOCK_H_
 #define STATICS_CLEAN_COMMIT_RUN_LOCK_H_
