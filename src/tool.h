@@ -52,10 +52,11 @@ int runTool(const ToolContext& context);
 // the new data file and then the new index that the commit creates for it, and the commit puts
 // the pair in place. When it returns ok, the new pair is in place and on disk to stay, and
 // *leftBehind names a file of the run's own that could not be removed then (else it is ok), for
-// the caller to warn of once the count is out. On failure, *left says what became of the pair.
-// REQUIRES: as of the pass's steps; the caller holds the run lock of names.folder and has
-// recovered the folder (recoverOutputPair), so that the pair's names hold nothing but an
-// earlier pair.
+// the caller to warn of once the count is out. On failure, memory that ran out among them
+// (kOutOfMemory), *left says what became of the pair.
+// REQUIRES: options as the pass's steps require them (clean_statics.h); the caller holds the run
+// lock of names.folder and has recovered the folder (recoverOutputPair), so that the pair's names
+// hold nothing but an earlier pair.
 Status makeNewPair(const FileNames& names, const CleanOptions& options, CleanSummary* summary,
                    PairOutcome* left, Status* leftBehind);
 
