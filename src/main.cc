@@ -36,11 +36,12 @@
 #endif
 
 #include "command_line.h"
-#include "commit/outcomes.h"
 #include "diagnostics.h"
+#include "file_names.h"
 #include "run_folder.h"
 #include "tool.h"
 #include "util/env.h"
+#include "wording.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ int run(statics_clean::Env* env, const statics_clean::CommandLine& command) {
   if (folder.path != ".") {
     s = env->setWorkingFolder(folder.path);
     if (!s.ok()) {
-      diagnostics.error(ending(s, PairOutcome::kNothingDone, FileNames(".")));
+      diagnostics.error(s.file(), wording(s.found(Status::Finding::kNotStarted), FileNames(".")));
       return 1;
     }
   }

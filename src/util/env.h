@@ -103,18 +103,6 @@ inline bool sameIdentity(const FileInfo& a, const FileInfo& b) {
   return a.volume == b.volume && a.fileIdHigh == b.fileIdHigh && a.fileId == b.fileId;
 }
 
-// Whether what stands under the lock's name may be taken over as a lock file: only an empty
-// regular file, which is all a run ever leaves there (cut off before it could remove it), and
-// one that can be removed again (not read-only).
-inline bool mayTakeOverLockFile(const FileInfo& info) {
-  return info.kind == FileKind::kRegular && info.size == 0 && !info.readOnly;
-}
-
-// What lockFile gives for a name that holds anything else: kForeign, with no reason of its own.
-inline Status notALockFile(const std::string& path) {
-  return Status(Status::kForeign, path, std::string());
-}
-
 // An exclusive lock taken with Env::lockFile.
 class FileLock {
  public:
@@ -151,11 +139,12 @@ class Env {
   // Takes the exclusive lock that the file path stands for, creating the file if need be, without
   // waiting: a lock that another holder has gives kLocked at once. The lock is the operating
   // system's, so it ends with its holder's process however that ends (killed, crashed, the power
-  // cut); a file such a holder left, which is empty, is taken over by the next lockFile. Anything
-  // else under path (see mayTakeOverLockFile: a directory, a link, a device, a file with something
-  // in it) is not a lock file of the tool's: it is left as it is, unopened where that can be told
-  // first, and gives kForeign with no reason, for the caller to say what it found.
-  virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // cut), and may leave its file. What stands under path is looked at first, without following a
+  // link and unopened where the platform can tell: a file for which mayTakeOver is true is taken
+  // over; anything else is left as it is, and gives kForeign with no reason, for the caller to say
+  // what it found. Which files a caller takes over is its own (the run lock's: run_lock.h).
+  virtual Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                          std::unique_ptr<FileLock>* lock) = 0;
 
   // Removes the lock's file and then drops the lock, so that no one can take a lock on a file that
   // is on its way out. An error means the file could not be removed; the lock is dropped all the
@@ -250,8 +239,9 @@ class EnvWrapper : public Env {
     return target_->renameReplacing(from, to);
   }
   Status removeFile(const std::string& path) override { return target_->removeFile(path); }
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return target_->lockFile(path, lock);
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override {
+    return target_->lockFile(path, mayTakeOver, lock);
   }
   Status unlockFile(std::unique_ptr<FileLock> lock) override {
     return target_->unlockFile(std::move(lock));

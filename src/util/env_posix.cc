@@ -43,6 +43,11 @@ Status errnoStatus(const std::string& path, int err) {
                 causeOf(err));
 }
 
+// What lockFile gives for a name it may not take over.
+Status notALockFile(const std::string& path) {
+  return Status(Status::kForeign, path, std::string());
+}
+
 FileKind kindOf(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::kRegular;
   if (S_ISDIR(mode)) return FileKind::kDirectory;
@@ -275,14 +280,15 @@ class PosixEnv : public Env {
     return Status::OK();
   }
 
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<PosixFileLock> l(new PosixFileLock(path));
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
       // Whatever stands under the name is looked at before it is opened: opening a device or a
       // FIFO can have effects of its own, and the file is removed at the end.
       struct stat before;
       if (lstatRetrying(path.c_str(), &before) == 0) {
-        if (!mayTakeOverLockFile(infoOf(before))) return notALockFile(path);
+        if (!mayTakeOver(infoOf(before))) return notALockFile(path);
       } else if (errno != ENOENT) {
         return errnoStatus(path, errno);
       }
@@ -296,7 +302,7 @@ class PosixEnv : public Env {
       l->adopt(fd);
       struct stat held;
       if (fstatRetrying(fd, &held) != 0) return errnoStatus(path, errno);
-      if (!mayTakeOverLockFile(infoOf(held))) return notALockFile(path);
+      if (!mayTakeOver(infoOf(held))) return notALockFile(path);
       if (retryWhileInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         if (errno == EWOULDBLOCK) return Status(Status::kLocked, path, "locked by another process");
         return errnoStatus(path, errno);

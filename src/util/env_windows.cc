@@ -349,16 +349,17 @@ class WindowsEnv : public Env {
     return Status::OK();
   }
 
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<WindowsFileLock> l(new WindowsFileLock);
     WidePath wide(path);
     if (!wide.ok()) return tooLong(path);
-    // A file under the name is looked at before the handle that deletes it on close is opened:
-    // only an empty regular file, as a run cut off by a power cut leaves, is taken over. (Another
-    // run's lock is such a file; the open below tells it by its sharing violation.)
+    // A file under the name is looked at before the handle that deletes it on close is opened,
+    // and taken over only where mayTakeOver says so. (Another holder's lock file may be one that
+    // it says so of; the open below tells it by its sharing violation.)
     FileInfo info;
     Status s = fileInfo(path, &info);
-    if (s.ok() && !mayTakeOverLockFile(info)) return notALockFile(path);
+    if (s.ok() && !mayTakeOver(info)) return Status(Status::kForeign, path, std::string());
     if (!s.ok() && s.code() != Status::kNotFound) return s;
     HANDLE h = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,

@@ -50,7 +50,8 @@ class MemEnv : public Env {
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override;
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
