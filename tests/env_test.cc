@@ -40,15 +40,15 @@ TEST(PlatformEnv, TheLockExcludesASecondHolderUntilUnlockedAndLeavesNoFile) {
   Env* env = Env::Default();
   const std::string path = dir.file("statics-clean.lock");
   std::unique_ptr<FileLock> first;
-  ASSERT_TRUE(env->lockFile(path, &first).ok());
+  ASSERT_TRUE(env->lockFile(path, mayTakeOverLockFile, &first).ok());
   EXPECT_TRUE(env->fileExists(path));
   std::unique_ptr<FileLock> second;
-  Status s = env->lockFile(path, &second);
+  Status s = env->lockFile(path, mayTakeOverLockFile, &second);
   EXPECT_EQ(s.code(), Status::kLocked) << diagnosticLine(s);
   EXPECT_EQ(second, nullptr);
   EXPECT_TRUE(env->unlockFile(std::move(first)).ok());
   EXPECT_FALSE(env->fileExists(path));
-  ASSERT_TRUE(env->lockFile(path, &second).ok());
+  ASSERT_TRUE(env->lockFile(path, mayTakeOverLockFile, &second).ok());
   EXPECT_TRUE(env->unlockFile(std::move(second)).ok());
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
@@ -60,7 +60,7 @@ TEST(PlatformEnv, AnEmptyLockFileThatNoOneHoldsIsTakenOver) {
   const std::string path = dir.file("statics-clean.lock");
   writeFile(path, "");
   std::unique_ptr<FileLock> lock;
-  ASSERT_TRUE(env->lockFile(path, &lock).ok());
+  ASSERT_TRUE(env->lockFile(path, mayTakeOverLockFile, &lock).ok());
   EXPECT_TRUE(env->unlockFile(std::move(lock)).ok());
   EXPECT_FALSE(env->fileExists(path));
 }
@@ -112,13 +112,14 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
     if (!putForeign(dir, path, c.kind)) continue;
     const std::vector<std::string> before = dir.names();
     std::unique_ptr<FileLock> lock;
-    Status s = Env::Default()->lockFile(path, &lock);
+    Status s = Env::Default()->lockFile(path, mayTakeOverLockFile, &lock);
     EXPECT_EQ(s.code(), Status::kForeign);
     EXPECT_EQ(s.file(), path);
     EXPECT_EQ(lock, nullptr);
     // What the run then says of it, looked at as it stands.
     std::unique_ptr<FileLock> runLock;
-    EXPECT_EQ(diagnosticLine(takeRunLock(Env::Default(), FileNames(dir.path()), &runLock)),
+    EXPECT_EQ(failureLine(takeRunLock(Env::Default(), FileNames(dir.path()), &runLock),
+                          FileNames(dir.path())),
               foreignRefusal(path, c.reason));
     EXPECT_EQ(runLock, nullptr);
     EXPECT_EQ(dir.names(), before);
@@ -340,7 +341,7 @@ TEST(PlatformEnv, APathPast260CharactersWorksForEveryOperation) {
   ASSERT_TRUE(env->openReadable(folder + "/statics0_n.mul", &in).ok());
   in.reset();
   std::unique_ptr<FileLock> lock;
-  ASSERT_TRUE(env->lockFile(folder + "/statics-clean.lock", &lock).ok());
+  ASSERT_TRUE(env->lockFile(folder + "/statics-clean.lock", mayTakeOverLockFile, &lock).ok());
   ASSERT_TRUE(env->unlockFile(std::move(lock)).ok());
   ASSERT_TRUE(env->removeFile(folder + "/statics0_n.mul").ok());
   // Nothing is left in the folder, which can be removed, and the ones above it.

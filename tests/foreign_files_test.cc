@@ -31,7 +31,7 @@ TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
   for (bool earlier : {true, false}) {
     for (const char* name : names) {
       for (FileKind kind : {FileKind::kDirectory, FileKind::kSymlink, FileKind::kOther}) {
-        SCOPED_TRACE(std::string(name) + " " + describeKind(kind) +
+        SCOPED_TRACE(std::string(name) + " " + kindWords(kind) +
                      (earlier ? ", with an earlier pair" : ", without"));
         MemEnv env = smallInputs(earlier);
         if (env.has(name)) {
@@ -39,7 +39,7 @@ TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
         }
         env.specials[name] = kind;
         expectRefusedThenFixed(env,
-                               foreignRefusal(name, std::string("is ") + describeKind(kind) +
+                               foreignRefusal(name, std::string("is ") + kindWords(kind) +
                                                         ", not a file this tool wrote"),
                                [&](MemEnv& e) { e.specials.erase(name); });
       }
@@ -132,7 +132,7 @@ TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRe
         const std::string before = snapshot(env);
         Status s = recoverOutputPair(&env, kNames);
         EXPECT_EQ(s.code(), Status::kForeign);
-        EXPECT_EQ(diagnosticLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
+        EXPECT_EQ(failureLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
         EXPECT_EQ(snapshot(env), before);
       }
     }
@@ -170,7 +170,7 @@ TEST(ForeignFiles, FilesThatDoNotMatchTheirJournalAsAWholeAreRefused) {
   Status s = recoverOutputPair(&env, kNames);
   EXPECT_EQ(s.code(), Status::kForeign);
   EXPECT_EQ(
-      diagnosticLine(s),
+      failureLine(s),
       "statics-clean: statics-clean.journal: does not match the files beside it; nothing "
       "was done (move it, and the pair's files ending in .tmp or .bak, away and run again)\n");
   EXPECT_EQ(snapshot(env), before);

@@ -1,8 +1,9 @@
 // Env: the tool's one seam to the platform.
 //
 // Every opening, reading, seeking, writing, syncing, closing, renaming, removing and looking up of
-// a file goes through an Env, and so do the run lock, the syncing of a folder, and what the tool
-// needs of its console: whether a stream is a terminal, and writing text to it. Env::Default() is
+// a file goes through an Env, and so do the run lock, the syncing of a folder, the program's own
+// folder and the working folder, and what the tool needs of its console: whether a stream is a
+// terminal, and writing text to it. Env::Default() is
 // the real system of the platform the tool was built for; tests substitute an in-memory Env, or
 // one that fails a chosen operation (an EnvWrapper around another), so that every failure path can
 // be driven.
@@ -15,7 +16,7 @@
 // Env sets the failure's cause (Status::Cause), mapped once from the platform's error: what the
 // tool does about a failure, and what it advises, goes by the cause alone.
 //
-// Paths are passed as they are and used relative to the current directory. Every file is opened
+// Paths are passed as they are and used relative to the working folder. Every file is opened
 // in binary mode: bytes are read and written exactly, with no line-end translation. Positions and
 // sizes are 64-bit on every platform.
 
@@ -115,18 +116,6 @@ inline bool sameIdentity(const FileInfo& a, const FileInfo& b) {
   return a.volume == b.volume && a.fileIdHigh == b.fileIdHigh && a.fileId == b.fileId;
 }
 
-// Whether what stands under the lock's name may be taken over as a lock file: only an empty
-// regular file, which is all a run ever leaves there (cut off before it could remove it), and
-// one that can be removed again (not read-only).
-inline bool mayTakeOverLockFile(const FileInfo& info) {
-  return info.kind == FileKind::kRegular && info.size == 0 && !info.readOnly;
-}
-
-// What lockFile gives for a name that holds anything else: kForeign, with no reason of its own.
-inline Status notALockFile(const std::string& path) {
-  return Status(Status::kForeign, path, std::string());
-}
-
 // An exclusive lock taken with Env::lockFile.
 class FileLock {
  public:
@@ -175,11 +164,12 @@ class Env {
   // Takes the exclusive lock that the file path stands for, creating the file if need be, without
   // waiting: a lock that another holder has gives kLocked at once. The lock is the operating
   // system's, so it ends with its holder's process however that ends (killed, crashed, the power
-  // cut); a file such a holder left, which is empty, is taken over by the next lockFile. Anything
-  // else under path (see mayTakeOverLockFile: a directory, a link, a device, a file with something
-  // in it) is not a lock file of the tool's: it is left as it is, unopened where that can be told
-  // first, and gives kForeign with no reason, for the caller to say what it found.
-  virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // cut), and may leave its file. What stands under path is looked at first, without following a
+  // link and unopened where the platform can tell: a file for which mayTakeOver is true is taken
+  // over; anything else is left as it is, and gives kForeign with no reason, for the caller to say
+  // what it found. Which files a caller takes over is its own (the run lock's: run_lock.h).
+  virtual Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                          std::unique_ptr<FileLock>* lock) = 0;
 
   // Removes the lock's file and then drops the lock, so that no one can take a lock on a file that
   // is on its way out. An error means the file could not be removed; the lock is dropped all the
@@ -213,6 +203,14 @@ class Env {
   // The full path of folder, as the system names it (on Windows with its drive, in backslashes),
   // in UTF-8, so that a message can say where the tool looked; folder itself if it has none.
   virtual std::string fullPath(const std::string& folder) = 0;
+
+  // The folder that holds the program's own file, as the system names it, in UTF-8 (on Windows
+  // with its drive, in backslashes); empty where the system cannot tell. A program started "as
+  // administrator" on Windows works in C:\Windows\System32, whatever folder it lies in.
+  virtual std::string programFolder() = 0;
+
+  // Makes folder the working folder, against which every relative path is taken from then on.
+  virtual Status setWorkingFolder(const std::string& folder) = 0;
 
   // Writes text (UTF-8) to stream and flushes it. A Windows console is given the characters
   // themselves, so that a name in any script shows as it is; anywhere else the bytes go as they
@@ -268,8 +266,9 @@ class EnvWrapper : public Env {
     return target_->renameReplacing(from, to);
   }
   Status removeFile(const std::string& path) override { return target_->removeFile(path); }
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return target_->lockFile(path, lock);
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override {
+    return target_->lockFile(path, mayTakeOver, lock);
   }
   Status unlockFile(std::unique_ptr<FileLock> lock) override {
     return target_->unlockFile(std::move(lock));
@@ -283,6 +282,10 @@ class EnvWrapper : public Env {
   }
   bool isTerminal(std::FILE* stream) override { return target_->isTerminal(stream); }
   std::string fullPath(const std::string& folder) override { return target_->fullPath(folder); }
+  std::string programFolder() override { return target_->programFolder(); }
+  Status setWorkingFolder(const std::string& folder) override {
+    return target_->setWorkingFolder(folder);
+  }
   void writeText(std::FILE* stream, const std::string& text) override {
     target_->writeText(stream, text);
   }

@@ -75,6 +75,15 @@ class WidePath {
 
 Status tooLong(const std::string& path) { return windowsError(path, ERROR_FILENAME_EXCED_RANGE); }
 
+// Text in UTF-16 as UTF-8, as the tool's paths are.
+std::string utf8(const std::wstring& text) {
+  const int size = static_cast<int>(text.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(bytes > 0 ? bytes : 0), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &out[0], bytes, nullptr, nullptr);
+  return out;
+}
+
 bool isDirectory(const std::string& path) {
   DWORD attributes = GetFileAttributesW(WidePath(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -133,6 +142,7 @@ std::string wordsFor(DWORD error) {
   return std::string(text, n);
 }
 
+// The failure of an operation on the file path.
 Status errorStatus(const std::string& path, DWORD error) {
   // Access to a folder, denied because it is a folder, is no want of permission.
   if (error == ERROR_ACCESS_DENIED && isDirectory(path)) {
@@ -495,16 +505,17 @@ class WindowsEnv : public Env {
     return s;
   }
 
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<WindowsFileLock> l(new WindowsFileLock);
     WidePath wide(path);
     if (!wide.ok()) return tooLong(path);
-    // A file under the name is looked at before the handle that deletes it on close is opened:
-    // only an empty regular file, as a run cut off by a power cut leaves, is taken over. (Another
-    // run's lock is such a file; the open below tells it by its sharing violation.)
+    // A file under the name is looked at before the handle that deletes it on close is opened,
+    // and taken over only where mayTakeOver says so. (Another holder's lock file may be one that
+    // it says so of; the open below tells it by its sharing violation.)
     FileInfo info;
     Status s = fileInfo(path, &info);
-    if (s.ok() && !mayTakeOverLockFile(info)) return notALockFile(path);
+    if (s.ok() && !mayTakeOver(info)) return Status(Status::kForeign, path, std::string());
     if (!s.ok() && s.code() != Status::kNotFound) return s;
     HANDLE h = CreateFileW(
         wide.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
@@ -576,20 +587,45 @@ class WindowsEnv : public Env {
   }
 
   std::string fullPath(const std::string& folder) override {
-    WidePath wide(folder.empty() ? "." : folder);
-    if (!wide.ok()) return folder;
+    // The path as the user would write it, not in the extended form of a long one (WidePath).
+    const std::string given = folder.empty() ? "." : folder;
+    const int chars = MultiByteToWideChar(CP_UTF8, 0, given.c_str(), -1, nullptr, 0);
+    if (chars <= 0) return folder;
+    std::wstring wide(static_cast<size_t>(chars), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, given.c_str(), -1, &wide[0], chars);
     const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (n == 0) return folder;
     std::wstring full(n, L'\0');
     const DWORD got = GetFullPathNameW(wide.c_str(), n, &full[0], nullptr);
     if (got == 0 || got >= n) return folder;
     full.resize(got);
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string path(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, full.data(), static_cast<int>(full.size()), &path[0], bytes,
-                        nullptr, nullptr);
-    return path;
+    return utf8(full);
+  }
+
+  std::string programFolder() override {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+      if (n == 0) return std::string();
+      if (n < path.size()) {
+        path.resize(n);
+        break;
+      }
+      if (path.size() >= 65536) return std::string();
+      path.resize(path.size() * 2);  // cut short: a longer buffer
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return std::string();
+    // A program in "C:\" lies in "C:\": "C:" alone is the working folder of drive C.
+    path.resize(slash == 0 || path[slash - 1] == L':' ? slash + 1 : slash);
+    return utf8(path);
+  }
+
+  Status setWorkingFolder(const std::string& folder) override {
+    WidePath wide(folder);
+    if (!wide.ok()) return tooLong(folder);
+    if (!SetCurrentDirectoryW(wide.c_str())) return windowsError(folder, GetLastError());
+    return Status::OK();
   }
 
   void writeText(std::FILE* stream, const std::string& text) override {

@@ -138,10 +138,11 @@ Status FaultEnv::removeFile(const std::string& path) {
   return target()->removeFile(path);
 }
 
-Status FaultEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
+Status FaultEnv::lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                          std::unique_ptr<FileLock>* lock) {
   if (next("lock " + path)) return fault(path);
   std::unique_ptr<FileLock> base;
-  Status s = target()->lockFile(path, &base);
+  Status s = target()->lockFile(path, mayTakeOver, &base);
   if (s.ok()) lock->reset(new FaultFileLock(path, std::move(base)));
   return s;
 }

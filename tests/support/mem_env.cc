@@ -210,11 +210,12 @@ Status MemEnv::removeFile(const std::string& path) {
   return Status::OK();
 }
 
-Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
+Status MemEnv::lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                        std::unique_ptr<FileLock>* lock) {
   if (locks_.count(path)) return Status(Status::kLocked, path, "locked by another process");
   FileInfo info;
   Status s = MemEnv::fileInfo(path, &info);
-  if (s.ok() && !mayTakeOverLockFile(info)) return notALockFile(path);
+  if (s.ok() && !mayTakeOver(info)) return Status(Status::kForeign, path, std::string());
   if (!s.ok() && s.code() != Status::kNotFound) return s;
   auto it = files_.find(path);
   if (it == files_.end()) {

@@ -54,7 +54,8 @@ class MemEnv : public Env {
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override;
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
@@ -64,6 +65,11 @@ class MemEnv : public Env {
   // The folder "." is "/maps".
   std::string fullPath(const std::string& folder) override {
     return folder.empty() || folder == "." ? "/maps" : "/maps/" + folder;
+  }
+  std::string programFolder() override { return programFolderPath; }
+  // The working folder stays "/maps": the files' paths are taken as they are.
+  Status setWorkingFolder(const std::string& folder) override {
+    return Status(Status::kIoError, folder, "Operation not supported");
   }
   void writeText(std::FILE* stream, const std::string& text) override {
     std::fputs(text.c_str(), stream);
@@ -124,6 +130,7 @@ class MemEnv : public Env {
   std::map<std::string, uint64_t> heldUntil;
   bool terminal = false;
   bool writeAtOnce = true;  // what canWriteAtOnce says of every stream
+  std::string programFolderPath;  // what programFolder says: none
 
  private:
   using File = MemFile;

@@ -112,7 +112,9 @@ class RunningExe {
 #endif
 };
 
-// A new empty folder, removed with its contents at the end of the test.
+// A new empty folder, removed with its contents at the end of the test. Its paths, as all the
+// paths these helpers take, are in UTF-8 (on Windows too, where a narrow path would be read in
+// the "ANSI" code page).
 class TempDir {
  public:
   TempDir();

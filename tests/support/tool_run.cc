@@ -59,6 +59,7 @@ RunResult runToolIn(Env* env, const RunOptions& options) {
   context.writeBufferSize = options.writeBufferSize;
   context.interrupted = options.interrupted;
   context.holdWait = options.holdWait;
+  context.mapFiles = options.mapFiles;
   context.out = out.get();
   context.err = err.get();
   RunResult run;
