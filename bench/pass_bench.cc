@@ -3,13 +3,15 @@
 //   pass-bench FOLDER [RUNS [LIST]]
 //
 // Reads FOLDER's pair (written by make-pair) into an in-memory Env whose new files keep nothing,
-// and runs the pass RUNS times (7 by default) with the one common item of make-pair's lists, or
+// and makes the new pair from it RUNS times (7 by default), as the run does (makeNewPair: the pass,
+// and the commit around it), with the one common item of make-pair's lists, or
 // with the list file LIST, read as the tool reads todelete.txt (list-decimal.txt, say, whose
 // decimal IDs have the pass watch for items).
 // Prints the least and the median time of a run. With no disk, no page cache and no syncs, the
 // figure moves far less than the tool's own time does on a shared machine: it is the one to
 // compare builds by, each run in turn with the other's (the least of each run, over rounds).
-// What it includes beside the pass: the in-memory file's copy of the bytes it is read from.
+// What it includes beside the pass: the in-memory file's copy of the bytes it is read from, and
+// the commit's digest of the bytes written, with its steps in memory.
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "statics/clean_statics.h"
 #include "statics/static_format.h"
 #include "support/mem_env.h"
+#include "tool.h"
 
 namespace {
 
@@ -40,7 +43,6 @@ class NoProgress : public PassProgress {
  public:
   void atEntry(uint64_t, uint64_t) override {}
   void entriesDone() override {}
-  void pairWritten(int64_t) override {}
 };
 
 // A MemEnv whose new files count their bytes and keep none.
@@ -115,7 +117,9 @@ int main(int argc, char** argv) {
     CleanSummary summary;
     const auto start = std::chrono::steady_clock::now();
     const FileNames names(".");
-    Status s = cleanStatics(names, options, &summary);
+    PairOutcome left;
+    Status leftBehind;
+    Status s = makeNewPair(names, options, &summary, &left, &leftBehind);
     const auto end = std::chrono::steady_clock::now();
     if (!s.ok()) {
       std::fputs(diagnosticLine(s).c_str(), stderr);

@@ -21,8 +21,6 @@ set(unshown
   "commit data #:$ index #:$ earlier #:$ crc=%" "commit data #:$ index #:$ earlier none crc=%"
   # The names of the folder's states, for the tests.
   "journal only" "commit ready" "earlier data aside" "new data in place" "new pair in place"
-  # What describeKind() calls a regular file, which is never refused as a foreign one.
-  "a regular file"
 )
 
 file(READ "${GUIDE}" guide)

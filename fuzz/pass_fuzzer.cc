@@ -17,6 +17,7 @@
 #include "statics/clean_statics.h"
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
+#include "tool.h"
 
 namespace {
 
@@ -72,7 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.readBufferSize = readBuffer;
   options.writeBufferSize = 1 + readBuffer / 3;
   CleanSummary summary;
-  Status s = cleanStatics(FileNames("."), options, &summary);
+  PairOutcome left;
+  Status leftBehind;
+  Status s = makeNewPair(FileNames("."), options, &summary, &left, &leftBehind);
 
   if (!s.ok()) {
     // Only a damaged input ends the pass here: the index's size, or an entry outside the data.

@@ -42,7 +42,8 @@ class Console : public PassProgress {
   // place, where running out of memory must not turn a finished run into a failed one.
   void atEntry(uint64_t entry, uint64_t entryCount) override;
   void entriesDone() override;
-  void pairWritten(int64_t deleted) override;
+  // The new pair is in place and on disk to stay; deleted records were left out.
+  void pairWritten(int64_t deleted);
 
   // Ends a progress line that stands without its newline on a terminal, so that a message after
   // it starts a line of its own. (Redirected, the output gets no byte it would not have had.)

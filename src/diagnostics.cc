@@ -11,7 +11,7 @@ std::string diagnosticLine(const std::string& file, const std::string& what) {
 }
 
 std::string diagnosticLine(const Status& failure) {
-  return diagnosticLine(failure.file(), failure.text());
+  return diagnosticLine(failure.file(), failure.reason());
 }
 
 void Diagnostics::warning(const std::string& file, const std::string& what) {

@@ -4,7 +4,8 @@
 //   "statics-clean: FILE: what went wrong"
 // or "statics-clean: what went wrong" when no one file is concerned, where FILE is the file as
 // the user named it (see FileNames). The line is built here and nowhere else; the steps of a run
-// say only the file and what happened, as a Status or through the Reporter.
+// say only the file and what happened, as a Status or through the Reporter, and what a Status
+// comes to in words is made at the edge too (wording.h).
 
 #ifndef STATICS_CLEAN_DIAGNOSTICS_H_
 #define STATICS_CLEAN_DIAGNOSTICS_H_
@@ -23,7 +24,8 @@ extern const char kProgramName[];  // "statics-clean"
 
 // The line, with its line end.
 std::string diagnosticLine(const std::string& file, const std::string& what);
-// The line of a failure: its file, its reason and its outcome. REQUIRES: !failure.ok().
+// The line of a failure as the system gave it: its file and its reason, with nothing the tool
+// makes of it. REQUIRES: !failure.ok().
 std::string diagnosticLine(const Status& failure);
 
 // One run's standard error. Each line is written out at once, after what the run printed on
@@ -39,12 +41,8 @@ class Diagnostics : public Reporter {
       : env_(env), err_(err), stopRequested_(stopRequested) {}
 
   void warning(const std::string& file, const std::string& what) override;
-  // A warning that is a failure's: its file, its reason and its outcome. REQUIRES: !failure.ok().
-  void warning(const Status& failure) { warning(failure.file(), failure.text()); }
   // The line of the error the run ends with.
   void error(const std::string& file, const std::string& what) { warning(file, what); }
-  // REQUIRES: !failure.ok().
-  void error(const Status& failure) { warning(failure); }
   // The line of what, for when memory has run out: built and written without allocating.
   void withoutAllocating(const char* what);
 

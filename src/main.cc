@@ -1,8 +1,12 @@
 // statics-clean: removes the listed items from a pair of static map files.
 //
-// Run in the folder of the map files: reads "todelete.txt", "staidx0.mul" and "statics0.mul",
-// writes "staidx0_n.mul" and "statics0_n.mul", then waits for one character, so that a console
-// window opened by a double-click stays open to show the result. Arguments are ignored.
+// Reads what the command line asks (command_line.h). A request for help or for the version is
+// answered on standard output, and the program ends, touching nothing. A run chooses its folder
+// (run_folder.h), says where it works when that is not the working folder, and enters it; there
+// it reads "todelete.txt", "staidx0.mul" and "statics0.mul" and writes "staidx0_n.mul" and
+// "statics0_n.mul". A run, and a usage error too, then waits for one character, so that a
+// console window opened by a double-click, or by a drop onto the program, stays open to show the
+// result: two files dropped at once are such an error, which the window must not close on.
 //
 // A request to stop ends the run as a failure does, its temporaries and lock removed and an
 // earlier pair kept: Ctrl-C, and on POSIX SIGTERM, SIGHUP (the terminal closed) and SIGQUIT; on
@@ -14,8 +18,11 @@
 // once is dropped (see Diagnostics). SIGKILL cannot be caught: the next run's recovery undoes what
 // a killed run left.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -28,8 +35,13 @@
 #include <unistd.h>
 #endif
 
+#include "command_line.h"
+#include "diagnostics.h"
+#include "file_names.h"
+#include "run_folder.h"
 #include "tool.h"
 #include "util/env.h"
+#include "wording.h"
 
 namespace {
 
@@ -132,17 +144,60 @@ void discardStandardOutput() {
 
 #endif  // _WIN32
 
-}  // namespace
+// Answers a request for help or for the version with text on standard output.
+int answer(statics_clean::Env* env, const std::string& text) {
+  env->writeText(stdout, text);
+  if (!std::ferror(stdout)) return 0;
+  const int error = errno;
+  statics_clean::Diagnostics(env, stderr).warning("standard output", env->streamError(error));
+  return 1;
+}
 
-int main() {
-  catchStopRequests();
-
-  statics_clean::ToolContext context;
-  context.env = statics_clean::Env::Default();
+// A run, from the choice of its folder on: the exit status.
+int run(statics_clean::Env* env, const statics_clean::CommandLine& command) {
+  using namespace statics_clean;
+  Diagnostics diagnostics(env, stderr, &interrupted);
+  RunFolder folder;
+  Status s = chooseRunFolder(env, command.named ? &command.path : nullptr, &folder);
+  if (!s.ok()) {
+    diagnostics.error(s.file(), usageError(s.reason()));
+    return kUsageErrorStatus;
+  }
+  if (!folder.said.empty()) diagnostics.warning("", folder.said);
+  if (folder.path != ".") {
+    s = env->setWorkingFolder(folder.path);
+    if (!s.ok()) {
+      diagnostics.error(s.file(), wording(s.found(Status::Finding::kNotStarted), FileNames(".")));
+      return 1;
+    }
+  }
+  ToolContext context;
+  context.env = env;
+  context.mapFiles = findMapFiles(env, FileNames(context.folder));
   context.out = stdout;
   context.err = stderr;
   context.interrupted = &interrupted;
-  const int status = statics_clean::runTool(context);
+  return runTool(context);
+}
+
+// The program, given the arguments after its name, in UTF-8: the exit status.
+int runProgram(const std::vector<std::string>& args) {
+  using statics_clean::CommandLine;
+  statics_clean::Env* env = statics_clean::Env::Default();
+  const CommandLine command = statics_clean::readCommandLine(args);
+  if (command.request == CommandLine::Request::kHelp) return answer(env, statics_clean::kUsage);
+  if (command.request == CommandLine::Request::kVersion) {
+    return answer(env, statics_clean::versionText());
+  }
+
+  catchStopRequests();
+  int status = statics_clean::kUsageErrorStatus;
+  if (command.request == CommandLine::Request::kUsageError) {
+    statics_clean::Diagnostics(env, stderr, &interrupted)
+        .error(command.argument, statics_clean::usageError(command.problem));
+  } else {
+    status = run(env, command);
+  }
   releaseStopRequests();
 
   // The user who stopped the run is not kept waiting. What the C library still holds for
@@ -156,3 +211,25 @@ int main() {
   std::getchar();
   return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows passes the arguments in UTF-16, as wmain gets them (the program is linked with
+// -municode); main's would be in the "ANSI" code page, which has no letter for most names.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<size_t>(n > 0 ? n : 1), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, &arg[0], n, nullptr, nullptr);
+    arg.resize(arg.size() - 1);  // the terminating zero
+    args.push_back(arg);
+  }
+  return runProgram(args);
+}
+#else
+int main(int argc, char** argv) {
+  return runProgram(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -7,6 +7,7 @@
 #include "commit/folder_state.h"
 #include "commit/hold_wait.h"
 #include "commit/outcomes.h"
+#include "commit/output_pair.h"
 #include "commit/run_lock.h"
 #include "console.h"
 #include "deletion_list/deletion_list.h"
@@ -17,24 +18,25 @@
 #include "statics/clean_statics.h"
 #include "util/reporter.h"
 #include "util/status.h"
+#include "wording.h"
 
 namespace statics_clean {
 
 namespace {
 
-// The missing list's warning. Windows hides known extensions, so that a list made there as
-// "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete" is not named
-// ".txt": either is pointed out when it is there, in words that fit a line of 120 columns.
-std::string listMissingWarning(Env* env, const FileNames& names, const Status& s) {
-  std::string what = s.reason() + "; nothing will be deleted";
+// The missing list, s, as the run warns of it. Windows hides known extensions, so that a list
+// made there as "todelete.txt" is often saved as "todelete.txt.txt", and one made as "todelete"
+// is not named ".txt": either is named when it is there, for the warning to point out (in words
+// that fit a line of 120 columns).
+Status listMissing(Env* env, const FileNames& names, const Status& s) {
   const std::string name = kListFileName;
   for (const std::string& misnamed : {name + ".txt", name.substr(0, name.rfind('.'))}) {
     std::unique_ptr<ReadableFile> file;
     if (env->openReadable(joinPath(names.folder, misnamed), &file).ok()) {
-      return what + " (there is a " + misnamed + ": rename it)";
+      return s.found(Status::Finding::kListMissing, misnamed);
     }
   }
-  return what;
+  return s.found(Status::Finding::kListMissing);
 }
 
 // An input the pass found missing is most often one looked for in the wrong folder (the tool
@@ -42,8 +44,7 @@ std::string listMissingWarning(Env* env, const FileNames& names, const Status& s
 Status passError(Env* env, const FileNames& names, const Status& s) {
   const bool input = s.file() == names.index || s.file() == names.data;
   if (!input || s.code() != Status::kNotFound) return s;
-  return s.adding(" in " + env->fullPath(names.folder) + " (start " + kProgramName +
-                  " in the folder of the map files)");
+  return s.found(Status::Finding::kInputMissing, env->fullPath(names.folder));
 }
 
 bool stopRequested(const ToolContext& context) {
@@ -59,30 +60,41 @@ void sayStoppedAfterCommit(int64_t deleted, Diagnostics* diagnostics) {
   diagnostics->withoutAllocating(line);
 }
 
-// The steps of a run, under its lock. Returns the exit status; *failure is the error a failed run
-// ends with, which the caller says last.
+// The steps of a run, under its lock in the map folder. Returns the exit status; *failure is the
+// error a failed run ends with, and *left what became of the pair, which the caller says last.
 int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* diagnostics,
-             Status* failure) {
+             Status* failure, PairOutcome* left) {
   Env* env = context.env;
   DeletionList list;
 
   // What a killed or powerless run left is put right first, before anything is read; a folder
-  // that holds what no run leaves ends the run here, with nothing touched.
-  PairOutcome left = PairOutcome::kNoNewPair;
-  Status s = recoverOutputPair(env, names, &left);
-  if (!s.ok()) {
-    *failure = ending(s, left, names);
-    return 1;
+  // that holds what no run leaves ends the run here, with nothing touched. A folder that is not
+  // the map folder holds nothing of the tool's.
+  Status s;
+  if (context.mapFiles.ok()) {
+    s = recoverOutputPair(env, names, left);
+    if (!s.ok()) {
+      *failure = s;
+      return 1;
+    }
   }
 
   s = loadDeletionList(env, names.list, &list, diagnostics);
   if (s.code() == Status::kNotFound) {
-    diagnostics->warning(s.file(), listMissingWarning(env, names, s));
+    diagnostics->warning(s.file(), wording(listMissing(env, names, s), names));
   } else if (!s.ok()) {
-    *failure = ending(s, PairOutcome::kNoNewPair, names);
+    *failure = s;
     return 1;
   } else if (list.empty()) {
-    diagnostics->warning(names.list, "holds no item ID; nothing will be deleted");
+    // No item ID found in it: the list gives nothing to delete, as a missing one does.
+    diagnostics->warning(
+        names.list,
+        wording(Status(Status::kNotFound, Status::Finding::kListEmpty, names.list), names));
+  }
+  // Without the map, the run ends where the pass would fail to open the index.
+  if (!context.mapFiles.ok()) {
+    *failure = passError(env, names, context.mapFiles);
+    return 1;
   }
 
   CleanOptions options;
@@ -95,13 +107,22 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
   options.readBufferSize = context.readBufferSize;
   options.writeBufferSize = context.writeBufferSize;
   CleanSummary summary;
-  s = cleanStatics(names, options, &summary);
+  Status leftBehind;
+  s = makeNewPair(names, options, &summary, left, &leftBehind);
   if (!s.ok()) {
     console.endLine();
-    *failure = ending(passError(env, names, s), summary.left, names);
+    *failure = passError(env, names, s);
     return 1;
   }
-  // From here the new pair stands, and the run has succeeded whatever follows.
+  // From here the new pair stands, and the run has succeeded whatever follows: the count is
+  // printed without allocating, and a warning that memory runs out for is let go.
+  console.pairWritten(summary.deleted);
+  if (!leftBehind.ok()) {
+    try {
+      diagnostics->warning(leftBehind.file(), wording(leftBehind, names));
+    } catch (const std::bad_alloc&) {
+    }
+  }
   // A stop that came once the commit had begun did not undo it: the user, who may think the
   // earlier pair kept, is told. The console printed nothing from the stop on, the count included,
   // and flushes nothing: a stop that cut short a write to a pipe no one reads would wait there
@@ -131,29 +152,62 @@ int runSteps(const ToolContext& context, const FileNames& names, Diagnostics* di
 
 }  // namespace
 
+Status makeNewPair(const FileNames& names, const CleanOptions& options, CleanSummary* summary,
+                   PairOutcome* left, Status* leftBehind) {
+  *left = PairOutcome::kNoNewPair;
+  *leftBehind = Status::OK();
+  try {
+    // The replacement abandons, when it is destroyed, what it began and did not commit: the files
+    // the pass wrote, declared after it, are closed by then.
+    OutputPair pair(options.env, names, options.reporter);
+    Status s;
+    {
+      PassInputs inputs;
+      std::unique_ptr<WritableFile> newData;
+      std::unique_ptr<WritableFile> newIndex;
+      s = readPassInputs(names, options, &inputs);
+      if (s.ok()) s = pair.begin();
+      if (s.ok()) s = pair.createData(&newData);
+      if (s.ok()) s = writeNewData(names, options, &inputs, newData.get(), summary);
+      // The new index, created once both data files are closed.
+      if (s.ok()) s = pair.createIndex(&newIndex);
+      if (s.ok()) s = writeNewIndex(options, inputs, newIndex.get());
+    }
+    if (!s.ok()) return s;
+    return pair.commit(leftBehind, left);
+  } catch (const std::bad_alloc&) {
+    *left = PairOutcome::kNoNewPair;
+    return Status(Status::kOutOfMemory, "", "not enough memory");
+  }
+}
+
 int runTool(const ToolContext& context) {
   // The run lock is taken before anything else and held until the run's work is done
-  // (run_lock.h). The error a failed run ends with is said last, after the lock's release: it
-  // says what became of the pair, and is what the user reads before the window closes.
+  // (run_lock.h); in the map folder only, since nothing is created elsewhere. The error a failed
+  // run ends with is said last, after the lock's release: it says what became of the pair, and is
+  // what the user reads before the window closes.
   Diagnostics diagnostics(context.env, context.err, context.interrupted);
   std::unique_ptr<FileLock> lock;
   int status = 1;
   try {
     const FileNames names(context.folder);
-    Status s = takeRunLock(context.env, names, &lock);
+    Status s;
+    if (context.mapFiles.ok()) s = takeRunLock(context.env, names, &lock);
     if (!s.ok()) {
-      diagnostics.error(s);
+      diagnostics.error(s.file(), wording(s, names));
       return 1;
     }
-    // From here the run's operations on its own files wait out a brief hold by another program.
-    HoldWaitingEnv env(context.env, names, context.holdWait, &diagnostics);
+    // From here the run's operations on its own files wait out a brief hold by another program,
+    // or until the run is asked to stop.
+    HoldWaitingEnv env(context.env, names, context.holdWait, &diagnostics, context.interrupted);
     ToolContext waiting = context;
     waiting.env = &env;
     Status failure;
-    status = runSteps(waiting, names, &diagnostics, &failure);
-    s = releaseRunLock(context.env, names, std::move(lock));
-    if (!s.ok()) diagnostics.warning(s);
-    if (!failure.ok()) diagnostics.error(failure);
+    PairOutcome left = PairOutcome::kNoNewPair;
+    status = runSteps(waiting, names, &diagnostics, &failure, &left);
+    if (lock != nullptr) s = releaseRunLock(context.env, names, std::move(lock));
+    if (!s.ok()) diagnostics.warning(s.file(), wording(s, names));
+    if (!failure.ok()) diagnostics.error(failure.file(), wording(failure, names, left));
   } catch (const std::bad_alloc&) {
     // Each step turns its own allocation failures into a status and removes what it wrote; this
     // catches what is left, such as a message that could not be built. A run whose pair stands

@@ -19,6 +19,7 @@
 #include "support/mem_env.h"
 #include "support/pair_builder.h"
 #include "support/tool_run.h"
+#include "tool.h"
 
 namespace statics_clean {
 namespace {
@@ -49,8 +50,12 @@ PassRun pass(Env* env, const std::set<uint16_t>& ids, size_t readBuffer = kPassB
   options.interrupted = stop;
   PassRun run;
   const FileNames names(".");
-  run.status = cleanStatics(names, options, &run.summary);
-  if (!run.status.ok()) run.error = diagnosticLine(ending(run.status, run.summary.left, names));
+  PairOutcome left;
+  Status leftBehind;
+  // The pass with the commit around it, as the run makes the new pair, and the count it prints.
+  run.status = makeNewPair(names, options, &run.summary, &left, &leftBehind);
+  if (run.status.ok()) console.pairWritten(run.summary.deleted);
+  if (!run.status.ok()) run.error = failureLine(run.status, names, left);
   console.flush();
   run.out = out.contents();
   run.warnings = reporter.warnings;
@@ -459,7 +464,9 @@ TEST(CleanStatics, WatchedItemsAreToldAndNeverDeleted) {
       options.progress = &console;
       options.readBufferSize = readBuffer;
       CleanSummary summary;
-      ASSERT_TRUE(cleanStatics(FileNames("."), options, &summary).ok());
+      PairOutcome left;
+      Status leftBehind;
+      ASSERT_TRUE(makeNewPair(FileNames("."), options, &summary, &left, &leftBehind).ok());
       ASSERT_EQ(env.get("statics0_n.mul"), withWatching.data) << seed << " " << readBuffer;
       ASSERT_EQ(env.get("staidx0_n.mul"), withWatching.index) << seed << " " << readBuffer;
       ASSERT_EQ(summary.droppedItems, withWatching.droppedItems) << seed;
@@ -609,8 +616,10 @@ TEST(CleanStatics, WhatStopsARunOfFollowingBlocksComesOutAsThePlainModel) {
 class CutShortEnv : public MemEnv {
  public:
   explicit CutShortEnv(uint64_t cut) : cut_(cut) {}
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
-    Status s = MemEnv::openReadable(path, file);
+  using MemEnv::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override {
+    Status s = MemEnv::openReadable(path, writers, file);
     if (s.ok() && path == "statics0.mul") file->reset(new CutShortFile(std::move(*file), cut_));
     return s;
   }

@@ -19,6 +19,8 @@
 #include <unistd.h>
 #endif
 
+#include "commit/hold_wait.h"
+#include "commit/outcomes.h"
 #include "diagnostics.h"
 #include "support/fixtures.h"
 #include "support/pair_builder.h"
@@ -212,7 +214,8 @@ TEST(ExecutableInAForeignFolder, AReadOnlyFileIsRefusedUntilItsAttributeIsCleare
 }
 
 TEST(ExecutableInAForeignFolder, AnEarlierOutputHeldByAnotherProgramIsNamedAndKept) {
-  // A viewer showing the last result, opened sharing reading only.
+  // A viewer showing the last result, opened sharing reading only: the run waits for it, as for a
+  // scanner's look at the file, and then says so.
   for (const char* name : {"statics0_n.mul", "staidx0_n.mul"}) {
     SCOPED_TRACE(name);
     TempDir dir;
@@ -223,7 +226,8 @@ TEST(ExecutableInAForeignFolder, AnEarlierOutputHeldByAnotherProgramIsNamedAndKe
     const std::string before = snapshot(dir);
     RunResult run = runExe(kExe, dir.path());
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: " + std::string(name) +
+    EXPECT_EQ(run.err, diagnosticLine(name, waitingForAnotherProgram(HoldWait().boundMicros)) +
+                           "statics-clean: " + std::string(name) +
                            ": is in use by another program; nothing was done (close that "
                            "program and run again)\n");
     EXPECT_EQ(snapshot(dir), before);

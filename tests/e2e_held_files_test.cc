@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,13 +35,15 @@ const std::string kExe = STATICS_CLEAN_EXE;
 const std::string kHoldFile = STATICS_CLEAN_HOLD_FILE_EXE;
 
 // A hold on a file by the hold-file program, in place once the constructor returns: for holdMs
-// milliseconds, or, with 0, until release().
+// milliseconds, or, with 0, until release(); held as how says (hold_file.cc: "scan", the way a
+// virus scanner holds a file, "share-delete", "map" or "write"). The program runs in a folder of
+// its own.
 class Hold {
  public:
-  Hold(const TempDir& dir, const std::string& name, int holdMs)
-      : exe_(kHoldFile, dir.path(), RunningExe::Output::kDrained, RunningExe::Errors::kOwnFile,
+  Hold(const TempDir& dir, const std::string& name, int holdMs, const std::string& how = "scan")
+      : exe_(kHoldFile, home_.path(), RunningExe::Output::kDrained, RunningExe::Errors::kOwnFile,
              {windowsPath(dir.file(name)),
-              holdMs > 0 ? std::to_string(holdMs) : std::string("until-stdin-ends")}) {
+              holdMs > 0 ? std::to_string(holdMs) : std::string("until-stdin-ends"), how}) {
     waitUntil(
         exe_, [this] { return has(exe_.outputSoFar(), "held\n"); }, "the hold on " + name);
   }
@@ -52,6 +55,7 @@ class Hold {
   }
 
  private:
+  TempDir home_;
   RunningExe exe_;
 };
 
@@ -328,6 +332,209 @@ TEST(HeldFiles, TheExecutableWaitsOutABriefHoldAndPutsTheEarlierPairBackBeforeAL
     EXPECT_EQ(next.err, "");
     expectResult(dir, {3});
     EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+}
+
+// ---- Holds that other programs take in their own ways ----
+
+// The names in dir, without those of files removed while another program held them, which wait
+// under a name of their own ("statics0_n.bak.deleted-1A2B3C4D") for that program to let go.
+std::vector<std::string> namesOfTheTools(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const std::string& name : dir.names()) {
+    if (name.find(".deleted-") == std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+// The executable started in dir, its standard error apart, so that a test can wait for a line of
+// it while it runs.
+class RunningTool {
+ public:
+  explicit RunningTool(const TempDir& dir)
+      : exe_(kExe, dir.path(), RunningExe::Output::kDrained, RunningExe::Errors::kOwnFile) {}
+  // Waits until the run says that it waits for another program to let go of held.
+  void waitUntilWaitingFor(const std::string& held) {
+    waitUntil(
+        exe_, [&] { return has(exe_.errorsSoFar(), waitingLine(held)); },
+        "the run's wait for " + held);
+  }
+  RunningExe& exe() { return exe_; }
+  RunResult finish() { return exe_.finish(); }
+
+ private:
+  RunningExe exe_;
+};
+
+TEST(HeldFiles, AFileRemovedWhileAnotherProgramHoldsItSharingDeleteLeavesNoNameOfTheTools) {
+  // Where a removed file keeps its name until the last program that has it open lets go (FAT,
+  // exFAT, network shares, Wine), the name would stand in the next run's way as a file no journal
+  // names.
+  {
+    SCOPED_TRACE("the earlier data file, which the commit moves aside and removes");
+    TempDir dir;
+    putInputs(dir, true);
+    Hold viewer(dir, "statics0_n.mul", 0, "share-delete");
+    const RunResult run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    expectResult(dir, {3});
+    EXPECT_EQ(namesOfTheTools(dir), kCleanFolder);
+    // A second run at once finds nothing in its way.
+    const RunResult next = runExe(kExe, dir.path());
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    viewer.release();
+    EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+  {
+    SCOPED_TRACE("a temporary of a run stopped once it had written it");
+    TempDir dir;
+    putInputs(dir, true);
+    std::unique_ptr<Hold> client;
+    volatile std::sig_atomic_t stop = 0;
+    FaultEnv watched(Env::Default());
+    watched.watch([&](const std::string& op) {
+      if (client == nullptr && op == "create " + dir.file("staidx0_n.mul.tmp")) {
+        client.reset(new Hold(dir, "statics0_n.mul.tmp", 0, "share-delete"));
+        stop = 1;
+      }
+    });
+    RunOptions options;
+    options.folder = dir.path();
+    options.interrupted = &stop;
+    const RunResult run = runToolIn(&watched, options);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, "statics-clean: interrupted; no new pair was written\n");
+    expectEarlierPair(dir);
+    EXPECT_EQ(namesOfTheTools(dir), kCleanFolder);
+    const RunResult next = runExe(kExe, dir.path());
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    client->release();
+    expectResult(dir, {3});
+    EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+}
+
+// An earlier output of which a viewer has mapped a view into memory, holding no handle on it: the
+// index cannot be replaced, nor the data file removed once the commit has moved it aside.
+struct MappedCase {
+  const char* mapped;
+  const char* waitedFor;  // the name the file has when the run meets the hold
+  bool succeedsAnyway;    // the new pair stands before the run meets it
+  std::string lastLine;   // once the hold has outlasted the wait
+};
+
+const MappedCase kMappedCases[] = {
+    {"staidx0_n.mul", "staidx0_n.mul", false,
+     "staidx0_n.mul: File is in use by another program; no new pair was written"},
+    {"statics0_n.mul", "statics0_n.bak", true,
+     "statics0_n.bak: cannot be removed; the next run removes it"},
+};
+
+TEST(HeldFiles, AnEarlierOutputAViewerHasMappedIsWaitedForAsHeld) {
+  for (const MappedCase& c : kMappedCases) {
+    SCOPED_TRACE(std::string(c.mapped) + " mapped");
+    {
+      SCOPED_TRACE("let go while the run waits");
+      TempDir dir;
+      putInputs(dir, true);
+      Hold viewer(dir, c.mapped, 0, "map");
+      RunningTool tool(dir);
+      tool.waitUntilWaitingFor(c.waitedFor);
+      viewer.release();
+      const RunResult run = tool.finish();
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(run.err, waitingLine(c.waitedFor));
+      expectResult(dir, {3});
+      EXPECT_EQ(dir.names(), kCleanFolder);
+    }
+    {
+      SCOPED_TRACE("held past the wait");
+      TempDir dir;
+      putInputs(dir, true);
+      Hold viewer(dir, c.mapped, 0, "map");
+      const RunResult run = runExe(kExe, dir.path());
+      EXPECT_EQ(run.exitStatus, c.succeedsAnyway ? 0 : 1);
+      EXPECT_EQ(run.err, waitingLine(c.waitedFor) + "statics-clean: " + c.lastLine + "\n");
+      if (!c.succeedsAnyway) expectEarlierPair(dir);
+      viewer.release();
+      const RunResult next = runExe(kExe, dir.path());
+      EXPECT_EQ(next.exitStatus, 0) << next.err;
+      EXPECT_EQ(next.err, "");
+      expectResult(dir, {3});
+      EXPECT_EQ(dir.names(), kCleanFolder);
+    }
+  }
+}
+
+TEST(HeldFiles, AListOpenForWritingInItsEditorIsReadAndAMapFileOpenForWritingIsNot) {
+  // The list is read through at the start; a map file is read over the whole pass, and a writer
+  // meanwhile could give it a mix of two states of the file.
+  {
+    SCOPED_TRACE("the list");
+    TempDir dir;
+    putInputs(dir, true);
+    Hold editor(dir, "todelete.txt", 0, "write");
+    const RunResult run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    editor.release();
+    expectResult(dir, {3});
+    EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+  for (const char* map : {"staidx0.mul", "statics0.mul"}) {
+    SCOPED_TRACE(map);
+    TempDir dir;
+    putInputs(dir, true);
+    Hold editor(dir, map, 0, "write");
+    const RunResult run = runExe(kExe, dir.path());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, diagnosticLine(map,
+                                      "File is in use by another program; no new pair was "
+                                      "written"));
+    editor.release();
+    expectEarlierPair(dir);
+    EXPECT_EQ(dir.names(), kCleanFolder);
+  }
+}
+
+TEST(HeldFiles, AnEarlierOutputHeldAsTheRunStartsIsWaitedOut) {
+  // A scanner or a sync client that looks at the last result as the run starts a moment after it.
+  TempDir dir;
+  putInputs(dir, true);
+  Hold scanner(dir, "statics0_n.mul", 0);
+  RunningTool tool(dir);
+  tool.waitUntilWaitingFor("statics0_n.mul");
+  scanner.release();
+  const RunResult run = tool.finish();
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, waitingLine("statics0_n.mul"));
+  expectResult(dir, {3});
+  EXPECT_EQ(dir.names(), kCleanFolder);
+}
+
+TEST(HeldFiles, AStopDuringAWaitEndsTheRunAtOnceAsAnyStopDoes) {
+  // Ctrl-C, and the console window closed, after which Windows gives the process a few seconds.
+  for (const DWORD event :
+       {static_cast<DWORD>(CTRL_C_EVENT), static_cast<DWORD>(CTRL_CLOSE_EVENT)}) {
+    SCOPED_TRACE(event == CTRL_C_EVENT ? "Ctrl-C" : "closed");
+    TempDir dir;
+    putInputs(dir, true);
+    Hold scanner(dir, "statics0_n.mul", 0);
+    RunningTool tool(dir);
+    tool.waitUntilWaitingFor("statics0_n.mul");
+    ASSERT_TRUE(tool.exe().sendConsoleEvent(event)) << GetLastError();
+    // The hold stays until the run has ended: the wait was cut short, not outlasted.
+    const RunResult run = tool.finish();
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, waitingLine("statics0_n.mul") +
+                           "statics-clean: statics0_n.mul: interrupted; no new pair was written\n");
+    expectEarlierPair(dir);
+    EXPECT_EQ(dir.names(), kCleanFolder);
+    scanner.release();
   }
 }
 

@@ -32,7 +32,7 @@ TEST(Executable, CleansThePairAndPrintsExactlyItsLines) {
   InputPair pair = smallPair();
   putPair(dir, pair);
   writeFile(dir.file("todelete.txt"), "3\r\n0x7\r\n");
-  RunResult run = runExe(kExe, dir.path(), {{"--ignored", "args"}, "x\n"});
+  RunResult run = runExe(kExe, dir.path(), {{}, "x\n"});
   ReferenceResult expected = referenceClean(pair.index, pair.data, {3, 7});
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.err, "");

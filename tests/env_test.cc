@@ -19,6 +19,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "util/env_windows.h"
 #else
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -38,15 +40,15 @@ TEST(PlatformEnv, TheLockExcludesASecondHolderUntilUnlockedAndLeavesNoFile) {
   Env* env = Env::Default();
   const std::string path = dir.file("statics-clean.lock");
   std::unique_ptr<FileLock> first;
-  ASSERT_TRUE(env->lockFile(path, &first).ok());
+  ASSERT_TRUE(env->lockFile(path, mayTakeOverLockFile, &first).ok());
   EXPECT_TRUE(env->fileExists(path));
   std::unique_ptr<FileLock> second;
-  Status s = env->lockFile(path, &second);
+  Status s = env->lockFile(path, mayTakeOverLockFile, &second);
   EXPECT_EQ(s.code(), Status::kLocked) << diagnosticLine(s);
   EXPECT_EQ(second, nullptr);
   EXPECT_TRUE(env->unlockFile(std::move(first)).ok());
   EXPECT_FALSE(env->fileExists(path));
-  ASSERT_TRUE(env->lockFile(path, &second).ok());
+  ASSERT_TRUE(env->lockFile(path, mayTakeOverLockFile, &second).ok());
   EXPECT_TRUE(env->unlockFile(std::move(second)).ok());
   EXPECT_EQ(dir.names(), std::vector<std::string>{});
 }
@@ -58,7 +60,7 @@ TEST(PlatformEnv, AnEmptyLockFileThatNoOneHoldsIsTakenOver) {
   const std::string path = dir.file("statics-clean.lock");
   writeFile(path, "");
   std::unique_ptr<FileLock> lock;
-  ASSERT_TRUE(env->lockFile(path, &lock).ok());
+  ASSERT_TRUE(env->lockFile(path, mayTakeOverLockFile, &lock).ok());
   EXPECT_TRUE(env->unlockFile(std::move(lock)).ok());
   EXPECT_FALSE(env->fileExists(path));
 }
@@ -110,13 +112,14 @@ TEST(PlatformEnv, ALockNameHoldingAnythingElseIsRefusedAndLeftAsItIs) {
     if (!putForeign(dir, path, c.kind)) continue;
     const std::vector<std::string> before = dir.names();
     std::unique_ptr<FileLock> lock;
-    Status s = Env::Default()->lockFile(path, &lock);
+    Status s = Env::Default()->lockFile(path, mayTakeOverLockFile, &lock);
     EXPECT_EQ(s.code(), Status::kForeign);
     EXPECT_EQ(s.file(), path);
     EXPECT_EQ(lock, nullptr);
     // What the run then says of it, looked at as it stands.
     std::unique_ptr<FileLock> runLock;
-    EXPECT_EQ(diagnosticLine(takeRunLock(Env::Default(), FileNames(dir.path()), &runLock)),
+    EXPECT_EQ(failureLine(takeRunLock(Env::Default(), FileNames(dir.path()), &runLock),
+                          FileNames(dir.path())),
               foreignRefusal(path, c.reason));
     EXPECT_EQ(runLock, nullptr);
     EXPECT_EQ(dir.names(), before);
@@ -224,6 +227,214 @@ TEST(PlatformEnv, FileInfoTellsOfTheReadOnlyAttributeAndOfAFileHeldByAnotherProg
   ASSERT_TRUE(env->fileInfo(dir.file("held"), &info).ok());
   EXPECT_FALSE(info.inUse);
   CloseHandle(viewer);
+}
+
+TEST(PlatformEnv, AFileRemovedWhileAnotherProgramHoldsItSharingDeleteFreesItsNameAtOnce) {
+  // A viewer or a sync client that lets others delete the file it has open: the file goes once
+  // it lets go, and its name is free at once.
+  TempDir dir;
+  Env* env = Env::Default();
+  writeFile(dir.file("statics0_n.bak"), "earlier data");
+  HANDLE viewer = CreateFileW(win32Path(dir.file("statics0_n.bak")).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+  Status s = env->removeFile(dir.file("statics0_n.bak"));
+  EXPECT_TRUE(s.ok()) << diagnosticLine(s);
+  EXPECT_FALSE(env->fileExists(dir.file("statics0_n.bak")));
+  std::unique_ptr<WritableFile> file;
+  s = env->createWritable(dir.file("statics0_n.bak"), &file);
+  EXPECT_TRUE(s.ok()) << diagnosticLine(s);
+  file.reset();
+  // The viewer reads on what it had.
+  char buf[32];
+  DWORD got = 0;
+  ASSERT_TRUE(ReadFile(viewer, buf, sizeof buf, &got, nullptr));
+  EXPECT_EQ(std::string(buf, got), "earlier data");
+  CloseHandle(viewer);
+  EXPECT_EQ(dir.names(), std::vector<std::string>{"statics0_n.bak"});
+  EXPECT_EQ(readFile(dir.file("statics0_n.bak")), "");
+}
+
+TEST(PlatformEnv, AFileMappedIntoMemoryIsHeldWhereItCannotBeRemovedOrReplaced) {
+  // A viewer that maps a view of the file and closes it: no handle is open on the file, and
+  // Windows refuses its removal, and a rename over it, with access denied (which a folder the user
+  // may not write gives too) or ERROR_USER_MAPPED_FILE. It can be renamed itself.
+  TempDir dir;
+  Env* env = Env::Default();
+  writeFile(dir.file("staidx0_n.mul"), "earlier index");
+  writeFile(dir.file("staidx0_n.mul.tmp"), "new index");
+  HANDLE file = CreateFileW(win32Path(dir.file("staidx0_n.mul")).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  ASSERT_NE(mapping, nullptr);
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+  ASSERT_NE(view, nullptr);
+  CloseHandle(mapping);
+  CloseHandle(file);
+
+  Status s = env->renameReplacing(dir.file("staidx0_n.mul.tmp"), dir.file("staidx0_n.mul"));
+  EXPECT_EQ(s.cause(), Status::Cause::kHeldByAnotherProgram) << diagnosticLine(s);
+  EXPECT_EQ(s.file(), dir.file("staidx0_n.mul"));
+  EXPECT_EQ(s.reason(), "File is in use by another program");
+  s = env->removeFile(dir.file("staidx0_n.mul"));
+  EXPECT_EQ(s.cause(), Status::Cause::kHeldByAnotherProgram) << diagnosticLine(s);
+  EXPECT_EQ(s.file(), dir.file("staidx0_n.mul"));
+  // Nothing was moved: the file is under its name, and no other name is left of the attempt.
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"staidx0_n.mul", "staidx0_n.mul.tmp"}));
+  UnmapViewOfFile(view);
+  s = env->renameReplacing(dir.file("staidx0_n.mul.tmp"), dir.file("staidx0_n.mul"));
+  EXPECT_TRUE(s.ok()) << diagnosticLine(s);
+  EXPECT_EQ(readFile(dir.file("staidx0_n.mul")), "new index");
+}
+
+TEST(PlatformEnv, AFileOpenForWritingElsewhereIsReadOnlyWhereWritersAreAllowed) {
+  TempDir dir;
+  writeFile(dir.file("todelete.txt"), "1\n");
+  HANDLE editor = CreateFileW(win32Path(dir.file("todelete.txt")).c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(editor, INVALID_HANDLE_VALUE);
+  std::unique_ptr<ReadableFile> file;
+  Status s = Env::Default()->openReadable(dir.file("todelete.txt"), Writers::kAllowed, &file);
+  EXPECT_TRUE(s.ok()) << diagnosticLine(s);
+  file.reset();
+  s = Env::Default()->openReadable(dir.file("todelete.txt"), Writers::kExcluded, &file);
+  EXPECT_EQ(s.cause(), Status::Cause::kHeldByAnotherProgram) << diagnosticLine(s);
+  CloseHandle(editor);
+}
+
+// path, a full one, in the extended form, for the calls of this test (the C library's take no
+// path so long).
+std::wstring extended(const std::string& path) {
+  std::wstring w = win32Path(path);
+  for (wchar_t& c : w) {
+    if (c == L'/') c = L'\\';
+  }
+  return L"\\\\?\\" + w;
+}
+
+TEST(PlatformEnv, APathPast260CharactersWorksForEveryOperation) {
+  // Windows takes such a path only in its extended form, whatever its settings: the Env passes it
+  // so (win32FormOf). Wine takes it either way, and shows only that the form works.
+  TempDir dir;
+  std::vector<std::string> folders;
+  std::string folder = dir.path();
+  while (folder.size() < 300) {
+    folder += "/" + std::string(40, 'f');
+    ASSERT_TRUE(CreateDirectoryW(extended(folder).c_str(), nullptr));
+    folders.push_back(folder);
+  }
+  Env* env = Env::Default();
+  const std::string path = folder + "/statics0_n.mul.tmp";
+  std::unique_ptr<WritableFile> out;
+  ASSERT_TRUE(env->createWritable(path, &out).ok());
+  ASSERT_TRUE(out->append("new data", 8).ok());
+  ASSERT_TRUE(out->sync().ok());
+  ASSERT_TRUE(out->close().ok());
+  ASSERT_TRUE(env->renameReplacing(path, folder + "/statics0_n.mul").ok());
+  FileInfo info;
+  ASSERT_TRUE(env->fileInfo(folder + "/statics0_n.mul", &info).ok());
+  EXPECT_EQ(info.size, 8u);
+  ASSERT_TRUE(env->linkedFileInfo(folder + "/statics0_n.mul", &info).ok());
+  std::unique_ptr<ReadableFile> in;
+  ASSERT_TRUE(env->openReadable(folder + "/statics0_n.mul", &in).ok());
+  in.reset();
+  std::unique_ptr<FileLock> lock;
+  ASSERT_TRUE(env->lockFile(folder + "/statics-clean.lock", mayTakeOverLockFile, &lock).ok());
+  ASSERT_TRUE(env->unlockFile(std::move(lock)).ok());
+  ASSERT_TRUE(env->removeFile(folder + "/statics0_n.mul").ok());
+  // Nothing is left in the folder, which can be removed, and the ones above it.
+  for (auto f = folders.rbegin(); f != folders.rend(); ++f) {
+    EXPECT_TRUE(RemoveDirectoryW(extended(*f).c_str())) << *f;
+  }
+}
+
+TEST(WindowsRules, AWindowsErrorGivesTheCauseAndTheWordsOfItsFailure) {
+  struct Case {
+    DWORD error;
+    Status::Code code;
+    Status::Cause cause;
+    const char* words;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, Status::kNotFound, Status::Cause::kNone, "No such file or directory"},
+      {ERROR_ACCESS_DENIED, Status::kIoError, Status::Cause::kNoPermission, "Permission denied"},
+      {ERROR_SHARING_VIOLATION, Status::kIoError, Status::Cause::kHeldByAnotherProgram,
+       "File is in use by another program"},
+      // A view of the file mapped into memory by another program: a hold, not a permission.
+      {ERROR_USER_MAPPED_FILE, Status::kIoError, Status::Cause::kHeldByAnotherProgram,
+       "File is in use by another program"},
+      {ERROR_FILENAME_EXCED_RANGE, Status::kIoError, Status::Cause::kNone, "File name too long"},
+      {ERROR_DISK_FULL, Status::kIoError, Status::Cause::kNoSpace, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const Status s = windowsError("staidx0_n.mul", c.error);
+    EXPECT_EQ(s.code(), c.code);
+    EXPECT_EQ(s.cause(), c.cause);
+    EXPECT_EQ(s.reason(), c.words);
+    EXPECT_EQ(s.file(), "staidx0_n.mul");
+  }
+}
+
+TEST(WindowsRules, OnlyAReparsePointThatStandsForAnotherFileIsALink) {
+  struct Case {
+    DWORD tag;
+    ReparseKind kind;
+  };
+  const Case cases[] = {
+      {IO_REPARSE_TAG_SYMLINK, ReparseKind::kLink},
+      {IO_REPARSE_TAG_MOUNT_POINT, ReparseKind::kLink},  // a junction
+      {0xA000001D, ReparseKind::kLink},                  // a link made by WSL
+      // A sync client's placeholder, in each of the forms the cloud files API gives it.
+      {IO_REPARSE_TAG_CLOUD, ReparseKind::kTheFileItself},
+      {IO_REPARSE_TAG_CLOUD_1, ReparseKind::kTheFileItself},
+      {IO_REPARSE_TAG_CLOUD_6, ReparseKind::kTheFileItself},
+      {IO_REPARSE_TAG_CLOUD_F, ReparseKind::kTheFileItself},
+      {IO_REPARSE_TAG_DEDUP, ReparseKind::kTheFileItself},
+      {0x80000017, ReparseKind::kTheFileItself},  // a file the system compresses (WOF)
+      {IO_REPARSE_TAG_APPEXECLINK, ReparseKind::kTheFileItself},
+      {0x80000023, ReparseKind::kNotAFile},  // a socket
+      {0x80000024, ReparseKind::kNotAFile},  // a pipe made by WSL
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag);
+    EXPECT_EQ(reparseKindOf(c.tag), c.kind);
+  }
+}
+
+TEST(WindowsRules, APathOf260CharactersOrMoreTakesItsExtendedForm) {
+  const std::wstring name(40, L'n');
+  std::wstring longPath = L"C:\\maps";
+  while (longPath.size() < 300) longPath += L"\\" + name;
+  std::wstring share = L"\\\\server\\maps";
+  while (share.size() < 300) share += L"\\" + name;
+  struct Case {
+    std::wstring full;
+    std::wstring form;
+  };
+  const std::wstring shortPath = L"C:\\maps\\statics0_n.mul";
+  const std::wstring limit = L"C:\\" + std::wstring(MAX_PATH - 4, L'x');  // MAX_PATH - 1 long
+  const Case cases[] = {
+      {shortPath, shortPath},
+      {limit, limit},
+      {limit + L"y", L"\\\\?\\" + limit + L"y"},
+      {longPath, L"\\\\?\\" + longPath},
+      {share, L"\\\\?\\UNC\\" + share.substr(2)},
+      {L"\\\\?\\" + longPath, L"\\\\?\\" + longPath},
+      {L"\\\\.\\" + longPath.substr(3), L"\\\\.\\" + longPath.substr(3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.full.size()) + " characters");
+    wchar_t out[1024];
+    ASSERT_TRUE(win32FormOf(c.full.c_str(), out, 1024));
+    EXPECT_TRUE(std::wstring(out) == c.form);
+  }
+  // One that does not fit is refused, not cut short.
+  wchar_t small[300];
+  EXPECT_FALSE(win32FormOf(longPath.c_str(), small, 300));
+  EXPECT_TRUE(win32FormOf(shortPath.c_str(), small, 300));
 }
 #endif
 

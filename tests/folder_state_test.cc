@@ -12,6 +12,7 @@
 
 #include "commit/folder_state.h"
 #include "commit/pair_journal.h"
+#include "diagnostics.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/folder_states.h"
@@ -207,7 +208,7 @@ void apply(MemEnv* env, const CommitStep& step) {
 void expectRecovered(const MemEnv& state, bool earlier, bool toNew) {
   MemEnv recovered = state;
   Status s = recoverOutputPair(&recovered, kNames);
-  ASSERT_TRUE(s.ok()) << s.text();
+  ASSERT_TRUE(s.ok()) << diagnosticLine(s);
   EXPECT_EQ(stateOf(recovered), PairState::kClean);
   EXPECT_EQ(recovered.names(), earlier || toNew ? kInputAndOutputNames : kInputNames);
   if (toNew) {

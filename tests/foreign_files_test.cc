@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commit/folder_state.h"
+#include "commit/hold_wait.h"
 #include "commit/outcomes.h"
 #include "diagnostics.h"
 #include "support/fault_env.h"
@@ -30,7 +31,7 @@ TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
   for (bool earlier : {true, false}) {
     for (const char* name : names) {
       for (FileKind kind : {FileKind::kDirectory, FileKind::kSymlink, FileKind::kOther}) {
-        SCOPED_TRACE(std::string(name) + " " + describeKind(kind) +
+        SCOPED_TRACE(std::string(name) + " " + kindWords(kind) +
                      (earlier ? ", with an earlier pair" : ", without"));
         MemEnv env = smallInputs(earlier);
         if (env.has(name)) {
@@ -38,7 +39,7 @@ TEST(ForeignFiles, NothingButARegularFileUnderAnyNameOfThePairsIsEverTouched) {
         }
         env.specials[name] = kind;
         expectRefusedThenFixed(env,
-                               foreignRefusal(name, std::string("is ") + describeKind(kind) +
+                               foreignRefusal(name, std::string("is ") + kindWords(kind) +
                                                         ", not a file this tool wrote"),
                                [&](MemEnv& e) { e.specials.erase(name); });
       }
@@ -131,7 +132,7 @@ TEST(ForeignFiles, AJournalThatIsNotTheToolsOrFilesThatAreNotTheOnesItNamesAreRe
         const std::string before = snapshot(env);
         Status s = recoverOutputPair(&env, kNames);
         EXPECT_EQ(s.code(), Status::kForeign);
-        EXPECT_EQ(diagnosticLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
+        EXPECT_EQ(failureLine(s), foreignRefusal(c.name, "is not a file this tool wrote"));
         EXPECT_EQ(snapshot(env), before);
       }
     }
@@ -169,7 +170,7 @@ TEST(ForeignFiles, FilesThatDoNotMatchTheirJournalAsAWholeAreRefused) {
   Status s = recoverOutputPair(&env, kNames);
   EXPECT_EQ(s.code(), Status::kForeign);
   EXPECT_EQ(
-      diagnosticLine(s),
+      failureLine(s),
       "statics-clean: statics-clean.journal: does not match the files beside it; nothing "
       "was done (move it, and the pair's files ending in .tmp or .bak, away and run again)\n");
   EXPECT_EQ(snapshot(env), before);
@@ -178,6 +179,7 @@ TEST(ForeignFiles, FilesThatDoNotMatchTheirJournalAsAWholeAreRefused) {
 // ---- Outputs that cannot be replaced (Windows) ----
 
 TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIsWritten) {
+  // A held one once the run has waited for it in vain, and said so (hold_wait.h).
   struct Case {
     const char* name;
     bool readOnly;
@@ -201,7 +203,10 @@ TEST(UnreplaceableOutputs, AReadOnlyOrHeldEarlierOutputIsRefusedBeforeAnythingIs
     const std::string before = snapshot(env);
     RunResult run = runToolIn(&env);
     EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_EQ(run.err, "statics-clean: " + std::string(c.name) + ": " + c.message + "\n");
+    const std::string waited =
+        c.readOnly ? "" : diagnosticLine(c.name, waitingForAnotherProgram(HoldWait().boundMicros));
+    EXPECT_EQ(run.err, waited + "statics-clean: " + std::string(c.name) + ": " + c.message + "\n");
+    EXPECT_EQ(env.nowMicros(), c.readOnly ? 0 : HoldWait().boundMicros);
     EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
     EXPECT_EQ(snapshot(env), before);
     // Once it is writable, or let go, the next run goes through and leaves nothing behind.
@@ -297,6 +302,30 @@ TEST(UnreplaceableOutputs, TheAdviceGoesByTheCauseOfAFailureNotByItsWords) {
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.err, "statics-clean: statics-clean.journal: " + std::string(c.reason) + noPair +
                            c.advice + "\n");
+  }
+}
+
+TEST(UnreplaceableOutputs, AFileTheRunOnlyReadsIsToBeMadeReadableWhereTheUserMayNotReadIt) {
+  // A want of permission on the list or a map file is one to read it: the folder may be written.
+  const std::vector<std::string> log = operationsOf(smallInputs(true));
+  for (const char* input : {"todelete.txt", "staidx0.mul", "statics0.mul"}) {
+    SCOPED_TRACE(input);
+    const int at = operationNumber(log, "open " + std::string(input), 1);
+    ASSERT_GT(at, 0);
+    MemEnv env = smallInputs(true);
+    const std::string before = snapshot(env);
+    RunResult run;
+    {
+      FaultEnv failing(&env);
+      failing.failWith("Permission denied", Status::Cause::kNoPermission);
+      failing.inject(FaultEnv::Mode::kFailOne, at);
+      run = runToolIn(&failing);
+    }
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, diagnosticLine(input,
+                                      "Permission denied; no new pair was written (make it "
+                                      "readable and run again)"));
+    EXPECT_EQ(snapshot(env), before);
   }
 }
 

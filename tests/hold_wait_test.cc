@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <set>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ TEST(HoldWait, OnlyAHoldOnOneOfTheToolsOwnFilesIsWaitedFor) {
   env.put("statics0_n.mul.tmp", "x");
   env.put("notes.txt", "x");
   CollectingReporter reporter;
-  HoldWaitingEnv waiting(&env, kNames, HoldWait(), &reporter);
+  HoldWaitingEnv waiting(&env, kNames, HoldWait(), &reporter, nullptr);
 
   // A file of somebody else's (here the list, and a name that is not the tool's), and a failure
   // for any other cause, fail at once.
@@ -131,7 +132,7 @@ TEST(HoldWait, TheWaitIsPacedAndBounded) {
   CollectingReporter reporter;
   HoldWait wait;
   wait.boundMicros = 3 * kSecond;
-  HoldWaitingEnv waiting(&counted, kNames, wait, &reporter);
+  HoldWaitingEnv waiting(&counted, kNames, wait, &reporter, nullptr);
   EXPECT_FALSE(waiting.removeFile("statics0_n.bak").ok());
   EXPECT_EQ(env.nowMicros(), wait.boundMicros);
   // A first try, then one after each pause: 10, 20, 40, 80 and 160 ms, ten of 250 ms, and the
@@ -282,6 +283,191 @@ TEST(HoldWait, AHoldThatOutlastsTheWaitLeavesTheEarlierPairWholeOrSaysWhereItIs)
     EXPECT_EQ(next.err, "");
     EXPECT_EQ(env.names(), kInputAndOutputNames);
     EXPECT_EQ(stateOf(env), PairState::kClean);
+  }
+}
+
+// ---- A stop during a wait ----
+
+// An Env whose clock, which only sleeps move on, sets the run's stop request once it passes at:
+// the user presses Ctrl-C, or closes the console window, that long into the run.
+class StopAt : public EnvWrapper {
+ public:
+  StopAt(Env* target, uint64_t at, volatile std::sig_atomic_t* stop)
+      : EnvWrapper(target), at_(at), stop_(stop) {}
+  void sleepForMicroseconds(uint64_t micros) override {
+    target()->sleepForMicroseconds(micros);
+    if (target()->nowMicros() >= at_) *stop_ = 1;
+  }
+
+ private:
+  uint64_t at_;
+  volatile std::sig_atomic_t* stop_;
+};
+
+TEST(HoldWait, AStopEndsAWaitAtOnceWithTheWordsAndTheStateOfAnyStop) {
+  // Each wait a run can be in: for an earlier output held as the run starts, in the commit, once
+  // the new pair stands, and in the recovery from a killed run. The stop comes 1.5 s into it.
+  constexpr uint64_t kStopAt = 1500000;
+  // The stop's words, about the file the run waited for.
+  auto interrupted = [](const std::string& held) {
+    return "statics-clean: " + held + ": interrupted; no new pair was written";
+  };
+  const std::string leftover =
+      "; the next run removes the files ending in .tmp and statics-clean.journal";
+  struct Case {
+    const char* kill;    // a run killed before this operation first, or null
+    const char* heldAt;  // the hold is taken before this operation, or from the start with null
+    const char* held;
+    int exitStatus;
+    std::string err;  // after the line that says the run waits
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "statics0_n.mul", 1, interrupted("statics0_n.mul") + "\n"},
+      {nullptr, nullptr, "staidx0_n.mul", 1, interrupted("staidx0_n.mul") + "\n"},
+      {nullptr, "rename statics0_n.mul statics0_n.bak", "statics0_n.mul", 1,
+       interrupted("statics0_n.mul") + "\n"},
+      {nullptr, "rename statics0_n.mul.tmp statics0_n.mul", "statics0_n.mul.tmp", 1,
+       interrupted("statics0_n.mul.tmp") + leftover + "\n"},
+      {nullptr, "rename staidx0_n.mul.tmp staidx0_n.mul", "staidx0_n.mul", 1,
+       interrupted("staidx0_n.mul") + "\n"},
+      {nullptr, "remove statics0_n.bak", "statics0_n.bak", 0,
+       "statics-clean: statics0_n.bak: cannot be removed; the next run removes it\n"
+       "statics-clean: interrupted after the new pair was committed; the new pair is in place (2 "
+       "items deleted)\n"},
+      {"rename statics0_n.mul.tmp statics0_n.mul", "remove statics0_n.mul.tmp",
+       "statics0_n.mul.tmp", 1, interrupted("statics0_n.mul.tmp") + leftover + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kill ? "after a kill before " + std::string(c.kill) + ", " : "") +
+                 "held before " + (c.heldAt ? c.heldAt : "the run") + ": " + c.held);
+    MemEnv env = smallInputs(true);
+    if (c.kill != nullptr) killAt(&env, c.kill);
+    if (c.heldAt == nullptr) env.inUse.insert(c.held);
+    FaultEnv watched(&env);
+    bool taken = c.heldAt == nullptr;
+    watched.watch([&](const std::string& op) {
+      if (taken || op != c.heldAt) return;
+      taken = true;
+      env.inUse.insert(c.held);
+    });
+    volatile std::sig_atomic_t stop = 0;
+    StopAt stopping(&watched, kStopAt, &stop);
+    RunOptions options;
+    options.interrupted = &stop;
+    const RunResult run = runToolIn(&stopping, options);
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.err, waitingLine(c.held) + c.err);
+    EXPECT_EQ(run.out.find("items deleted!"), std::string::npos);
+    // At once: no later than the stop request is looked at, and nothing waited for after it.
+    EXPECT_GE(env.nowMicros(), kStopAt);
+    EXPECT_LE(env.nowMicros(), kStopAt + kStopLookMicros);
+    // The earlier pair is whole, as after any stop before the commit; the new pair after one
+    // that came too late.
+    if (c.exitStatus != 0) {
+      EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+      EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
+    } else {
+      EXPECT_NE(env.get("statics0_n.mul"), "earlier data");
+    }
+    // Let go: the next run puts everything right.
+    env.inUse.clear();
+    const RunResult next = runToolIn(&env);
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
+  }
+}
+
+// ---- Holds that a look at a file does not show, or that come as the run starts ----
+
+TEST(HoldWait, AnEarlierOutputHeldAsTheRunStartsIsWaitedForAsTheCommitWaits) {
+  // A scanner or a sync client that looks at the last result a moment after the run before,
+  // without sharing delete access: the run waits, as it waits for its own files, and says so
+  // once the wait passes a second.
+  for (const char* held : {"statics0_n.mul", "staidx0_n.mul"}) {
+    for (const uint64_t hold : {uint64_t{500000}, uint64_t{1500000}}) {
+      SCOPED_TRACE(std::string(held) + " held for " + std::to_string(hold) + " us");
+      MemEnv env = smallInputs(true);
+      env.inUse.insert(held);
+      env.heldUntil[held] = hold;
+      const RunResult run = runToolIn(&env);
+      EXPECT_EQ(run.exitStatus, 0) << run.err;
+      EXPECT_EQ(run.err, hold > HoldWait().noticeAfterMicros ? waitingLine(held) : "");
+      EXPECT_NE(run.out.find("2 items deleted!"), std::string::npos);
+      EXPECT_EQ(env.names(), kInputAndOutputNames);
+      EXPECT_GE(env.nowMicros(), hold);
+      EXPECT_LT(env.nowMicros(), hold + kLongestPauseMicros);
+    }
+  }
+}
+
+TEST(HoldWait, AnEarlierOutputMappedIntoMemoryIsAHoldNotAPermission) {
+  // A viewer that maps the last result into memory holds no handle on it: the run finds out only
+  // as the index cannot be replaced, or the data file, moved aside, removed. (The Windows Env
+  // names that failure as held: env_test.cc.)
+  struct Case {
+    const char* mapped;
+    const char* waitedFor;  // the name it has when the run meets the hold
+    uint64_t hold;          // 0: past the wait
+    int exitStatus;
+    std::string lastLine;
+  };
+  const Case cases[] = {
+      {"staidx0_n.mul", "staidx0_n.mul", 2000000, 0, ""},
+      {"statics0_n.mul", "statics0_n.bak", 2000000, 0, ""},
+      {"staidx0_n.mul", "staidx0_n.mul", 0, 1,
+       "statics-clean: staidx0_n.mul: File is in use by another program; no new pair was "
+       "written\n"},
+      // The new pair stands before the run meets it.
+      {"statics0_n.mul", "statics0_n.bak", 0, 0,
+       "statics-clean: statics0_n.bak: cannot be removed; the next run removes it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mapped) + (c.hold ? " mapped for 2 s" : " mapped past the wait"));
+    MemEnv env = smallInputs(true);
+    env.mapped.insert(c.mapped);
+    if (c.hold > 0) env.heldUntil[c.mapped] = c.hold;
+    const RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_EQ(run.err, waitingLine(c.waitedFor) + c.lastLine);
+    EXPECT_EQ(run.out.find("items deleted!") != std::string::npos, c.exitStatus == 0);
+    if (c.exitStatus != 0) {
+      EXPECT_EQ(env.get("statics0_n.mul"), "earlier data");
+      EXPECT_EQ(env.get("staidx0_n.mul"), "earlier index");
+    }
+    env.mapped.clear();
+    const RunResult next = runToolIn(&env);
+    EXPECT_EQ(next.exitStatus, 0) << next.err;
+    EXPECT_EQ(next.err, "");
+    EXPECT_EQ(env.names(), kInputAndOutputNames);
+  }
+}
+
+TEST(HeldInputs, TheListIsReadWhileItsEditorHoldsItForWritingAndAMapFileIsNot) {
+  // The list is read through at the start; a map file over the whole pass, where a writer could
+  // give the pass a mix of two states of it: a map file that another program has open for
+  // writing fails the run at once, as any input it cannot open does.
+  {
+    MemEnv env = smallInputs(true);
+    env.heldForWriting.insert("todelete.txt");
+    const RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("2 items deleted!"), std::string::npos);
+  }
+  for (const char* map : {"staidx0.mul", "statics0.mul"}) {
+    SCOPED_TRACE(map);
+    MemEnv env = smallInputs(true);
+    env.heldForWriting.insert(map);
+    const std::string before = snapshot(env);
+    const RunResult run = runToolIn(&env);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.err, diagnosticLine(map,
+                                      "File is in use by another program; no new pair was "
+                                      "written"));
+    EXPECT_EQ(env.nowMicros(), 0u);
+    EXPECT_EQ(snapshot(env), before);
   }
 }
 

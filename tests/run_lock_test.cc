@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commit/pair_journal.h"
+#include "commit/run_lock.h"
 #include "support/fault_env.h"
 #include "support/fixtures.h"
 #include "support/mem_env.h"
@@ -32,7 +33,7 @@ TEST(RunLock, ARunThatFindsTheLockHeldTouchesNothing) {
   // Another run is in the middle of writing: its lock is held and its temporaries, which look
   // just like a dead run's leftovers, are there.
   std::unique_ptr<FileLock> other;
-  ASSERT_TRUE(env.lockFile("statics-clean.lock", &other).ok());
+  ASSERT_TRUE(env.lockFile("statics-clean.lock", mayTakeOverLockFile, &other).ok());
   env.put("statics0_n.mul.tmp", "another run's data");
   env.put("staidx0_n.mul.tmp", "another run's index");
   const std::string before = snapshot(env);

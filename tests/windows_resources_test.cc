@@ -1,5 +1,6 @@
 // The Windows executable says what it is, as its Properties show it: the project's version, its
-// names and description; and its manifest runs it as the user who starts it.
+// names and description; and its manifest runs it as the user who starts it, and in a folder of
+// any length that Windows allows.
 
 #include <windows.h>
 
@@ -48,7 +49,7 @@ TEST(WindowsResources, TheVersionIsTheProjectsAndTheNamesAreTheTools) {
   EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 }
 
-TEST(WindowsResources, TheManifestRunsItAsTheInvokingUserOnTheWindowsItNames) {
+TEST(WindowsResources, TheManifestRunsItAsTheInvokingUserOnTheWindowsItNamesWithLongPaths) {
   HMODULE image = LoadLibraryExW(win32Path(STATICS_CLEAN_EXE).c_str(), nullptr,
                                  LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr) << GetLastError();
@@ -62,6 +63,12 @@ TEST(WindowsResources, TheManifestRunsItAsTheInvokingUserOnTheWindowsItNames) {
             std::string::npos)
       << manifest;
   EXPECT_NE(manifest.find("version=\"" STATICS_CLEAN_VERSION ".0\""), std::string::npos);
+  // A folder whose path passes 260 characters, where Windows allows one.
+  EXPECT_NE(manifest.find("<longPathAware "
+                          "xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+                          "</longPathAware>"),
+            std::string::npos)
+      << manifest;
   for (const char* windows : {"35138b9a-5d96-4fbd-8e2d-a2440225f93a",     // 7
                               "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"}) {  // 10 and 11
     EXPECT_NE(manifest.find(std::string("<supportedOS Id=\"{") + windows + "}\"/>"),

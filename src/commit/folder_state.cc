@@ -45,22 +45,27 @@ Status finishCommitStep(Env* env, const FileNames& names, const FolderReading& r
   return finishCommit(env, names, reading.sight.backup ? &reading.backup : nullptr);
 }
 
-// The table: for each state, what the pair's names hold in it, what recovery does from it, and
-// the state that leaves. "Temporaries" are statics0_n.mul.tmp and staidx0_n.mul.tmp, "the backup"
-// statics0_n.bak, where the earlier data file waits while the new one replaces it.
+// The table: for each state, what the pair's names hold in it, what recovery does from it, the
+// state that leaves, and what the folder holds for the user when a step that was to put the
+// earlier pair back fails in it, with an earlier data file recorded and without one: where the
+// earlier pair is whole, what stays beside it for the next run to remove. "Temporaries" are
+// statics0_n.mul.tmp and staidx0_n.mul.tmp, "the backup" statics0_n.bak, where the earlier data
+// file waits while the new one replaces it.
 struct Row {
   PairState state;
   const char* name;
   bool (*holds)(const FolderSight&);
   Status (*recover)(Env*, const FileNames&, const FolderReading&);  // null: nothing to do
   PairState after;
+  PairOutcome left;
+  PairOutcome leftWithoutEarlierData;
 };
 
 const Row kRows[] = {
     // No journal, no temporary, no backup: the outputs are whatever pair the last run left.
     {PairState::kClean, "clean",
      [](const FolderSight& s) { return !s.journal && !s.tempData && !s.tempIndex && !s.backup; },
-     nullptr, PairState::kClean},
+     nullptr, PairState::kClean, PairOutcome::kLeftNoNewPair, PairOutcome::kLeftNoNewPair},
     // A journal alone: a run cut off before its first temporary, or one whose temporaries are
     // gone again. The outputs are not both the new ones (that is kNewPairInPlace).
     // Recovery tidies up: the journal goes.
@@ -69,26 +74,29 @@ const Row kRows[] = {
        return s.journal && !s.tempData && !s.tempIndex && !s.backup &&
               !(s.record && s.dataIsNew && s.indexIsNew);
      },
-     removeJournalStep, PairState::kClean},
+     removeJournalStep, PairState::kClean, PairOutcome::kLeftJournal, PairOutcome::kLeftJournal},
     // The journal's first line, without the record, and one or both temporaries: the pass was
     // writing them. Undo: they go.
     {PairState::kWriting, "writing",
      [](const FolderSight& s) {
        return s.journal && !s.record && (s.tempData || s.tempIndex) && !s.backup;
      },
-     removeTemporariesStep, PairState::kJournalOnly},
+     removeTemporariesStep, PairState::kJournalOnly, PairOutcome::kLeftTemporaries,
+     PairOutcome::kLeftTemporaries},
     // The record, and one or both of the temporaries it names; the earlier data file, if the
     // record names one, in place. Undo: the temporaries go.
     {PairState::kCommitReady, "commit ready",
      [](const FolderSight& s) {
        return s.record && (s.tempData || s.tempIndex) && !s.backup && s.data == s.hadEarlierData;
      },
-     removeTemporariesStep, PairState::kJournalOnly},
+     removeTemporariesStep, PairState::kJournalOnly, PairOutcome::kLeftTemporaries,
+     PairOutcome::kLeftTemporaries},
     // The earlier data file moved to the backup name, statics0_n.mul empty, the new data file
     // still a temporary. Undo: the backup goes back.
     {PairState::kEarlierAside, "earlier data aside",
      [](const FolderSight& s) { return s.record && s.backup && s.tempData && !s.data; },
-     putEarlierDataBackStep, PairState::kCommitReady},
+     putEarlierDataBackStep, PairState::kCommitReady, PairOutcome::kLeftEarlierDataAside,
+     PairOutcome::kLeftEarlierDataAside},
     // The new data file in place, beside the earlier index; the new index still a temporary; the
     // earlier data file, if there was one, as the backup. Undo: the backup goes back over the new
     // data file, or the new data file goes where there was none.
@@ -97,7 +105,8 @@ const Row kRows[] = {
        return s.record && !s.tempData && s.tempIndex && s.data && s.dataIsNew &&
               s.backup == s.hadEarlierData;
      },
-     putEarlierDataBackStep, PairState::kCommitReady},
+     putEarlierDataBackStep, PairState::kCommitReady, PairOutcome::kLeftNewDataBesideEarlierIndex,
+     PairOutcome::kLeftNewDataWithoutIndex},
     // The new pair in place, beside the journal and perhaps the backup. Past undoing: recovery
     // rolls forward, finishing the commit: the backup goes, then the journal.
     {PairState::kNewPairInPlace, "new pair in place",
@@ -105,7 +114,8 @@ const Row kRows[] = {
        return s.journal && s.record && !s.tempData && !s.tempIndex && s.data && s.dataIsNew &&
               s.indexIsNew;
      },
-     finishCommitStep, PairState::kClean},
+     finishCommitStep, PairState::kClean, PairOutcome::kLeftNewPairInPlace,
+     PairOutcome::kLeftNewPairInPlace},
 };
 
 // The rows are in the enum's order. REQUIRES: state is not kForeign.
@@ -274,18 +284,8 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool
 }
 
 PairOutcome outcomeIn(PairState state, bool hadEarlierData) {
-  switch (state) {
-    case PairState::kEarlierAside: return PairOutcome::kLeftEarlierDataAside;
-    case PairState::kNewDataInPlace:
-      return hadEarlierData ? PairOutcome::kLeftNewDataBesideEarlierIndex
-                            : PairOutcome::kLeftNewDataWithoutIndex;
-    case PairState::kNewPairInPlace: return PairOutcome::kLeftNewPairInPlace;
-    // The earlier pair is whole: what stays beside it is said, for the next run to remove.
-    case PairState::kJournalOnly: return PairOutcome::kLeftJournal;
-    case PairState::kWriting:
-    case PairState::kCommitReady: return PairOutcome::kLeftTemporaries;
-    default: return PairOutcome::kLeftNoNewPair;
-  }
+  const Row& row = rowOf(state);
+  return hadEarlierData ? row.left : row.leftWithoutEarlierData;
 }
 
 Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool earlierOutputs) {

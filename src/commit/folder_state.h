@@ -5,8 +5,9 @@
 // and recovery takes it back up to kClean: by an undo, that puts the earlier pair back, while the
 // earlier index is still in place, and by a roll forward, that finishes the commit, once the new
 // index is. The rows of the table in folder_state.cc say, for each state, what the pair's names
-// hold in it, what recovery does from it, and the state that leaves; they are the one statement
-// of the states, which OutputPair's steps and the tests name.
+// hold in it, what recovery does from it, the state that leaves, and what the folder holds for
+// the user when an undo fails in it (PairOutcome); they are the one statement of the states,
+// which OutputPair's steps and the tests name.
 //
 // Reading the folder establishes the state before anything is moved or removed: every name of
 // the pair's holds a regular file or nothing; a temporary stands only beside a journal whose
@@ -102,14 +103,15 @@ Status readFolder(Env* env, const FileNames& names, FolderReading* reading, bool
 Status recoverOutputPair(Env* env, const FileNames& names, PairOutcome* left = nullptr);
 
 // What the folder holds for the user when a step that was to put the earlier pair back failed in
-// state.
+// state (its row's column). REQUIRES: state is not kForeign.
 PairOutcome outcomeIn(PairState state, bool hadEarlierData);
 
 // Refuses, before anything is moved or removed, a file under one of paths that is no regular file
 // or that the platform would not let the tool replace or remove (on Windows: read-only), where a
 // commit or recovery would stop half way, and every run after it. An earlier output that another
-// program holds (earlierOutputs) is refused too: the user's last result, open in a viewer, say,
-// which no wait outlasts. One of the tool's own leftovers that another program holds is not: such
+// program holds (earlierOutputs) is refused too, once a run's look at it has waited for it in vain
+// (hold_wait.h): the user's last result, open in a viewer, say, which no wait outlasts. One of the
+// tool's own leftovers that another program holds is not: such
 // a hold, a scanner's, most often ends by itself, and the step that meets it waits for it
 // (hold_wait.h).
 Status checkMovable(Env* env, const std::vector<const std::string*>& paths, bool earlierOutputs);

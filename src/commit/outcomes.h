@@ -1,9 +1,8 @@
-// What the tool says of the pair: what became of it when a run ended early, the words for a file
-// under one of its names that it will not move or remove, or cannot, and the advice that goes
-// with the cause of a failure. Every clause that says what became of the pair is worded here and
-// nowhere else: the commit, recovery and the pass return a PairOutcome, and the driver (or the run
-// lock, for a run it stops before anything is done) has it worded once, by ending(), in the error
-// the run ends with; the driver puts "statics-clean: " before it.
+// What the commit says of the pair, as data: what became of it when a run ended early
+// (PairOutcome), and the findings it stops at, a file under one of its names that it will not
+// move or remove, or cannot, and a file of its own it could not remove. The commit and its
+// recovery give them; the driver has them worded once, at the edge (wording.h), in the error the
+// run ends with.
 
 #ifndef STATICS_CLEAN_COMMIT_OUTCOMES_H_
 #define STATICS_CLEAN_COMMIT_OUTCOMES_H_
@@ -11,20 +10,17 @@
 #include <cstdint>
 #include <string>
 
-#include "file_names.h"
 #include "util/env.h"
 #include "util/status.h"
 
 namespace statics_clean {
 
-// What became of the pair, one for each outcome a user must tell apart (the words are in
-// outcomes.cc, "no new pair was written" and the others):
+// What became of the pair, one for each outcome a user must tell apart:
 enum class PairOutcome {
-  kNothingDone,         // the run stopped before it changed anything; the user must act
   kNoNewPair,           // an earlier pair is as it was
   kNewPairMayBeUndone,  // the new pair stands, but the disk did not confirm it
   // A step that was to put the earlier pair back failed: the folder holds a state of the
-  // commit's, which the next run puts right, as the words say; no advice follows them.
+  // commit's (folder_state.h), which the next run puts right.
   kLeftNoNewPair,
   kLeftJournal,           // an earlier pair is as it was, beside the journal
   kLeftTemporaries,       // an earlier pair is as it was, beside temporaries and the journal
@@ -34,36 +30,14 @@ enum class PairOutcome {
   kLeftNewPairInPlace,
 };
 
-// The failure the run ends with: its outcome worded after it, and, unless the outcome says what
-// to do itself, the advice for its cause in brackets. A failure whose outcome was said when it was
-// made (the refusals below) keeps it.
-Status ending(const Status& failure, PairOutcome outcome, const FileNames& names);
-
-// The advice for a failure the system gave cause for ("make room on the disk and run again" for
-// kNoSpace); null when the cause has none.
-const char* adviceFor(Status::Cause cause);
-
-// Lines said once the new pair stands, built without allocating, and the warning of a count that
-// could not be shown.
-extern const char kWarningsLost[];          // memory ran out for the warnings after the commit
-extern const char kOutOfMemoryNoNewPair[];  // memory ran out for the error itself
-extern const char kStoppedAfterCommit[];    // a stop came too late; "N items deleted)" follows
-std::string countNotShown(const std::string& reason);
-
-// "a directory", "a symbolic link", ...
-const char* describeKind(FileKind kind);
-
-// kForeign: something the tool did not put there, "is a directory, not a file this tool wrote;
-// nothing was done (move it away and run again)", or "is not a file this tool wrote; ..." for a
-// regular file.
+// kForeign: something the tool did not put there, of the kind found, under path.
 Status notWrittenByTool(const std::string& path, FileKind kind = FileKind::kRegular);
 
 // kForeign: a journal whose record names files other than those beside it.
 Status journalMismatch(const std::string& journal);
 
-// kForeign: an input that is a symbolic link to a file under one of the tool's own names, which
-// the commit would replace or remove: "is a symbolic link to OUTPUT, which this tool replaces;
-// nothing was done (...)".
+// kForeign: an input that is a symbolic link to a file under one of the tool's own names, output,
+// which the commit would replace or remove.
 Status inputLinkedToOutput(const std::string& input, const std::string& output);
 
 // A file that Windows will not let the commit or recovery replace, move or remove, refused before
@@ -73,14 +47,14 @@ Status inputLinkedToOutput(const std::string& input, const std::string& output);
 Status heldByAnotherProgram(const std::string& path);
 Status readOnly(const std::string& path, bool earlierOutput);
 
+// A file the run used on its way, path, which it could not remove once its work was done, for
+// failure: the next run removes it.
+Status leftBehind(const Status& failure, const std::string& path);
+
 // What a run says of a file of its own that another program holds, once it has waited a while
 // for that program to let go (hold_wait.h): "is in use by another program; waiting up to 5
 // seconds for it to be closed", with the wait's bound.
 std::string waitingForAnotherProgram(uint64_t boundMicros);
-
-// A file the run used on its way, which it could not remove once its work was done: "cannot be
-// removed; the next run removes it", with the failure's code.
-Status leftBehind(const Status& failure, const std::string& path);
 
 }  // namespace statics_clean
 

@@ -117,10 +117,12 @@ Status OutputPair::undo(const Status& failure, bool hadEarlierData, PairOutcome*
   }
   // A state of the table that this object no longer follows: the next run recovers from it. The
   // user is told of both failures: what failed first, and, last, where the undo left the pair;
-  // once, where the undo failed as the commit did, at the same file (one another program holds).
+  // once, where the undo failed as the commit did: at the same file, with the same code and cause
+  // (one another program holds).
   state_ = PairState::kForeign;
-  if (undone.file() != failure.file() || undone.reason() != failure.reason()) {
-    reporter_->warning(failure.file(), failure.text());
+  if (undone.file() != failure.file() || undone.code() != failure.code() ||
+      undone.cause() != failure.cause() || undone.finding() != failure.finding()) {
+    reporter_->warning(failure.file(), failure.reason());
   }
   return undone;
 }

@@ -4,14 +4,16 @@
 
 namespace statics_clean {
 
+bool mayTakeOverLockFile(const FileInfo& found) {
+  return found.kind == FileKind::kRegular && found.size == 0 && !found.readOnly;
+}
+
 Status takeRunLock(Env* env, const FileNames& names, std::unique_ptr<FileLock>* lock) {
-  Status s = env->lockFile(names.lock, lock);
+  Status s = env->lockFile(names.lock, mayTakeOverLockFile, lock);
   if (s.ok()) return s;
-  if (s.code() == Status::kLocked) {
-    return ending(Status(Status::kLocked, "", "another run is writing the new pair in this folder"),
-                  PairOutcome::kNothingDone, names);
-  }
-  if (s.code() != Status::kForeign) return ending(s, PairOutcome::kNothingDone, names);
+  // Another run's lock concerns no one file of the user's: its message names none.
+  if (s.code() == Status::kLocked) return Status(Status::kLocked, Status::Finding::kLockHeld, "");
+  if (s.code() != Status::kForeign) return s.found(Status::Finding::kNotStarted);
   // What stands under the name, looked at now: only an empty regular file is ever taken over,
   // and one marked read-only could not be removed again.
   FileInfo info;

@@ -225,7 +225,8 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
 
 Status loadDeletionList(Env* env, const std::string& path, DeletionList* list, Reporter* reporter) {
   std::unique_ptr<ReadableFile> file;
-  Status s = env->openReadable(path, &file);
+  // Its editor may have it open for writing, as the user looks at it beside the run.
+  Status s = env->openReadable(path, Writers::kAllowed, &file);
   if (!s.ok()) return s;
   try {
     return readList(env, file.get(), path, list, reporter);

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 
-#include "commit/output_pair.h"
 #include "statics/block_reader.h"
-#include "statics/index_image.h"
 #include "statics/output_buffer.h"
 #include "statics/record_filter.h"
 #include "statics/static_format.h"
@@ -30,49 +27,47 @@ Status withEntry(const Status& s, uint64_t i) {
 
 Status interruptedStatus() { return Status(Status::kInterrupted, "", "interrupted"); }
 
-// Reads the inputs and writes the new pair under its temporary names, each file synced and closed,
-// in pair's replacement (begun here).
-Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputPair* pair,
-                    CleanSummary* summary) {
-  Env* env = options.env;
-  PassProgress* progress = options.progress;
-  summary->deleted = 0;
-  summary->droppedItems.reset();
-  summary->watchedItems.reset();
+bool stopRequested(const CleanOptions& options) {
+  return options.interrupted != nullptr && *options.interrupted;
+}
 
-  // The index, whole.
-  IndexImage index;
+}  // namespace
+
+Status readPassInputs(const FileNames& names, const CleanOptions& options, PassInputs* inputs) {
+  Env* env = options.env;
   {
     std::unique_ptr<ReadableFile> indexFile;
     Status s = env->openReadable(names.index, &indexFile);
-    if (s.ok()) s = index.read(indexFile.get(), names.index);
+    if (s.ok()) s = inputs->index.read(indexFile.get(), names.index);
     if (!s.ok()) return s;
   }
+  Status s = env->openReadable(names.data, &inputs->data);
+  if (s.ok()) s = inputs->data->size(&inputs->dataSize);
+  if (s.ok()) {
+    s = checkEntries(inputs->index, inputs->dataSize, names.index, names.data, options.reporter);
+  }
+  return s;
+}
 
-  std::unique_ptr<ReadableFile> dataFile;
-  Status s = env->openReadable(names.data, &dataFile);
-  uint64_t dataSize = 0;
-  if (s.ok()) s = dataFile->size(&dataSize);
-  if (s.ok()) s = checkEntries(index, dataSize, names.index, names.data, options.reporter);
-  if (!s.ok()) return s;
-
-  std::unique_ptr<WritableFile> newData;
-  std::unique_ptr<WritableFile> newIndex;
-  s = pair->begin();
-  if (s.ok()) s = pair->createData(&newData);
-  if (!s.ok()) return s;
+Status writeNewData(const FileNames& names, const CleanOptions& options, PassInputs* inputs,
+                    WritableFile* newData, CleanSummary* summary) {
+  PassProgress* progress = options.progress;
+  IndexImage& index = inputs->index;
+  summary->deleted = 0;
+  summary->droppedItems.reset();
+  summary->watchedItems.reset();
   // Room for as much as the data file holds, which the new one seldom passes. Where it cannot be
   // had, the appends find room as they go, and tell whether the new file fits.
-  newData->reserve(dataSize);
+  newData->reserve(inputs->dataSize);
 
   // The blocks, in entry order.
   {
-    BlockReader reader(dataFile.get(), names.data, options.readBufferSize);
-    OutputBuffer out(newData.get(), std::max(options.writeBufferSize, options.readBufferSize));
+    BlockReader reader(inputs->data.get(), names.data, options.readBufferSize);
+    OutputBuffer out(newData, std::max(options.writeBufferSize, options.readBufferSize));
     RecordFilter filter(*options.list, &reader, &out, &summary->watchedItems);
     const uint64_t entryCount = index.count();
     for (uint64_t i = 0; i < entryCount;) {
-      if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();
+      if (stopRequested(options)) return interruptedStatus();
       const Stream stream = filter.findStream(index, i);
       if (stream.end > i) {
         // Entries whose blocks follow on from the reader's cursor, in its buffer: one go. Their
@@ -81,7 +76,7 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
           if (!isEmptyEntry(index.get(k))) progress->atEntry(k, entryCount);
         }
         uint64_t dropped = 0;
-        s = filter.copyStream(&index, i, stream, &dropped, &summary->droppedItems);
+        Status s = filter.copyStream(&index, i, stream, &dropped, &summary->droppedItems);
         if (!s.ok()) return withEntry(s, i);
         summary->deleted += static_cast<int64_t>(dropped);
         i = stream.end;
@@ -91,7 +86,7 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
         if (i % 100 == 0) progress->atEntry(i, entryCount);
         const uint64_t newOffset = filter.position();
         uint32_t dropped = 0;
-        s = filter.copyBlock(e, &dropped, &summary->droppedItems);
+        Status s = filter.copyBlock(e, &dropped, &summary->droppedItems);
         if (!s.ok()) return withEntry(s, i);
         e.length -= dropped * kRecordSize;
         e.offset = (dropped > 0 && e.length == 0) ? kNoBlock : static_cast<int32_t>(newOffset);
@@ -106,51 +101,19 @@ Status writeNewPair(const FileNames& names, const CleanOptions& options, OutputP
       }
     }
     progress->entriesDone();
-    s = out.flush();
-    if (s.ok()) s = finishFile(newData.get());
+    Status s = out.flush();
+    if (s.ok()) s = finishFile(newData);
     if (!s.ok()) return s;
   }
-  dataFile.reset();
-
-  // The new index, created once both data files are closed.
-  s = pair->createIndex(&newIndex);
-  if (s.ok()) s = newIndex->append(index.bytes(), index.size());
-  if (s.ok()) s = finishFile(newIndex.get());
-  if (!s.ok()) return s;
-  if (options.interrupted != nullptr && *options.interrupted) return interruptedStatus();
+  inputs->data.reset();
   return Status::OK();
 }
 
-Status runPass(const FileNames& names, const CleanOptions& options, CleanSummary* summary) {
-  // The replacement abandons, when it is destroyed, what it began and did not commit: the files
-  // writeNewPair created are closed by then.
-  OutputPair pair(options.env, names, options.reporter);
-  summary->left = PairOutcome::kNoNewPair;
-  Status s = writeNewPair(names, options, &pair, summary);
-  if (!s.ok()) return s;
-  Status warning;
-  s = pair.commit(&warning, &summary->left);
-  if (!s.ok()) return s;
-  // The new pair is in place: nothing from here on may fail the run.
-  options.progress->pairWritten(summary->deleted);
-  if (!warning.ok()) {
-    try {
-      options.reporter->warning(warning.file(), warning.text());
-    } catch (const std::bad_alloc&) {
-    }
-  }
-  return Status::OK();
-}
-
-}  // namespace
-
-Status cleanStatics(const FileNames& names, const CleanOptions& options, CleanSummary* summary) {
-  try {
-    return runPass(names, options, summary);
-  } catch (const std::bad_alloc&) {
-    summary->left = PairOutcome::kNoNewPair;
-    return Status(Status::kOutOfMemory, "", "not enough memory");
-  }
+Status writeNewIndex(const CleanOptions& options, const PassInputs& inputs, WritableFile* newIndex) {
+  Status s = newIndex->append(inputs.index.bytes(), inputs.index.size());
+  if (s.ok()) s = finishFile(newIndex);
+  if (s.ok() && stopRequested(options)) s = interruptedStatus();
+  return s;
 }
 
 }  // namespace statics_clean

@@ -15,9 +15,6 @@ class PassProgress {
   virtual void atEntry(uint64_t entry, uint64_t entryCount) = 0;
   // Every entry is done.
   virtual void entriesDone() = 0;
-  // The new pair is in place and on disk to stay; `deleted` records were left out. Called where
-  // running out of memory must not turn a finished run into a failed one: allocates nothing.
-  virtual void pairWritten(int64_t deleted) = 0;
 };
 
 }  // namespace statics_clean

@@ -1,8 +1,9 @@
 // Env: the tool's one seam to the platform.
 //
 // Every opening, reading, seeking, writing, syncing, closing, renaming, removing and looking up of
-// a file goes through an Env, and so do the run lock, the syncing of a folder, and what the tool
-// needs of its console: whether a stream is a terminal, and writing text to it. Env::Default() is
+// a file goes through an Env, and so do the run lock, the syncing of a folder, the program's own
+// folder and the working folder, and what the tool needs of its console: whether a stream is a
+// terminal, and writing text to it. Env::Default() is
 // the real system of the platform the tool was built for; tests substitute an in-memory Env, or
 // one that fails a chosen operation (an EnvWrapper around another), so that every failure path can
 // be driven.
@@ -15,7 +16,7 @@
 // Env sets the failure's cause (Status::Cause), mapped once from the platform's error: what the
 // tool does about a failure, and what it advises, goes by the cause alone.
 //
-// Paths are passed as they are and used relative to the current directory. Every file is opened
+// Paths are passed as they are and used relative to the working folder. Every file is opened
 // in binary mode: bytes are read and written exactly, with no line-end translation. Positions and
 // sizes are 64-bit on every platform.
 
@@ -74,8 +75,20 @@ class WritableFile {
 };
 
 // What stands under a name. Only a regular file can be one of the tool's own: anything else under
-// one of its names was put there by someone else and is never moved or removed.
+// one of its names was put there by someone else and is never moved or removed. A link is a name
+// that stands for another file: a symbolic link, and on Windows a junction; a file that a driver
+// keeps in a way of its own (a sync client's placeholder, on Windows a reparse point of another
+// kind) is the file it is.
 enum class FileKind { kRegular, kDirectory, kSymlink, kOther };
+
+// Whether other programs may write to a file that the tool has open for reading.
+enum class Writers {
+  // A file read over the length of a run (a map file): a writer meanwhile could give the pass
+  // a mix of two states of it, which nothing in the file would show.
+  kExcluded,
+  // A small file read through at the start (the list), which its editor may keep open.
+  kAllowed,
+};
 
 // What Env::fileInfo tells of a name, without following a link.
 struct FileInfo {
@@ -93,25 +106,14 @@ struct FileInfo {
   // Always false on POSIX, where a file's own permissions do not stop a rename over it.
   bool readOnly = false;
   // Another program holds it open in a way that stops a rename or removal now: on Windows, opened
-  // without sharing delete access. Always false on POSIX.
+  // without sharing delete access. (A view of the file mapped into memory stops its removal too,
+  // but cannot be seen without trying: the removal then fails as held.) Always false on POSIX.
   bool inUse = false;
 };
 
 // True when a and b, looked at in one run, are the same file: the same volume and file ID.
 inline bool sameIdentity(const FileInfo& a, const FileInfo& b) {
   return a.volume == b.volume && a.fileIdHigh == b.fileIdHigh && a.fileId == b.fileId;
-}
-
-// Whether what stands under the lock's name may be taken over as a lock file: only an empty
-// regular file, which is all a run ever leaves there (cut off before it could remove it), and
-// one that can be removed again (not read-only).
-inline bool mayTakeOverLockFile(const FileInfo& info) {
-  return info.kind == FileKind::kRegular && info.size == 0 && !info.readOnly;
-}
-
-// What lockFile gives for a name that holds anything else: kForeign, with no reason of its own.
-inline Status notALockFile(const std::string& path) {
-  return Status(Status::kForeign, path, std::string());
 }
 
 // An exclusive lock taken with Env::lockFile.
@@ -135,7 +137,16 @@ class Env {
   // Opens an existing file for reading. A missing file gives kNotFound; a directory, or
   // anything else that is not a regular file (a named pipe, a device), is an error too, since no
   // file of the tool is one. Opening never waits: not for a writer of a named pipe either.
-  virtual Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) = 0;
+  // Others may read the file meanwhile, and rename or remove it; writers says whether they may
+  // also write to it. Where they may not, an open fails while another program has the file open
+  // for writing (on Windows; POSIX keeps no writer out).
+  virtual Status openReadable(const std::string& path, Writers writers,
+                              std::unique_ptr<ReadableFile>* file) = 0;
+  // The same, with writers kept out: what is read is the file as it stands, however long the
+  // reading lasts.
+  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+    return openReadable(path, Writers::kExcluded, file);
+  }
 
   // Creates a new file for writing with the permissions a plain create gives.
   // Fails if the path already exists, so that a file of somebody else's is never written through.
@@ -144,17 +155,21 @@ class Env {
   // Renames from to to, replacing a file already called to.
   virtual Status renameReplacing(const std::string& from, const std::string& to) = 0;
 
-  // Removes a file. A missing file gives kNotFound.
+  // Removes a file. A missing file gives kNotFound. Once it returns, the name is free, also where
+  // another program still has the file open, sharing delete access (on Windows, such a file
+  // would keep its name until that program let go: it is removed with POSIX semantics where the
+  // file system has them, and else first renamed to a name of its own, which goes with it).
   virtual Status removeFile(const std::string& path) = 0;
 
   // Takes the exclusive lock that the file path stands for, creating the file if need be, without
   // waiting: a lock that another holder has gives kLocked at once. The lock is the operating
   // system's, so it ends with its holder's process however that ends (killed, crashed, the power
-  // cut); a file such a holder left, which is empty, is taken over by the next lockFile. Anything
-  // else under path (see mayTakeOverLockFile: a directory, a link, a device, a file with something
-  // in it) is not a lock file of the tool's: it is left as it is, unopened where that can be told
-  // first, and gives kForeign with no reason, for the caller to say what it found.
-  virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // cut), and may leave its file. What stands under path is looked at first, without following a
+  // link and unopened where the platform can tell: a file for which mayTakeOver is true is taken
+  // over; anything else is left as it is, and gives kForeign with no reason, for the caller to say
+  // what it found. Which files a caller takes over is its own (the run lock's: run_lock.h).
+  virtual Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                          std::unique_ptr<FileLock>* lock) = 0;
 
   // Removes the lock's file and then drops the lock, so that no one can take a lock on a file that
   // is on its way out. An error means the file could not be removed; the lock is dropped all the
@@ -188,6 +203,14 @@ class Env {
   // The full path of folder, as the system names it (on Windows with its drive, in backslashes),
   // in UTF-8, so that a message can say where the tool looked; folder itself if it has none.
   virtual std::string fullPath(const std::string& folder) = 0;
+
+  // The folder that holds the program's own file, as the system names it, in UTF-8 (on Windows
+  // with its drive, in backslashes); empty where the system cannot tell. A program started "as
+  // administrator" on Windows works in C:\Windows\System32, whatever folder it lies in.
+  virtual std::string programFolder() = 0;
+
+  // Makes folder the working folder, against which every relative path is taken from then on.
+  virtual Status setWorkingFolder(const std::string& folder) = 0;
 
   // Writes text (UTF-8) to stream and flushes it. A Windows console is given the characters
   // themselves, so that a name in any script shows as it is; anywhere else the bytes go as they
@@ -230,8 +253,10 @@ class EnvWrapper : public Env {
 
   Env* forChecks() override { return target_->forChecks(); }
 
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
-    return target_->openReadable(path, file);
+  using Env::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override {
+    return target_->openReadable(path, writers, file);
   }
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override {
     return target_->createWritable(path, file);
@@ -240,8 +265,9 @@ class EnvWrapper : public Env {
     return target_->renameReplacing(from, to);
   }
   Status removeFile(const std::string& path) override { return target_->removeFile(path); }
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    return target_->lockFile(path, lock);
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override {
+    return target_->lockFile(path, mayTakeOver, lock);
   }
   Status unlockFile(std::unique_ptr<FileLock> lock) override {
     return target_->unlockFile(std::move(lock));
@@ -255,6 +281,10 @@ class EnvWrapper : public Env {
   }
   bool isTerminal(std::FILE* stream) override { return target_->isTerminal(stream); }
   std::string fullPath(const std::string& folder) override { return target_->fullPath(folder); }
+  std::string programFolder() override { return target_->programFolder(); }
+  Status setWorkingFolder(const std::string& folder) override {
+    return target_->setWorkingFolder(folder);
+  }
   void writeText(std::FILE* stream, const std::string& text) override {
     target_->writeText(stream, text);
   }

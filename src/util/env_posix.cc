@@ -43,6 +43,11 @@ Status errnoStatus(const std::string& path, int err) {
                 causeOf(err));
 }
 
+// What lockFile gives for a name it may not take over.
+Status notALockFile(const std::string& path) {
+  return Status(Status::kForeign, path, std::string());
+}
+
 FileKind kindOf(mode_t mode) {
   if (S_ISREG(mode)) return FileKind::kRegular;
   if (S_ISDIR(mode)) return FileKind::kDirectory;
@@ -236,9 +241,12 @@ constexpr int kLockAttempts = 100;
 
 class PosixEnv : public Env {
  public:
+  using Env::openReadable;
+
   // Each file object is made before its descriptor is opened, so that an allocation failure
-  // leaves no descriptor open and no file created behind.
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override {
+  // leaves no descriptor open and no file created behind. No open keeps a writer out here.
+  Status openReadable(const std::string& path, Writers,
+                      std::unique_ptr<ReadableFile>* file) override {
     std::unique_ptr<PosixReadableFile> f(new PosixReadableFile(path));
     // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever.
     const int fd = openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK);
@@ -275,14 +283,15 @@ class PosixEnv : public Env {
     return Status::OK();
   }
 
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override {
     std::unique_ptr<PosixFileLock> l(new PosixFileLock(path));
     for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
       // Whatever stands under the name is looked at before it is opened: opening a device or a
       // FIFO can have effects of its own, and the file is removed at the end.
       struct stat before;
       if (lstatRetrying(path.c_str(), &before) == 0) {
-        if (!mayTakeOverLockFile(infoOf(before))) return notALockFile(path);
+        if (!mayTakeOver(infoOf(before))) return notALockFile(path);
       } else if (errno != ENOENT) {
         return errnoStatus(path, errno);
       }
@@ -296,7 +305,7 @@ class PosixEnv : public Env {
       l->adopt(fd);
       struct stat held;
       if (fstatRetrying(fd, &held) != 0) return errnoStatus(path, errno);
-      if (!mayTakeOverLockFile(infoOf(held))) return notALockFile(path);
+      if (!mayTakeOver(infoOf(held))) return notALockFile(path);
       if (retryWhileInterrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         if (errno == EWOULDBLOCK) return Status(Status::kLocked, path, "locked by another process");
         return errnoStatus(path, errno);
@@ -354,6 +363,34 @@ class PosixEnv : public Env {
     std::unique_ptr<char, void (*)(void*)> full(
         ::realpath(folder.empty() ? "." : folder.c_str(), nullptr), std::free);
     return full != nullptr ? std::string(full.get()) : folder;
+  }
+
+  std::string programFolder() override {
+#ifdef __linux__
+    // The kernel names the program's file, with its links resolved.
+    std::string path(256, '\0');
+    for (;;) {
+      const ssize_t n = ::readlink("/proc/self/exe", &path[0], path.size());
+      if (n < 0) return std::string();
+      if (static_cast<size_t>(n) < path.size()) {
+        path.resize(static_cast<size_t>(n));
+        break;
+      }
+      path.resize(path.size() * 2);  // cut short: a longer buffer
+    }
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash == 0 ? 1 : slash);
+#else
+    return std::string();
+#endif
+  }
+
+  Status setWorkingFolder(const std::string& folder) override {
+    if (retryWhileInterrupted([&] { return ::chdir(folder.c_str()); }) != 0) {
+      return errnoStatus(folder, errno);
+    }
+    return Status::OK();
   }
 
   void writeText(std::FILE* stream, const std::string& text) override {

@@ -111,10 +111,11 @@ bool FaultEnv::takeSpace(size_t n) {
   return true;
 }
 
-Status FaultEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+Status FaultEnv::openReadable(const std::string& path, Writers writers,
+                              std::unique_ptr<ReadableFile>* file) {
   if (next("open " + path)) return fault(path);
   std::unique_ptr<ReadableFile> base;
-  Status s = target()->openReadable(path, &base);
+  Status s = target()->openReadable(path, writers, &base);
   if (s.ok()) file->reset(new FaultReadableFile(this, path, std::move(base)));
   return s;
 }
@@ -137,10 +138,11 @@ Status FaultEnv::removeFile(const std::string& path) {
   return target()->removeFile(path);
 }
 
-Status FaultEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
+Status FaultEnv::lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                          std::unique_ptr<FileLock>* lock) {
   if (next("lock " + path)) return fault(path);
   std::unique_ptr<FileLock> base;
-  Status s = target()->lockFile(path, &base);
+  Status s = target()->lockFile(path, mayTakeOver, &base);
   if (s.ok()) lock->reset(new FaultFileLock(path, std::move(base)));
   return s;
 }

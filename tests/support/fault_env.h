@@ -61,11 +61,14 @@ class FaultEnv : public EnvWrapper {
   uint64_t bytesWritten() const { return written_; }
   const std::vector<std::string>& log() const { return log_; }
 
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
+  using EnvWrapper::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override;
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override;
   // A failed unlock drops the lock and leaves its file, as a failed removal does.
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;

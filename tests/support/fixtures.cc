@@ -9,8 +9,8 @@
 #include "diagnostics.h"
 #include "file_names.h"
 #include "commit/folder_state.h"
-#include "commit/outcomes.h"
 #include "support/pair_builder.h"
+#include "wording.h"
 
 namespace statics_clean {
 
@@ -47,11 +47,25 @@ std::string foreignRefusal(const std::string& name, const std::string& what) {
   return diagnosticLine(name, what + "; nothing was done (move it away and run again)");
 }
 
+std::string failureLine(const Status& failure, const FileNames& names, PairOutcome left) {
+  return diagnosticLine(failure.file(), wording(failure, names, left));
+}
+
+const char* kindWords(FileKind kind) {
+  switch (kind) {
+    case FileKind::kDirectory: return "a directory";
+    case FileKind::kSymlink: return "a symbolic link";
+    case FileKind::kOther: return "a device or a pipe";
+    case FileKind::kRegular: break;
+  }
+  return "a regular file";
+}
+
 std::string snapshot(const MemEnv& env) {
   std::string all;
   for (const std::string& name : env.names()) all += fileLine(name, env.get(name));
   for (const auto& special : env.specials) {
-    all += special.first + " (" + describeKind(special.second) + ")\n";
+    all += special.first + " (" + kindWords(special.second) + ")\n";
   }
   return all;
 }

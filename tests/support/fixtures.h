@@ -8,8 +8,12 @@
 #include <set>
 #include <string>
 
+#include "commit/outcomes.h"
+#include "file_names.h"
 #include "support/mem_env.h"
 #include "support/process.h"
+#include "util/env.h"
+#include "util/status.h"
 
 namespace statics_clean {
 
@@ -29,6 +33,15 @@ void putEarlierPair(MemEnv* env);
 // The one line a run ends with when it finds, under the name of one of its files, something that
 // is not its own (what says what it is).
 std::string foreignRefusal(const std::string& name, const std::string& what);
+
+// The line a run in the folder of names ends with for failure, with what became of the pair, as
+// the driver says it (wording.h). REQUIRES: !failure.ok().
+std::string failureLine(const Status& failure, const FileNames& names = FileNames("."),
+                        PairOutcome left = PairOutcome::kNoNewPair);
+
+// "a directory", "a symbolic link", "a device or a pipe": what a refusal calls the kind of thing
+// it found; "a regular file" for the rest.
+const char* kindWords(FileKind kind);
 
 // Everything a folder holds, as one string to compare: each name with its file's size and bytes,
 // or with what else stands there (on disk: recursively, and a link with its target). The sizes

@@ -83,6 +83,8 @@ MemEnv::MemEnv(const MemEnv& other)
       specials(other.specials),
       readOnly(other.readOnly),
       inUse(other.inUse),
+      mapped(other.mapped),
+      heldForWriting(other.heldForWriting),
       heldUntil(other.heldUntil),
       terminal(other.terminal),
       writeAtOnce(other.writeAtOnce),
@@ -109,6 +111,7 @@ void MemEnv::sleepForMicroseconds(uint64_t micros) {
   for (auto it = heldUntil.begin(); it != heldUntil.end();) {
     if (clockMicros_ >= it->second) {
       inUse.erase(it->first);
+      mapped.erase(it->first);
       it = heldUntil.erase(it);
     } else {
       ++it;
@@ -127,7 +130,8 @@ std::shared_ptr<MemFile> MemEnv::newFile() {
   return f;
 }
 
-Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) {
+Status MemEnv::openReadable(const std::string& path, Writers writers,
+                            std::unique_ptr<ReadableFile>* file) {
   auto special = specials.find(path);
   if (special != specials.end()) {
     if (special->second == FileKind::kDirectory)
@@ -136,6 +140,7 @@ Status MemEnv::openReadable(const std::string& path, std::unique_ptr<ReadableFil
   }
   auto it = files_.find(path);
   if (it == files_.end()) return notFound(path);
+  if (writers == Writers::kExcluded && heldForWriting.count(path)) return inUseStatus(path);
   file->reset(new MemReadableFile(it->second));
   return Status::OK();
 }
@@ -151,7 +156,7 @@ Status MemEnv::createWritable(const std::string& path, std::unique_ptr<WritableF
 }
 
 Status MemEnv::checkUnlinkable(const std::string& path) const {
-  if (inUse.count(path)) return inUseStatus(path);
+  if (inUse.count(path) || mapped.count(path)) return inUseStatus(path);
   if (readOnly.count(path)) return permissionDenied(path);
   auto special = specials.find(path);
   if (special != specials.end() && special->second == FileKind::kDirectory) {
@@ -185,6 +190,12 @@ Status MemEnv::renameReplacing(const std::string& from, const std::string& to) {
   files_[to] = f;
   unsynced_.push_back(FolderChange{FolderChange::kRename, from, to, f});
   if (readOnly.erase(from)) readOnly.insert(to);
+  if (mapped.erase(from)) mapped.insert(to);
+  auto held = heldUntil.find(from);
+  if (held != heldUntil.end()) {
+    heldUntil[to] = held->second;
+    heldUntil.erase(from);
+  }
   return Status::OK();
 }
 
@@ -199,11 +210,12 @@ Status MemEnv::removeFile(const std::string& path) {
   return Status::OK();
 }
 
-Status MemEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
+Status MemEnv::lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                        std::unique_ptr<FileLock>* lock) {
   if (locks_.count(path)) return Status(Status::kLocked, path, "locked by another process");
   FileInfo info;
   Status s = MemEnv::fileInfo(path, &info);
-  if (s.ok() && !mayTakeOverLockFile(info)) return notALockFile(path);
+  if (s.ok() && !mayTakeOver(info)) return Status(Status::kForeign, path, std::string());
   if (!s.ok() && s.code() != Status::kNotFound) return s;
   auto it = files_.find(path);
   if (it == files_.end()) {

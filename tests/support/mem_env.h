@@ -9,9 +9,11 @@
 //
 // Beside its files, a folder can hold things that are not regular files (specials), put there by
 // a test, which behave as they do on POSIX: a rename or removal of a link or a FIFO takes it
-// away, so that a test sees any such thing the tool moves. Files can be made read-only or in use,
-// which behave as on Windows: neither can be replaced or removed, and a file in use cannot be
-// renamed either; a hold can end at a time on the Env's clock, which only sleeps move on. File
+// away, so that a test sees any such thing the tool moves. Files can be made read-only, in use,
+// mapped or held for writing, which behave as on Windows: none of the first three can be replaced
+// or removed, a file in use cannot be renamed either, and one held for writing cannot be opened by
+// a reader that keeps writers out; a hold can end at a time on the Env's clock, which only sleeps
+// move on. File
 // IDs can be made to behave as on the file systems that keep them less well than POSIX does
 // (FileIds), and the disk can be mounted again (remounted).
 
@@ -46,11 +48,14 @@ class MemEnv : public Env {
   MemEnv(const MemEnv& other);  // a deep copy of the files; no lock is held in the copy
   MemEnv& operator=(const MemEnv&) = delete;
 
-  Status openReadable(const std::string& path, std::unique_ptr<ReadableFile>* file) override;
+  using Env::openReadable;
+  Status openReadable(const std::string& path, Writers writers,
+                      std::unique_ptr<ReadableFile>* file) override;
   Status createWritable(const std::string& path, std::unique_ptr<WritableFile>* file) override;
   Status renameReplacing(const std::string& from, const std::string& to) override;
   Status removeFile(const std::string& path) override;
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override;
+  Status lockFile(const std::string& path, bool (*mayTakeOver)(const FileInfo& found),
+                  std::unique_ptr<FileLock>* lock) override;
   Status unlockFile(std::unique_ptr<FileLock> lock) override;
   Status syncFolder(const std::string& folder) override;
   Status fileInfo(const std::string& path, FileInfo* info) override;
@@ -60,6 +65,11 @@ class MemEnv : public Env {
   // The folder "." is "/maps".
   std::string fullPath(const std::string& folder) override {
     return folder.empty() || folder == "." ? "/maps" : "/maps/" + folder;
+  }
+  std::string programFolder() override { return programFolderPath; }
+  // The working folder stays "/maps": the files' paths are taken as they are.
+  Status setWorkingFolder(const std::string& folder) override {
+    return Status(Status::kIoError, folder, "Operation not supported");
   }
   void writeText(std::FILE* stream, const std::string& text) override {
     std::fputs(text.c_str(), stream);
@@ -109,11 +119,18 @@ class MemEnv : public Env {
   std::map<std::string, FileKind> specials;  // what is not a regular file, by path
   std::set<std::string> readOnly;            // files that cannot be replaced or removed
   std::set<std::string> inUse;               // files held open by another program
-  // Files of inUse that their holder lets go once the clock reaches the time given, in
+  // Files of which another program has mapped a view into memory, holding no handle on them: they
+  // can be renamed, but not replaced or removed, and fileInfo does not tell them in use (the
+  // Windows Env finds out as the replacement or removal fails, and says they are held).
+  std::set<std::string> mapped;
+  // Files that another program (an editor) has open for writing, sharing reading.
+  std::set<std::string> heldForWriting;
+  // Files of inUse or mapped that their holder lets go once the clock reaches the time given, in
   // microseconds.
   std::map<std::string, uint64_t> heldUntil;
   bool terminal = false;
   bool writeAtOnce = true;  // what canWriteAtOnce says of every stream
+  std::string programFolderPath;  // what programFolder says: none
 
  private:
   using File = MemFile;

@@ -14,14 +14,14 @@ namespace statics_clean {
 namespace fs = std::filesystem;
 
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs::u8path(path), std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
@@ -30,7 +30,7 @@ TempDir::TempDir() {
   for (;;) {
     fs::path p = fs::temp_directory_path() / ("statics-clean-test-" + std::to_string(rd()));
     if (fs::create_directory(p)) {
-      path_ = p.generic_string();
+      path_ = p.generic_u8string();
       return;
     }
   }
@@ -38,12 +38,14 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
   std::error_code ec;
-  fs::remove_all(path_, ec);
+  fs::remove_all(fs::u8path(path_), ec);
 }
 
 std::vector<std::string> TempDir::names() const {
   std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(path_)) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(fs::u8path(path_))) {
+    out.push_back(e.path().filename().u8string());
+  }
   std::sort(out.begin(), out.end());
   return out;
 }

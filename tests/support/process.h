@@ -86,6 +86,8 @@ class RunningExe {
   void closeStdin();
   // Drained: what the process has printed so far.
   std::string outputSoFar();
+  // With Errors::kOwnFile: what the process has written to its standard error so far.
+  std::string errorsSoFar();
 
  private:
   void startDraining();
@@ -110,7 +112,9 @@ class RunningExe {
 #endif
 };
 
-// A new empty folder, removed with its contents at the end of the test.
+// A new empty folder, removed with its contents at the end of the test. Its paths, as all the
+// paths these helpers take, are in UTF-8 (on Windows too, where a narrow path would be read in
+// the "ANSI" code page).
 class TempDir {
  public:
   TempDir();

@@ -229,6 +229,8 @@ RunResult RunningExe::finish() {
   return run;
 }
 
+std::string RunningExe::errorsSoFar() { return readFile(errPath_); }
+
 std::string RunningExe::outputSoFar() {
   std::lock_guard<std::mutex> hold(outMutex_);
   return out_;

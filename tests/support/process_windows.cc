@@ -365,6 +365,8 @@ RunResult RunningExe::finish() {
   return run;
 }
 
+std::string RunningExe::errorsSoFar() { return consoleText(readFile(errPath_)); }
+
 std::string RunningExe::outputSoFar() {
   std::lock_guard<std::mutex> hold(outMutex_);
   return consoleText(out_);

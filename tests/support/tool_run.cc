@@ -8,6 +8,19 @@
 
 namespace statics_clean {
 
+namespace {
+
+// On Windows, not inherited ("N"): a program that a test starts while the stream is open (a holder
+// of a file, in the middle of a run) would keep it open after the stream is closed, and its
+// removal would fail, leaving the file behind.
+#ifdef _WIN32
+const char kMode[] = "w+bN";
+#else
+const char kMode[] = "w+b";
+#endif
+
+}  // namespace
+
 ScratchStream::ScratchStream() {
   std::random_device rd;
   for (int tries = 0; file_ == nullptr && tries < 100; ++tries) {
@@ -15,7 +28,7 @@ ScratchStream::ScratchStream() {
         std::filesystem::temp_directory_path() /
         ("statics-clean-scratch-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     path_ = p.string();
-    if (!std::filesystem::exists(p)) file_ = std::fopen(path_.c_str(), "w+b");
+    if (!std::filesystem::exists(p)) file_ = std::fopen(path_.c_str(), kMode);
   }
   if (file_ == nullptr) std::abort();
 }
@@ -46,6 +59,7 @@ RunResult runToolIn(Env* env, const RunOptions& options) {
   context.writeBufferSize = options.writeBufferSize;
   context.interrupted = options.interrupted;
   context.holdWait = options.holdWait;
+  context.mapFiles = options.mapFiles;
   context.out = out.get();
   context.err = err.get();
   RunResult run;

@@ -44,6 +44,8 @@ struct RunOptions {
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // How long the run waits for another program to let go of one of its files.
   HoldWait holdWait = HoldWait();
+  // What findMapFiles found in the folder: OK, the folder of the map files, unless a test says.
+  Status mapFiles = Status::OK();
 };
 
 // Runs the tool in env, as the executable does, with its output captured.
