@@ -185,11 +185,16 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"0x0CCA, 0CCBh", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
       {"1A2 1A3 // two", {0x1A2, 0x1A3}, "2 IDs are read from \"Q\""},
       {"1A6 \xE3\x80\x81" "1A7", {0x1A6, 0x1A7}, "2 IDs are read from \"Q\""},
+      // ... and before a note, which begins at words or a note mark, never at such a number.
+      {"0CCA 0CCB tree", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
+      {"0x0CCA, 0x0CCB, -- oaks", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
+      {"0CCA; 0CCB; 0CCC; # three", {0xCCA, 0xCCB, 0xCCC}, "3 IDs are read from \"Q\""},
+      {"0CCA\xEF\xBC\x8C" "0CCB oaks", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
       // More numbers not so written, or a further ID in a note: the first, warned.
       {"0CCA 3", {0xCCA}, onlyFirst},
       {"1A2/1A3", {0x1A2}, onlyFirst},
       {"0CCA:0CD8", {0xCCA}, onlyFirst},
-      {"0CCA 0CCB tree", {0xCCA}, onlyFirst},
+      {"0CCA 0CCB 3 trees", {0xCCA}, onlyFirst},
       {"0CCA tree 0CCB", {0xCCA}, onlyFirst},
       // More than four digits: the ID as written, warned.
       {"0CCA0", {0xCCA0}, "0xCCA0 is read from \"Q\"; an ID has at most 4 digits"},
@@ -372,8 +377,7 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        "{\n\"delete\": [\n\"0x0CCA\"\n],\n\"keep\": [\"0x0D29\", \"0x0D2A\"]\n}\n",
        {0xCCA, 0xD29, 0xD2A},
        {"todelete.txt:5: \"\"keep\": [\"0x0D29\", \"0x0D2A...\" heads another group of IDs; its 2 "
-        "IDs are read too",
-        "todelete.txt:5: 2 IDs are read from \"\"keep\": [\"0x0D29\", \"0x0D2A...\""}},
+        "IDs are read too"}},
       {"an INI file's sections", "[Delete]\nItem1=0x0CCA\n[Keep]\nItem1=0x0D29\n", {0xCCA, 0xD29},
        {"todelete.txt:3: \"[Keep]\" heads another group of IDs; its 1 ID is read too"}},
       {"IDs under two labels on one line", "{\"delete\": [\"0x0CCA\"], \"keep\": [\"0x0D29\"]}",

@@ -196,9 +196,8 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"decimal-one.txt", true, "3274",
        "todelete.txt: its one ID is read as hexadecimal; if it is decimal, write 3274 as 0CCA\n"
        "todelete.txt: 1 ID read; the list as a whole is warned of above\n"},
-      {"two-ids-then-note.txt", true, "0CCA 0D29",
-       "todelete.txt:1: only 0x0CCA of \"0CCA 0CCB tree\" is read: put one ID on each line\n"
-       "todelete.txt: 2 IDs read; 1 of its lines is warned of above\n"},
+      {"two-ids-then-note.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: 2 IDs are read from \"0CCA 0CCB tree\"\n"},
       {"curly-quotes-ansi.txt", true, "0CCA-0CCB",
        ""},
       {"sheet-semicolon-name-first.txt", true, "0CCA-0CCB 0D29",
@@ -286,6 +285,37 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"ranges-thru.txt", true, "0CD0-0CD3 0D29-0D2B",
        "todelete.txt:1: the range 0x0CD0 to 0x0CD3 is read as 4 IDs\n"
        "todelete.txt:2: the range 0x0D29 to 0x0D2B is read as 3 IDs\n"},
+      {"c-array-notes.txt", true, "0CCA-0CCB 0CCE 0D29-0D2B",
+       "todelete.txt:3: 2 IDs are read from \"    0x0CCA, 0x0CCB, // oak...\"\n"
+       "todelete.txt:5: 3 IDs are read from \"    0x0D29, 0x0D2A, 0x0D2B...\"\n"},
+      {"lua-table-notes.txt", true, "0CCA-0CCB 0CD0-0CD2 0E75",
+       "todelete.txt:2: 3 IDs are read from \"  0x0CD0, 0x0CD1, 0x0CD2, ...\"\n"
+       "todelete.txt:4: 2 IDs are read from \"  0x0CCA; 0x0CCB; -- oaks\"\n"
+       "todelete.txt:6: \"return remove\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt: 6 IDs read; 1 of its lines is warned of above\n"},
+      {"plain-with-one-line-of-three.txt", true, "0CCA-0CCB 0D29-0D2B 0E75",
+       "todelete.txt:3: 3 IDs are read from \"0D29 0D2A 0D2B  // bushes ...\"\n"},
+      {"fullwidth-commas-notes.txt", true, "0CCA-0CCD 0D29",
+       "todelete.txt:2: 3 IDs are read from \"0CCB，0CCC、0CCD　# 木\"\n"},
+      {"python-set-notes.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
+       "todelete.txt:4: 2 IDs are read from \"    0x0d29, 0x0d2a,  # bus...\"\n"},
+      {"sql-in-list.txt", true, "3274-3275 3369 3370-3371",
+       "todelete.txt:2: 2 IDs are read from \"  3274, 3275, -- oaks\"\n"
+       "todelete.txt:4: 2 IDs are read from \"  3370, 3371  -- ferns\"\n"
+       "todelete.txt: its 5 IDs are read as hexadecimal; if they are decimal, write 3274 as 0CCA, and so on\n"
+       "todelete.txt: 5 IDs read; the list as a whole is warned of above\n"},
+      {"plain-commas-mostly-one.txt", true, "0CCA-0CCB 0CD0-0CD2 0D29-0D2A 0E75",
+       "todelete.txt:3: 2 IDs are read from \"0D29, 0D2A, -- bushes\"\n"
+       "todelete.txt:5: 3 IDs are read from \"0CD0, 0CD1, 0CD2, -- pines\"\n"},
+      {"js-array-mostly-one.txt", true, "0CCA-0CCB 0CD0-0CD2 0D29-0D2A 0E75",
+       "todelete.txt:4: 2 IDs are read from \"  0x0D29, 0x0D2A, // bushe...\"\n"
+       "todelete.txt:6: 3 IDs are read from \"  0x0CD0, 0x0CD1, 0x0CD2, ...\"\n"},
+      {"heading-then-ids-line.txt", true, "0CCA-0CCB 0D29-0D2B",
+       "todelete.txt:4: \"Bushes: 0D29, 0D2A\" heads another group of IDs; its 3 IDs are read too\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"hex-list-decimal-stray.txt", true, "0CCA-0CCB 0D29-0D2A",
+       "todelete.txt:3: 6051 is read as 0x6051, unlike the list's IDs; if it is decimal, write 0x17A3\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

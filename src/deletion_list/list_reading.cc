@@ -362,7 +362,7 @@ const LineKind kKinds[] = {
      "more lines of IDs under more than one label, all read"},
     // Several IDs written alike.
     {     [](const LineFacts& f, const Layout&) {
-       return !f.more.empty() && f.moreAlike && !f.wordsAfter;
+       return !f.more.empty() && f.moreAlike;
      },
      Yield::kSpan, false,
      [](const LineFacts& f, const Layout&, const std::string& q) {
@@ -609,6 +609,12 @@ void LineReader::read() {
           continue;
         }
         atStart_ = false;
+        // "--" after more IDs, a range or words is a note's mark: "0CCA, 0CCB, -- oaks".
+        if (f.found && l.sign == ListLexer::kDoubleDash &&
+            (!f.more.empty() || afterEnd_ || f.wordsAfter)) {
+          inNote_ = true;
+          continue;
+        }
         if (f.found && !inNote_ && !rangeSign_ && !afterEnd_ && f.more.empty() && !f.wordsAfter) {
           rangeSign_ = true;
           doubleDash_ = l.sign == ListLexer::kDoubleDash;
@@ -676,8 +682,9 @@ void LineReader::read() {
     f.id = fallbackId_;
     f.field = fallbackField_;
   }
-  // Numbers after words: in a note, a count, unless written as the list's IDs are.
-  if (f.wordsAfter) {
+  // Numbers after words, where what follows the ID is no run of IDs: in a note, counts, unless
+  // written as the list's IDs are.
+  if (f.wordsAfter && !f.moreAlike) {
     for (const Number& n : f.more) {
       if (asListWrites(n, layout_)) f.noteNumberLikeId = true;
     }
@@ -838,8 +845,10 @@ void LineReader::afterId(const Number& n) {
       ((!asListWrites(n, layout_) && !hexadecimal(n)) || layout_.headingLine != 0)) {
     return;
   }
+  // The IDs after the ID run to a note: to words or a note mark. A number among them not
+  // written as they are (a count: "0CCA 3 trees") makes the line no run of IDs.
   if (!f.wordsAfter && !afterEnd_) {
-    f.moreAlike = f.moreAlike && alike(id, n);
+    f.moreAlike = f.moreAlike && alike(id, n) && !departs(n, layout_);
     f.more.push_back(n);
     return;
   }
@@ -957,7 +966,10 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
     if (firstContent_ == 0) {
       firstContent_ = lineNumber;
       firstContentHasNumber_ = hasNumber;
-      if (!hasNumber) std::copy(f.idCell, f.idCell + 4, headingIdCell_);
+      if (!hasNumber) {
+        std::copy(f.idCell, f.idCell + 4, headingIdCell_);
+        std::copy(f.separators, f.separators + 4, headingSeparators_);
+      }
     }
     if (f.decimalWord && !hasNumber && !anyId_ && decimalHeading_ == 0) {
       decimalHeading_ = lineNumber;
@@ -1066,7 +1078,11 @@ Layout LayoutEvidence::layout() {
     }
   }
   if (layout.separator == 0 && wordFirst_ * 2 > idLines_ && wordFirst_ >= 2) layout.idField = -1;
-  if (layout.separator != 0 && !firstContentHasNumber_) layout.headingLine = firstContent_;
+  // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [").
+  if (layout.separator != 0 && !firstContentHasNumber_ &&
+      headingSeparators_[separatorIndex(layout.separator)] > 0) {
+    layout.headingLine = firstContent_;
+  }
   // How the IDs are written: as the numbers where the layout puts them, first on their lines or
   // after words, most often are.
   const int at = layout.idField < 0 ? 1 : 0;

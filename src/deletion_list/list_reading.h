@@ -176,6 +176,7 @@ class LayoutEvidence {
   uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
   bool firstContentHasNumber_ = false;
   int headingIdCell_[4] = {-1, -1, -1, -1};
+  int headingSeparators_[4] = {0, 0, 0, 0};  // of the first line that holds more than signs
   uint64_t separatorCounts_[4][kMaxCount] = {};
   uint64_t fields_[4][kMaxField] = {};
   uint64_t hexFields_[4][kMaxField] = {};

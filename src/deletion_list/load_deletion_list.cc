@@ -129,7 +129,6 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   Said said(reporter, list);
   const std::string words = layoutWords(layout);
   if (!words.empty()) said.warning(path, words);
-  if (layout.decimal) said.warning(atLine(path, layout.decimalLine), decimalWords(layout));
   size_t kindCount = 0;
   const LineKind* kinds = lineKinds(&kindCount);
   std::vector<CappedWarnings> capped(kindCount, CappedWarnings(&said));
@@ -161,7 +160,8 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
     size_t k = 0;
     if (lexer.plainLine(&id)) {
       k = plainKinds.kindOf(id, layout);
-      if (kinds[k].words == nullptr && kinds[k].yield == Yield::kId) {  // as most lines are
+      if (kinds[k].words == nullptr && kinds[k].yield == Yield::kId &&
+          number != layout.decimalLine) {  // as most lines are
         const std::pair<uint16_t, int32_t> read = plainId(id, layout);
         list->append(read.first, number, read.second);
         ++idsRead;
@@ -176,6 +176,9 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
       if (text.failed()) return text.status();
       k = kindOf(facts, layout);
     }
+    // One thing is said of a line: what heads a group of IDs, or a comment that does not end,
+    // is said in place of what its kind says, which it names.
+    bool saidOfLine = false;
     if (facts.headsGroup()) {
       endGroup();
       if (idsRead > 0) {
@@ -183,6 +186,7 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
         groupIds = 0;
         groupQuote = text.quote();
         said.hold();
+        saidOfLine = true;
       }
     }
     if (number == unclosedLine) {
@@ -190,6 +194,7 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
       said.warning(atLine(path, number), "\"" + unclosedMark +
                                              "\" begins a comment that does not end; nothing "
                                              "after it is read");
+      saidOfLine = true;
     }
     const LineKind& kind = kinds[k];
     idsOf(facts, kind.yield, layout, &ids);
@@ -200,9 +205,13 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
     groupIds += ids.size();
     if (kind.words != nullptr) {
       if (kind.warns) said.warnedOf(number);
-      if (capped[k].next()) {
+      if (!saidOfLine && capped[k].next()) {
         said.warning(atLine(path, number), kind.words(facts, layout, text.quote()));
+        saidOfLine = true;
       }
+    }
+    if (number == layout.decimalLine && layout.decimal) {  // of the list, at the line that shows it
+      said.warning(saidOfLine ? path : atLine(path, number), decimalWords(layout));
     }
     utf16();
   }
