@@ -437,6 +437,30 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
         "todelete.txt:2: the range 0x0D29 to 0x0D2A is read as 2 IDs"}},
       {"\"--\" and words after the ID: a note, as after \"#\"", "0x0CCA -- see 0x0CCB\n", {0xCCA},
        {}},
+      // Several IDs before a note, in a list of one ID a line with a trailing comma; the first
+      // line, no cells, is no heading of fields.
+      {"an array of IDs, some lines of several", "REMOVE = {\n  0x0cca,  # oak\n  0x0ccb,\n"
+       "  0x0d29, 0x0d2a,  # bush\n}\n",
+       {0xCCA, 0xCCB, 0xD29, 0xD2A},
+       {"todelete.txt:4: 2 IDs are read from \"  0x0d29, 0x0d2a,  # bush\""}},
+      // "$" is hexadecimal; in a list written so, braces are comments, and a bare number is
+      // written unlike the IDs.
+      {"Pascal's constants", "{ to remove, 0x0001 }\nIds: array[0..2] of Word = (\n"
+       "$0CCA, (* oak *)\n$0cd0, { pine }\n$1A01);\n",
+       {0xCCA, 0xCD0, 0x1A01},
+       {"todelete.txt:2: 0 is not read: unlike the list's IDs, and where none stand; if one, "
+        "write $0000"}},
+      {"a label after a letter, and no ID after it", "$0CCA\n$0CD0\n$1A01\nA: array[0..2] of Word =\n",
+       {0xCCA, 0xCD0, 0x1A01},
+       {"todelete.txt:4: \"A: array[0..2] of Word =\" is words, not the ID 0x000A: if it is, "
+        "write 000A"}},
+      {"assembler's words before the ID", "dc.w $0cca ; oak\ndc.w $0ccb\ndc.w $1a01 ; rock\n",
+       {0xCCA, 0xCCB, 0x1A01}, {}},
+      // One thing said of a line: the group it heads, not also its IDs; the map says nothing
+      // more of a line the list warned of (list_findings_test).
+      {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},
+       {"todelete.txt:3: \"Bushes: 0D29, 0D2A\" heads another group of IDs; its 2 IDs are "
+        "read too"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -316,6 +316,15 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"hex-list-decimal-stray.txt", true, "0CCA-0CCB 0D29-0D2A",
        "todelete.txt:3: 6051 is read as 0x6051, unlike the list's IDs; if it is decimal, write 0x17A3\n"
        "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"pascal-const.txt", true, "0CCA-0CCB 0D29 0E75-0E76",
+       "todelete.txt:2: \"const\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:3: 0 is not read: unlike the list's IDs, and where none stand; if one, write $0000\n"
+       "todelete.txt:4: 2 IDs are read from \"    $0CCA, $0CCB, (* oaks ...\"\n"
+       "todelete.txt:6: 2 IDs are read from \"    $0E75, $0E76\"\n"
+       "todelete.txt: 5 IDs read; 2 of its lines are warned of above\n"},
+      {"asm-dollar.txt", true, "0CCA-0CCB 1A01",
+       "todelete.txt:5: \"        dc.w 4      ; coun...\" is words, not the ID 0x00DC: if it is, write 00DC\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -72,11 +72,13 @@ bool isWrapper(char32_t c) {
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // The block comments of the languages lists are kept in: C's and its kin's, HTML's and
-// Markdown's, Lua's, Pascal's, Haskell's, and Python's strings that serve as comments.
+// Markdown's, Lua's, Pascal's, Haskell's, and Python's strings that serve as comments; and
+// Pascal's braces, which are comments only where the list is Pascal's (ListLexer::reset).
 constexpr ListLexer::BlockComment kBlockComments[] = {
     {"/*", "*/"}, {"<!--", "-->"}, {"--[[", "]]"}, {"(*", "*)"},
-    {"{-", "-}"}, {"\"\"\"", "\"\"\""}, {"'''", "'''"},
+    {"{-", "-}"}, {"\"\"\"", "\"\"\""}, {"'''", "'''"}, {"{", "}"},
 };
+const ListLexer::BlockComment* const kBraces = &kBlockComments[7];
 
 char asciiLower(char32_t c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c < 0x80 ? static_cast<char>(c) : '\0';
@@ -133,13 +135,15 @@ Lexeme ListLexer::next() {
     l.kind = Token::kBlank;
     return l;
   }
-  if (hexValue(c) >= 0 || (c == '&' && (peek(1) == 'H' || peek(1) == 'h') && hexValue(peek(2)) >= 0)) {
+  if (hexValue(c) >= 0 || (c == '&' && (peek(1) == 'H' || peek(1) == 'h') && hexValue(peek(2)) >= 0) ||
+      (c == '$' && hexValue(peek(1)) >= 0)) {
     return number(c);
   }
   if (isWordChar(c)) return word(kKeyStart, 0, nullptr);
   if (!lineComment_ && (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' ||
                         c == '\'')) {
     for (const BlockComment& b : kBlockComments) {
+      if (&b == kBraces && !braceComments_) continue;
       if (static_cast<unsigned char>(b.open[0]) == c && at(b.open)) {
         take(std::char_traits<char>::length(b.open));
         open_ = &b;
@@ -300,6 +304,9 @@ Lexeme ListLexer::number(char32_t first) {
   } else if (first == '&') {
     take(2);
     n.notation = Notation::kAmpersand;
+  } else if (first == '$') {
+    take(1);
+    n.notation = Notation::kDollar;
   }
   // The values stop growing once past FFFF. Kept in locals while the digits go by.
   uint32_t value = 0, decimalValue = 0, digits = 0;

@@ -14,9 +14,9 @@
 
 namespace statics_clean {
 
-// How a number is written: "0CCA", "0x0CCA" or "0X0CCA", "0CCAh" or "0CCAH", "&H0CCA".
-enum class Notation : uint8_t { kPlain, kPrefix, kSuffix, kAmpersand };
-constexpr int kNotations = 4;
+// How a number is written: "0CCA", "0x0CCA" or "0X0CCA", "0CCAh" or "0CCAH", "&H0CCA", "$0CCA".
+enum class Notation : uint8_t { kPlain, kPrefix, kSuffix, kAmpersand, kDollar };
+constexpr int kNotations = 5;
 
 // A number: hexadecimal digits, with their notation.
 struct Number {
@@ -81,8 +81,12 @@ class ListLexer {
     head_ = count_ = 0;
     lineComment_ = false;
   }
-  // Starts again at the text's start: no block comment open.
-  void reset() { open_ = nullptr; }
+  // Starts again at the text's start: no block comment open. Where braces are comments (a list
+  // written with "$", as Pascal's), "{" begins one and "}" ends it.
+  void reset(bool braceComments = false) {
+    open_ = nullptr;
+    braceComments_ = braceComments;
+  }
   Lexeme next();
   // A plain line, read straight from its bytes (ListText::asciiLine): blanks and tabs, one
   // number with a decimal digit ("0x" and hexadecimal digits, or hexadecimal digits; 8 digits at
@@ -122,6 +126,7 @@ class ListLexer {
   size_t head_ = 0, count_ = 0;
   bool lineComment_ = false;            // after "#", "//" or "--": no block comment begins
   const BlockComment* open_ = nullptr;  // the block comment open, if one is
+  bool braceComments_ = false;
   uint64_t openLine_ = 0;
 };
 

@@ -99,7 +99,8 @@ int32_t decimalReadingOf(uint32_t id) {
 // A letter or word written as words are, not as IDs: letters alone in both cases ("Bed"), or
 // letters alone with an "h" after them where the list does not write its IDs so ("each").
 bool writtenAsWord(const Number& n, const Layout& layout) {
-  if (n.decimalDigit || n.notation == Notation::kPrefix || n.notation == Notation::kAmpersand) {
+  if (n.decimalDigit || n.notation == Notation::kPrefix || n.notation == Notation::kAmpersand ||
+      n.notation == Notation::kDollar) {
     return false;
   }
   return (n.lower && n.upper) ||
@@ -140,6 +141,7 @@ std::string writtenAs(uint32_t value, const Layout& layout) {
     case Notation::kPrefix: return "0x" + digits;
     case Notation::kSuffix: return digits + "h";
     case Notation::kAmpersand: return "&H" + digits;
+    case Notation::kDollar: return "$" + digits;
     case Notation::kPlain: break;
   }
   return digits;
@@ -682,6 +684,8 @@ void LineReader::read() {
     f.id = fallbackId_;
     f.field = fallbackField_;
   }
+  // A label after the ID that no ID follows was words of its note: "A: array[0..2] of Word =".
+  if (f.labelAfter && f.more.empty()) f.wordsAfter = true;
   // Numbers after words, where what follows the ID is no run of IDs: in a note, counts, unless
   // written as the list's IDs are.
   if (f.wordsAfter && !f.moreAlike) {
@@ -698,6 +702,7 @@ void LineReader::read() {
   f.endsWithColon = last_ == Token::kOther && lastOther_ == ':';
   f.endsOpen = endsInOpening_ && words_ > 0;
   f.section = firstSign_ == '[' && lastSign_ == ']' && words_ > 0 && !anyNumber_ && !f.found;
+  f.bracketed = closerOf(firstSign_) != 0 && lastSign_ == closerOf(firstSign_);
 }
 
 bool LineReader::idPlace() const {
@@ -815,11 +820,12 @@ void LineReader::afterId(const Number& n) {
     return;
   }
   if (inNote_) return;
-  // Without fields, the ID is the first number written as the list's IDs are: "dead tree =
-  // 0CCA", "3 trees 0CCA". What came before is its label.
+  // Without fields, or in the ID's field, the ID is the first number written as the list's IDs
+  // are: "dead tree = 0CCA", "3 trees 0CCA", "dc.w $0CCA". What came before is its label.
   const bool better = layout_.learnt ? idLike(n, layout_) && !idLike(id, layout_)
                                      : strong(n) && !strong(id);
-  if (idSeparator_ < 0 && better && !f.range && !rangeSign_) {
+  const bool sameField = idSeparator_ < 0 || separators_[idSeparator_] == f.field;
+  if (sameField && better && !f.range && !rangeSign_) {
     f.wordsAfter = false;
     f.more.clear();
     f.moreAlike = true;
@@ -966,7 +972,7 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
     if (firstContent_ == 0) {
       firstContent_ = lineNumber;
       firstContentHasNumber_ = hasNumber;
-      if (!hasNumber) {
+      if (!hasNumber && !f.bracketed) {
         std::copy(f.idCell, f.idCell + 4, headingIdCell_);
         std::copy(f.separators, f.separators + 4, headingSeparators_);
       }
@@ -1078,24 +1084,30 @@ Layout LayoutEvidence::layout() {
     }
   }
   if (layout.separator == 0 && wordFirst_ * 2 > idLines_ && wordFirst_ >= 2) layout.idField = -1;
-  // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [").
+  // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [", nor words in
+  // brackets: "{ trees, bushes }").
   if (layout.separator != 0 && !firstContentHasNumber_ &&
       headingSeparators_[separatorIndex(layout.separator)] > 0) {
     layout.headingLine = firstContent_;
   }
   // How the IDs are written: as the numbers where the layout puts them, first on their lines or
-  // after words, most often are.
-  const int at = layout.idField < 0 ? 1 : 0;
-  const uint64_t withDigit = withDigit_[at];
-  layout.notation = static_cast<Notation>(modal(notations_[at], kNotations, 0));
-  layout.digits = withDigit == 0 ? 0 : static_cast<uint32_t>(modal(digits_[at], kMaxCount, 1));
+  // after words (in a field, either), most often are.
+  uint64_t withDigit = 0, notations[kNotations] = {}, digitCounts[kMaxCount] = {};
+  for (int at = 0; at < 2; ++at) {
+    if (layout.separator == 0 && at != (layout.idField < 0 ? 1 : 0)) continue;
+    withDigit += withDigit_[at];
+    for (int k = 0; k < kNotations; ++k) notations[k] += notations_[at][k];
+    for (int k = 0; k < kMaxCount; ++k) digitCounts[k] += digits_[at][k];
+  }
+  layout.notation = static_cast<Notation>(modal(notations, kNotations, 0));
+  layout.digits = withDigit == 0 ? 0 : static_cast<uint32_t>(modal(digitCounts, kMaxCount, 1));
   // More than 4 digits is a house style only where two IDs and more are written so.
-  if (layout.digits > 4 && digits_[at][layout.digits] < 2) layout.digits = 4;
+  if (layout.digits > 4 && digitCounts[layout.digits] < 2) layout.digits = 4;
   // A style: that of three IDs and more, and of more than half of them.
   auto kept = [&](uint64_t n) { return n >= 3 && n * 2 > withDigit; };
-  layout.notationKept = kept(notations_[at][static_cast<int>(layout.notation)]);
+  layout.notationKept = kept(notations[static_cast<int>(layout.notation)]);
   // Numbers of one or two digits read the same in decimal and are no house style.
-  layout.digitsKept = layout.digits >= 3 && kept(digits_[at][layout.digits]);
+  layout.digitsKept = layout.digits >= 3 && kept(digitCounts[layout.digits]);
   // The list's own comment marks: signs that begin a line of words, and that stand right before
   // a number on fewer than half of the lines that hold one.
   int signs = 0;

@@ -73,6 +73,7 @@ struct LineFacts {
   bool endsWithColon = false;  // a heading: "Trees:", or "keep: [" ending in brackets that open
   bool endsOpen = false;       // words that end in a bracket that opens: "return {", "ids = ["
   bool section = false;        // words in brackets alone: "[Keep]"
+  bool bracketed = false;      // a bracket opens the line and closes it: "{ trees, bushes }"
   bool decimalWord = false;    // holds "decimal" or "dec"
   // Of each separator (tab, ";", ",", "|"): how many stand on the line, and how many before its
   // first number (-1 without one); the fields that hold a number hexadecimal beyond doubt, and a
@@ -176,7 +177,8 @@ class LayoutEvidence {
   uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
   bool firstContentHasNumber_ = false;
   int headingIdCell_[4] = {-1, -1, -1, -1};
-  int headingSeparators_[4] = {0, 0, 0, 0};  // of the first line that holds more than signs
+  // Of the first line that holds more than signs, where it is no number and not bracketed.
+  int headingSeparators_[4] = {0, 0, 0, 0};
   uint64_t separatorCounts_[4][kMaxCount] = {};
   uint64_t fields_[4][kMaxField] = {};
   uint64_t hexFields_[4][kMaxField] = {};

@@ -125,7 +125,7 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   // The second: each line by the layout.
   Status s = text.rewind();
   if (!s.ok()) return s;
-  lexer.reset();
+  lexer.reset(layout.notation == Notation::kDollar && layout.notationKept);
   Said said(reporter, list);
   const std::string words = layoutWords(layout);
   if (!words.empty()) said.warning(path, words);
