@@ -196,6 +196,15 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"0CCA:0CD8", {0xCCA}, onlyFirst},
       {"0CCA 0CCB 3 trees", {0xCCA}, onlyFirst},
       {"0CCA tree 0CCB", {0xCCA}, onlyFirst},
+      // Three decimal numbers and more joined into one value are no ID: a date, a time, a
+      // version, an address; with words, a title or a log's line, quiet; alone, no ID.
+      {"Cleanup log 14.03.2024 12:05:33", {}, ""},
+      {"made with mapper v2.0.1", {}, ""},
+      {"2024-03-14 done, server 192.168.0.10", {}, ""},
+      {"Removed 03/14/2024", {}, ""},
+      {"0CCA oak, 2024-03-14", {0xCCA}, ""},
+      {"2024-03-14", {}, noId},
+      {"12:05", {0x12}, onlyFirst},
       // More than four digits: the ID as written, warned.
       {"0CCA0", {0xCCA0}, "0xCCA0 is read from \"Q\"; an ID has at most 4 digits"},
       {"00CCB", {0xCCB}, "0x0CCB is read from \"Q\"; an ID has at most 4 digits"},

@@ -325,6 +325,10 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"asm-dollar.txt", true, "0CCA-0CCB 1A01",
        "todelete.txt:5: \"        dc.w 4      ; coun...\" is words, not the ID 0x00DC: if it is, write 00DC\n"
        "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"dated-log.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"title-date.txt", true, "0CCA-0CCB 0D29",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

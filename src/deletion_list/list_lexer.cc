@@ -231,6 +231,11 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   }
   Lexeme l;
   l.kind = Token::kWord;
+  if (isDigit(last[2]) && joinedLength() != 0) {  // a version: "v2.0.1"
+    take(joinedLength());
+    l.kind = Token::kJoined;
+    return l;
+  }
   l.word.key = key;
   auto is = [&](const char* w) {
     const size_t n = std::char_traits<char>::length(w);
@@ -283,6 +288,24 @@ bool ListLexer::plainLine(Number* n) {
   n->upper = upper;
   text_->takeAsciiLine(i);
   return true;
+}
+
+// After decimal digits: the length of what joins more of them to them into one value, or 0.
+// Three numbers of decimal digits and more, joined by ":", "/", "." or "-": a time "12:05:33", a
+// date "03/14/2024", "14.03.2024" or "2024-03-14", a version "2.0.1", an address "192.168.0.10".
+// (Two joined by "." are a fraction, by "-" a range.)
+size_t ListLexer::joinedLength() {
+  const char32_t sign = peek(0);
+  if ((sign != ':' && sign != '/' && sign != '.' && sign != '-') || !isDigit(peek(1))) return 0;
+  size_t k = 0;
+  int parts = 1;
+  while (k + 1 < kFar && peekFar(k) == sign && isDigit(peekFar(k + 1))) {
+    ++k;
+    while (k < kFar && isDigit(peekFar(k))) ++k;
+    ++parts;
+  }
+  if (k >= kFar || isWordChar(peekFar(k))) return 0;
+  return parts >= 3 ? k : 0;
 }
 
 // A number from first on: "0x", "0X" or "&H" and hexadecimal digits, or hexadecimal digits and
@@ -344,6 +367,13 @@ Lexeme ListLexer::number(char32_t first) {
     uint32_t key = kKeyStart;
     for (uint32_t k = 0; k < length && k < sizeof head; ++k) key = keyWith(key, head[k]);
     return word(key, n.notation == Notation::kPlain ? length : 0, head);
+  }
+  if (n.notation == Notation::kPlain && !n.lower && !n.upper) {
+    if (const size_t joined = joinedLength()) {
+      take(joined);
+      l.kind = Token::kJoined;
+      return l;
+    }
   }
   if (n.notation == Notation::kPlain && !n.lower && !n.upper && peek(0) == '.' &&
       isDigit(peek(1))) {

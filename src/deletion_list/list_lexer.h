@@ -55,6 +55,7 @@ enum class Token : uint8_t {
   kWrapper,     // quotes, brackets, braces, a bullet
   kScientific,  // a number written as a spreadsheet writes a large one: "0.00E+00", "1.2E+03"
   kFraction,    // digits with a decimal point: "1.5"
+  kJoined,      // decimal numbers joined into one value: a date, a time, a version, an address
   kComment,     // a block comment, as far as it goes on this line: mark, closed
   kOther,       // sign: any other punctuation or sign; kArrow for "->", "=>" and their kind
 };
@@ -110,6 +111,13 @@ class ListLexer {
     if (head_ + k >= count_) fill();
     return window_[head_ + k];
   }
+  // The same for k < kFar, which may pass what the window holds of a line that ended.
+  char32_t peekFar(size_t k) {
+    if (head_ + k >= count_) fill();
+    return head_ + k < count_ ? window_[head_ + k] : ListText::kLineEnd;
+  }
+  static constexpr size_t kFar = 24;
+  size_t joinedLength();
   void take(size_t n = 1) { head_ += n; }
   // Decodes the line's next characters into the window, after those not yet taken, so that
   // kAhead of them at least are there (kLineEnd past the line's end).

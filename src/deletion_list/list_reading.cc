@@ -244,6 +244,9 @@ const LineKind kKinds[] = {
               "write " + writtenAs(n.value, l);
      },
      "more numbers written unlike the list's IDs not read"},
+    // A date, a time, a version and words: a title or a log's line.
+    {     [](const LineFacts& f, const Layout&) { return !f.found && f.joined; }, Yield::kNone, false,
+     nullptr, nullptr},
     // No ID.
     {     [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
@@ -656,6 +659,20 @@ void LineReader::read() {
         }
         f.wordsAfter = true;
         continue;
+      case Token::kJoined:  // a date, a time, a version: no ID, as words are
+        ++solid_;
+        wrapper_ = 0;
+        f.shape = LineFacts::Shape::kContent;
+        atStart_ = false;
+        f.joined = true;
+        if (inNote_) continue;
+        if (!f.found) {
+          seenWord_ = true;
+          anyWord_ = true;
+        } else {
+          f.wordsAfter = true;
+        }
+        continue;
       case Token::kScientific:
       case Token::kFraction:
         ++solid_;
@@ -702,6 +719,7 @@ void LineReader::read() {
   f.endsWithColon = last_ == Token::kOther && lastOther_ == ':';
   f.endsOpen = endsInOpening_ && words_ > 0;
   f.section = firstSign_ == '[' && lastSign_ == ']' && words_ > 0 && !anyNumber_ && !f.found;
+  f.joined = f.joined && words_ > 0;  // a title or a log's line; a date alone may be IDs
   f.bracketed = closerOf(firstSign_) != 0 && lastSign_ == closerOf(firstSign_);
 }
 

@@ -75,6 +75,7 @@ struct LineFacts {
   bool section = false;        // words in brackets alone: "[Keep]"
   bool bracketed = false;      // a bracket opens the line and closes it: "{ trees, bushes }"
   bool decimalWord = false;    // holds "decimal" or "dec"
+  bool joined = false;  // holds words and numbers joined into one value: a date, a time, a version
   // Of each separator (tab, ";", ",", "|"): how many stand on the line, and how many before its
   // first number (-1 without one); the fields that hold a number hexadecimal beyond doubt, and a
   // number written as an ID beyond doubt, a bit each; the field of a cell that names an ID. The
