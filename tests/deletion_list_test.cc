@@ -465,6 +465,15 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
         "write 000A"}},
       {"assembler's words before the ID", "dc.w $0cca ; oak\ndc.w $0ccb\ndc.w $1a01 ; rock\n",
        {0xCCA, 0xCCB, 0x1A01}, {}},
+      // Where IDs stand first on their lines, one amid words departs: read, warned; a list of
+      // labels before IDs is its own layout.
+      {"an aside among bullets", "- 0CCA\n- 0CCB\n- 0D29\n- oh wait leave 0ccc alone\n",
+       {0xCCA, 0xCCB, 0xD29, 0xCCC},
+       {"todelete.txt:4: 0x0CCC is read amid words: \"- oh wait leave 0ccc alone\"; if a note, "
+        "put \"#\" first"}},
+      {"labels before every ID", "oak: 0CCA\nwillow 0CCB\nbush 0D29 small\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt: the IDs are read after the words that begin each line"}},
       // One thing said of a line: the group it heads, not also its IDs; the map says nothing
       // more of a line the list warned of (list_findings_test).
       {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},

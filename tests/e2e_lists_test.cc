@@ -329,6 +329,14 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        ""},
       {"title-date.txt", true, "0CCA-0CCB 0D29",
        ""},
+      {"bullets-with-aside.txt", true, "0CCA-0CCC 0D29-0D2A",
+       "todelete.txt:4: 0x0CCC is read amid words: \"- oh wait leave 0ccc alone\"; if a note, put \"#\" first\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"labels-every-line.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"hex-aside.txt", true, "0CCA-0CCC 0D29",
+       "todelete.txt:3: 0x0CCC is read amid words: \"not 0x0CCC, that one stays\"; if a note, put \"#\" first\n"
+       "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -384,6 +384,16 @@ const LineKind kKinds[] = {
               " is read: put one ID on each line";
      },
      "more lines of which only the first ID is read"},
+    // An ID amid words, in a list whose IDs stand first on their lines.
+    {     [](const LineFacts& f, const Layout& l) {
+       return l.idsFirst && f.wordsBefore && f.wordsAfter;
+     },
+     Yield::kId, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       return itemText(static_cast<uint16_t>(f.id.value)) + " is read amid words: " + quoted(q) +
+              "; if a note, put \"#\" first";
+     },
+     "more IDs read from amid words"},
     // An ID.
     {[](const LineFacts&, const Layout&) { return true; }, Yield::kId, false, nullptr, nullptr},
 };
@@ -744,6 +754,7 @@ void LineReader::take(const Number& n, int field) {
   f.notInteger = negative_;
   f.firstOnLine = solid_ == 0;
   f.labelled = labelMark_;
+  f.wordsBefore = anyWord_;
   f.opensGroup = bracketAfterLabel_;
   f.place = placeOf(lead_, wrapper_, labelMark_ ? labelKey_ : anyWord_ ? 1 : 0);
 }
@@ -1102,6 +1113,10 @@ Layout LayoutEvidence::layout() {
     }
   }
   if (layout.separator == 0 && wordFirst_ * 2 > idLines_ && wordFirst_ >= 2) layout.idField = -1;
+  // Without fields, IDs stand first on their lines (after a bullet) where three lines and more,
+  // and most lines that hold one, have no word before it.
+  layout.idsFirst = layout.separator == 0 && layout.idField == 0 && idLines_ - wordFirst_ >= 3 &&
+                    wordFirst_ * 2 < idLines_;
   // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [", nor words in
   // brackets: "{ trees, bushes }").
   if (layout.separator != 0 && !firstContentHasNumber_ &&

@@ -36,6 +36,7 @@ struct Layout {
   bool idsWithDigits = false;  // some ID is written with a decimal digit: a list of IDs
   bool commentedIds = false;   // no line yields an ID, and comments hold IDs ("#0CCA")
   bool numbered = false;       // lines begin with their number in the list ("1. ", "2) ")
+  bool idsFirst = false;       // without fields, the IDs stand first on their lines
   uint64_t headingLine = 0;    // the first line, when it heads the fields; 0 for none
   bool idHeading = false;      // the heading's cell names the ID's field ("Item ID")
   // Signs that begin the list's own comments, as "'" in a Basic program.
@@ -97,6 +98,7 @@ struct LineFacts {
   bool firstOnLine = false;  // only blanks stand before it, as in a plain line
   uint32_t place = 0;        // where it stands: its bullet, wrapper, label and field, hashed
   bool labelled = false;     // a label stands before it ("Trees:", "ids = ")
+  bool wordsBefore = false;  // words stand before it, a label's too
   bool opensGroup = false;   // ... and a bracket that opens ("keep": [)
   bool spreadsheet = false;  // the ID's place holds a spreadsheet's number ("0.00E+00")
   bool notInteger = false;   // ... a fraction ("1.5") or a negative number ("-1")
