@@ -474,6 +474,15 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       {"labels before every ID", "oak: 0CCA\nwillow 0CCB\nbush 0D29 small\n",
        {0xCCA, 0xCCB, 0xD29},
        {"todelete.txt: the IDs are read after the words that begin each line"}},
+      // A digit fewer or more than the list's IDs have, with a notation too: warned.
+      {"a lost digit with \"0x\"", "0x0CCA\n0x0CCB\n0x0D0\n0xD0C\n0x0D29\n",
+       {0xCCA, 0xCCB, 0xD0, 0xD0C, 0xD29},
+       {"todelete.txt:3: \"0x0D0\" is read as 0x00D0; the list's IDs have 4 digits: one lost or "
+        "doubled?",
+        "todelete.txt:4: \"0xD0C\" is read as 0x0D0C; the list's IDs have 4 digits: one lost or "
+        "doubled?"}},
+      {"a letter first with \"h\"", "0CCAh\n0CCBh\n0D29h\nCCEh\n", {0xCCA, 0xCCB, 0xD29, 0xCCE},
+       {}},
       // One thing said of a line: the group it heads, not also its IDs; the map says nothing
       // more of a line the list warned of (list_findings_test).
       {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},

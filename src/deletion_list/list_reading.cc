@@ -314,6 +314,19 @@ const LineKind kKinds[] = {
               writtenAs(f.id.decimalValue, l);
      },
      "more IDs written unlike the list's others read"},
+    // An ID of a digit fewer or more than the list's IDs have, whatever its notation: a digit
+    // lost or doubled ("0x0D0", "0xD0C" among "0x0CCA"). Not so with an "h" after it, where a
+    // "0" is written before a letter only ("CCEh" among "0CCAh").
+    {     [](const LineFacts& f, const Layout& l) {
+       return l.digitsKept && !l.decimal && strong(f.id) && f.id.notation != Notation::kSuffix &&
+              (f.id.digits + 1 == l.digits || f.id.digits == l.digits + 1);
+     },
+     Yield::kId, true,
+     [](const LineFacts& f, const Layout& l, const std::string& q) {
+       return quoted(q) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
+              "; the list's IDs have " + count(l.digits) + " digits: one lost or doubled?";
+     },
+     "more IDs of a digit fewer or more than the list's read"},
     // A range that runs backwards.
     {     [](const LineFacts& f, const Layout&) { return f.range && f.rangeEnd.value < f.id.value; },
      Yield::kId, true,
