@@ -483,6 +483,21 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
         "doubled?"}},
       {"a letter first with \"h\"", "0CCAh\n0CCBh\n0D29h\nCCEh\n", {0xCCA, 0xCCB, 0xD29, 0xCCE},
        {}},
+      // A table's cells follow CSV's quoting: a quoted cell's separators and doubled quotes are
+      // its text, and no comment begins in it.
+      {"quoted cells", "Name,ID\r\n\"Sign \"\"Inn\"\"\",0x0BD2\r\n\"Tree, large\",0x0CCA\r\n"
+       "Bush,0x0D29\r\n",
+       {0xBD2, 0xCCA, 0xD29},
+       {"todelete.txt: the IDs are read from the second field of each line, fields parted by "
+        "\",\""}},
+      {"three quotes at a line's start", "0CCA\n\"\"\"\n0CCB\n\"\"\"\n0CCC\n", {0xCCA, 0xCCC}, {}},
+      // JSON's numbers are decimal; the IDs are the values of the key that names one.
+      {"JSON objects", "[\n{\"hue\": 1153, \"graphic\": 3274, \"x\": 1200},\n"
+       "{\"hue\": 0, \"graphic\": 3275, \"x\": 1201}\n]\n",
+       {0xCCA, 0xCCB},
+       {"todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers"}},
+      {"a comment that says decimal", "# IDs, decimal\n3274\n3275\n", {0xCCA, 0xCCB},
+       {"todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says"}},
       // One thing said of a line: the group it heads, not also its IDs; the map says nothing
       // more of a line the list warned of (list_findings_test).
       {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},

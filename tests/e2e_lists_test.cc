@@ -344,6 +344,18 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"suffix-digit-slip.txt", true, "0CCA-0CCB 0CCE 0D29-0D2A",
        "todelete.txt:6: 0xE750 is read from \"0E750h ; moss\"; an ID has at most 4 digits\n"
        "todelete.txt: 6 IDs read; 1 of its lines is warned of above\n"},
+      {"csv-quoted-names.txt", true, "0BD2 0CCA 0D29 0E75",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \",\"\n"},
+      {"csv-semicolon-quoted.txt", true, "0CCA 0D29 0E75",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \";\"\n"},
+      {"json-objects-id-key.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers\n"},
+      {"json-graphic-after-hue.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers\n"},
+      {"comment-says-decimal.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
+      {"comment-says-dec.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -118,11 +118,30 @@ bool ListLexer::at(const char* ascii) {
 
 const char* ListLexer::openCommentMark() const { return open_ == nullptr ? "" : open_->open; }
 
-Lexeme ListLexer::next() {
+Lexeme ListLexer::token() {
   Lexeme l;
   const char32_t c = peek(0);
   if (c == ListText::kLineEnd) return l;
   if (open_ != nullptr) return comment();
+  // A cell that a quote begins, as a table's (CSV) are quoted: its separators are its text, two
+  // quotes are a quote, one ends it.
+  if (c == '"' && (quotedCell_ || (fieldStart_ && !at("\"\"\"")))) {
+    take();
+    if (quotedCell_ && peek(0) == '"') {
+      take();
+    } else {
+      quotedCell_ = !quotedCell_;
+    }
+    l.kind = Token::kWrapper;
+    l.sign = c;
+    return l;
+  }
+  if (quotedCell_ && (c == '	' || c == ',' || c == ';' || c == '|')) {
+    take();
+    l.kind = Token::kOther;
+    l.sign = c;
+    return l;
+  }
   if (c == '	' || c == ',' || c == ';' || c == '|') {
     take();
     while (c == '|' && peek(0) == '|') take();
@@ -140,10 +159,13 @@ Lexeme ListLexer::next() {
     return number(c);
   }
   if (isWordChar(c)) return word(kKeyStart, 0, nullptr);
-  if (!lineComment_ && (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' ||
-                        c == '\'')) {
+  // A block comment begins where a comment may: not after a line comment's mark, nor in a
+  // quoted cell; three quotes at the line's start.
+  if (!lineComment_ && !quotedCell_ &&
+      (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' || c == '\'')) {
     for (const BlockComment& b : kBlockComments) {
       if (&b == kBraces && !braceComments_) continue;
+      if ((b.open[0] == '"' || b.open[0] == '\'') && solid_) continue;
       if (static_cast<unsigned char>(b.open[0]) == c && at(b.open)) {
         take(std::char_traits<char>::length(b.open));
         open_ = &b;
@@ -244,10 +266,11 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   l.word.range = is("to") || is("thru") || is("through");
   l.word.decimal = is("decimal");
   l.word.rem = is("rem");
-  // "ID" alone, or at the end of a name: "ItemID", "itemId", "item_id"; not "valid" or "squid".
+  // "ID" alone, or at the end of a name: "ItemID", "itemId", "item_id"; not "valid" or "squid";
+  // or "graphic", as an item's ID is also called.
   const bool endsInId = length > 2 && (last[2] == 'D' || last[2] == 'd') &&
                         (last[1] == 'I' || (last[1] == 'i' && last[0] == '_'));
-  l.word.id = is("id") || endsInId;
+  l.word.id = is("id") || endsInId || is("graphic");
   return l;
 }
 

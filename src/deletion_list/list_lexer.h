@@ -39,7 +39,7 @@ struct Number {
 struct Word {
   uint32_t key = 0;      // its letters in lower case, digits left out, hashed: "Item1" as "item"
   bool range = false;    // "to", "thru" or "through": joins the two ends of a range
-  bool id = false;       // "ID", "Id" or "id", or a name that ends so: "ItemID", "item_id"
+  bool id = false;       // "ID", "Id" or "id", or a name that ends so: "ItemID", "item_id"; "graphic"
   bool decimal = false;  // "decimal" ("dec", letters A to F alone, is a number)
   bool rem = false;      // "REM", which begins a comment in a batch file or a Basic program
 };
@@ -80,7 +80,8 @@ class ListLexer {
   // Starts on the line text is at (after ListText::nextLine()).
   void startLine() {
     head_ = count_ = 0;
-    lineComment_ = false;
+    lineComment_ = quotedCell_ = solid_ = false;
+    fieldStart_ = true;
   }
   // Starts again at the text's start: no block comment open. Where braces are comments (a list
   // written with "$", as Pascal's), "{" begins one and "}" ends it.
@@ -88,7 +89,14 @@ class ListLexer {
     open_ = nullptr;
     braceComments_ = braceComments;
   }
-  Lexeme next();
+  Lexeme next() {
+    Lexeme l = token();
+    if (l.kind != Token::kBlank) {
+      solid_ = true;
+      fieldStart_ = l.kind == Token::kSeparator;
+    }
+    return l;
+  }
   // A plain line, read straight from its bytes (ListText::asciiLine): blanks and tabs, one
   // number with a decimal digit ("0x" and hexadecimal digits, or hexadecimal digits; 8 digits at
   // most), blanks.
@@ -123,6 +131,7 @@ class ListLexer {
   // kAhead of them at least are there (kLineEnd past the line's end).
   void fill();
   bool at(const char* ascii);  // whether the next characters are these, of at most kAhead
+  Lexeme token();
   Lexeme number(char32_t first);
   Lexeme word(uint32_t key, uint32_t length, const char* head);
   Lexeme comment();
@@ -133,6 +142,9 @@ class ListLexer {
   char32_t window_[kWindow];  // the line's characters from head_ to count_, as the lexer reads them
   size_t head_ = 0, count_ = 0;
   bool lineComment_ = false;            // after "#", "//" or "--": no block comment begins
+  bool solid_ = false;                  // a token but blanks before this one on the line
+  bool fieldStart_ = true;              // at the line's start or a separator, but blanks
+  bool quotedCell_ = false;             // in a cell a quote began: "Tree, large"
   const BlockComment* open_ = nullptr;  // the block comment open, if one is
   bool braceComments_ = false;
   uint64_t openLine_ = 0;

@@ -422,6 +422,7 @@ class LineReader {
   bool comment(const Lexeme& start);
   void number(Number n);
   void afterId(const Number& n);
+  void restart(const Number& n);
   void take(const Number& n, int field);
   // Whether a number here stands where the layout puts the ID: its field, or before any word.
   bool idPlace() const;
@@ -446,6 +447,12 @@ class LineReader {
   uint32_t wordsKey_ = 0;   // the keys of the words since the last label, hashed
   uint32_t labelKey_ = 0;   // the label's
   bool labelMark_ = false;  // a label's mark (":", "=", an arrow) after words, before the ID
+  // The JSON object's key the token is the value of: 1 where it names an ID ("id": 3274), 2
+  // where it names something else ("hue": 0), 0 for none; whether the ID is a value of the first.
+  int key_ = 0;
+  bool idByKey_ = false;
+  bool idWord_ = false;          // a word that names an ID since the last key
+  char32_t lastSolidSign_ = 0;   // the wrapper that is the last token but blanks, if it is one
   bool bracketAfterLabel_ = false;
   bool inNote_ = false;     // after a note mark
   bool rangeSign_ = false;  // between the ID and the range's end
@@ -488,6 +495,16 @@ bool LineReader::comment(const Lexeme& start) {
     t_.take();
   }
   f.commentedNumber = t_.peek().kind == Token::kNumber && strong(t_.peek().number);
+  if (!layout_.learnt) {  // the layout's evidence: a comment that says "decimal" or "dec"
+    for (;;) {
+      const Lexeme& l = t_.take();
+      if (l.kind == Token::kEnd) break;
+      if ((l.kind == Token::kWord && l.word.decimal) ||
+          (l.kind == Token::kNumber && decWord(l.number))) {
+        f.decimalWord = true;
+      }
+    }
+  }
   if (own) {
     for (;;) {
       const Lexeme& l = t_.take();
@@ -564,6 +581,9 @@ void LineReader::read() {
       if (l.kind != Token::kComment) onlyComments = false;
     }
     previous = l.kind;
+    if (l.kind != Token::kBlank && l.kind != Token::kOther) {
+      lastSolidSign_ = l.kind == Token::kWrapper ? l.sign : 0;
+    }
     switch (l.kind) {
       case Token::kEnd:
       case Token::kBlank:
@@ -601,6 +621,11 @@ void LineReader::read() {
         if (atStart_ && l.sign == '+' && t_.peek().kind == Token::kBlank) {  // a bullet
           if (lead_ == 0) lead_ = '+';
           continue;
+        }
+        if (!inNote_ && (l.sign == ':' || l.sign == '=' || l.sign == ListLexer::kArrow)) {
+          // A JSON object's key: quoted words and a ":". Whether it names an ID ("id").
+          key_ = l.sign == ':' && lastSolidSign_ == '"' ? (idWord_ ? 1 : 2) : 0;
+          idWord_ = false;
         }
         if (!f.found && !inNote_ &&
             (l.sign == ':' || l.sign == '=' || l.sign == ListLexer::kArrow)) {
@@ -655,6 +680,7 @@ void LineReader::read() {
         atStart_ = false;
         ++words_;
         if (l.word.decimal) f.decimalWord = true;
+        if (l.word.id) idWord_ = true;
         if (l.word.id) {
           for (int k = 0; k < 4; ++k) {
             if (f.idCell[k] < 0) f.idCell[k] = separators_[k];
@@ -768,6 +794,7 @@ void LineReader::take(const Number& n, int field) {
   f.firstOnLine = solid_ == 0;
   f.labelled = labelMark_;
   f.wordsBefore = anyWord_;
+  f.jsonNumber = key_ != 0 && wrapper_ != '"' && n.digitsAlone();
   f.opensGroup = bracketAfterLabel_;
   f.place = placeOf(lead_, wrapper_, labelMark_ ? labelKey_ : anyWord_ ? 1 : 0);
 }
@@ -795,6 +822,14 @@ void LineReader::number(Number n) {
     }
     last_ = mark.kind;
     lastOther_ = mark.kind == Token::kOther ? mark.sign : 0;
+  }
+  // In a JSON object, the value of a key that names an ID is the ID, before and after other
+  // keys' values, which are theirs.
+  if (key_ == 2 && idByKey_) return;
+  if (key_ == 1 && f.found && !idByKey_ && !inNote_) {
+    restart(n);
+    idByKey_ = true;
+    return;
   }
   // Letters A to F alone after the ID are a word of its note ("0E75 bed of moss"), but the end
   // of a range written as its first ID is, or in upper case ("0000-FFFF").
@@ -825,6 +860,7 @@ void LineReader::number(Number n) {
     const int field = idSeparator_ >= 0 ? separators_[idSeparator_] : 0;
     if (idHere(n)) {
       take(n, field);
+      idByKey_ = key_ == 1;
       if (n.lettersAlone()) {  // perhaps a word: an ID written as the list's may follow
         seenWord_ = true;
         anyWord_ = true;
@@ -840,6 +876,24 @@ void LineReader::number(Number n) {
     return;
   }
   afterId(n);
+}
+
+// The ID is n after all, what came before it its label.
+void LineReader::restart(const Number& n) {
+  LineFacts& f = *f_;
+  f.wordsAfter = false;
+  f.more.clear();
+  f.moreAlike = true;
+  f.labelAfter = false;
+  f.noteNumberLikeId = false;
+  f.decimalForm = false;
+  f.hexForm = false;
+  afterEnd_ = doubleDash_ = rangeSign_ = false;
+  f.range = false;
+  solid_ = std::max(solid_, 1);
+  anyWord_ = true;
+  take(n, idSeparator_ >= 0 ? separators_[idSeparator_] : 0);
+  f.labelled = true;
 }
 
 void LineReader::afterId(const Number& n) {
@@ -868,17 +922,7 @@ void LineReader::afterId(const Number& n) {
                                      : strong(n) && !strong(id);
   const bool sameField = idSeparator_ < 0 || separators_[idSeparator_] == f.field;
   if (sameField && better && !f.range && !rangeSign_) {
-    f.wordsAfter = false;
-    f.more.clear();
-    f.moreAlike = true;
-    f.labelAfter = false;
-    f.noteNumberLikeId = false;
-    f.decimalForm = false;
-    afterEnd_ = doubleDash_ = false;
-    solid_ = std::max(solid_, 1);
-    anyWord_ = true;
-    take(n, 0);
-    f.labelled = true;
+    restart(n);
     return;
   }
   if (rangeSign_ && !f.range && !afterEnd_) {
@@ -961,6 +1005,7 @@ std::string layoutWords(const Layout& layout) {
 std::string decimalWords(const Layout& layout) {
   if (!layout.decimal) return std::string();
   if (layout.byHeading) return "the list's IDs are read as decimal numbers, as its heading says";
+  if (layout.byJson) return "the list's IDs are read as decimal numbers, as JSON writes numbers";
   return "the list's IDs are read as decimal numbers, as " + std::to_string(layout.decimalShown) +
          " is above FFFF in hexadecimal";
 }
@@ -1009,6 +1054,10 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
       break;
     }
   }
+  // A line before the first ID, a comment's too, that says "decimal" and holds no number.
+  if (f.decimalWord && f.fieldOfNumber[0] < 0 && !anyId_ && decimalHeading_ == 0) {
+    decimalHeading_ = lineNumber;
+  }
   if (f.shape == LineFacts::Shape::kContent) {
     const bool hasNumber = f.fieldOfNumber[0] >= 0;
     if (firstContent_ == 0) {
@@ -1019,14 +1068,13 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
         std::copy(f.separators, f.separators + 4, headingSeparators_);
       }
     }
-    if (f.decimalWord && !hasNumber && !anyId_ && decimalHeading_ == 0) {
-      decimalHeading_ = lineNumber;
-    }
+
     if (f.numberedItem) {
       ++numberedLines_;
       if (f.itemNumber == numbered_ + 1) ++numbered_;
     }
     if (hasNumber) anyId_ = true;
+    if (f.found && f.jsonNumber && firstJsonLine_ == 0) firstJsonLine_ = lineNumber;
     if (hasNumber && f.found && overHex(f.id) && overHexLine_ == 0) {
       overHexLine_ = lineNumber;
       overHexValue_ = f.id.decimalValue;
@@ -1068,6 +1116,7 @@ void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
     place = static_cast<uint32_t>(std::min<uint64_t>(place + times, UINT32_MAX));
     if (f.id.notation == Notation::kPlain && !f.id.lower && !f.id.upper) {
       digitsAlone_ += times;
+      if (f.jsonNumber) jsonNumbers_ += times;
       if (overHex(f.id)) {
         overHex_ += times;
       } else if (f.id.value > 0xFFFF) {
@@ -1155,10 +1204,12 @@ Layout LayoutEvidence::layout() {
   // Numbers of one or two digits read the same in decimal and are no house style.
   layout.digitsKept = layout.digits >= 3 && kept(digitCounts[layout.digits]);
   // The list's own comment marks: signs that begin a line of words, and that stand right before
-  // a number on fewer than half of the lines that hold one.
+  // a number on fewer than half of the lines that hold one; no bracket that opens, which opens
+  // a structure ("{"name": [").
   int signs = 0;
   for (const Opener& o : openers_) {
-    if (o.sign != 0 && o.words > 0 && o.numbers * 2 < idLines_ && signs < kCommentSignsMax) {
+    if (o.sign != 0 && !opening(o.sign) && o.words > 0 && o.numbers * 2 < idLines_ &&
+        signs < kCommentSignsMax) {
       layout.commentSigns[signs++] = o.sign;
     }
   }
@@ -1172,11 +1223,15 @@ Layout LayoutEvidence::layout() {
   }
   // Decimal by the list's own evidence: all its IDs decimal digits alone, none above 65535, and
   // one above FFFF as hexadecimal, or a heading that says decimal.
+  // So too a list whose IDs are JSON numbers, which are decimal.
+  const bool json = jsonNumbers_ == digitsAlone_;
   if (digitsAlone_ > 0 && notDigitsAlone_ == 0 && overBoth_ == 0 &&
-      (overHex_ > 0 || decimalHeading_ != 0)) {
+      (overHex_ > 0 || decimalHeading_ != 0 || json)) {
     layout.decimal = true;
     layout.byHeading = decimalHeading_ != 0;
-    layout.decimalLine = layout.byHeading ? decimalHeading_ : overHexLine_;
+    layout.byJson = !layout.byHeading && overHex_ == 0;
+    layout.decimalLine =
+        layout.byHeading ? decimalHeading_ : layout.byJson ? firstJsonLine_ : overHexLine_;
     layout.decimalShown = overHexValue_;
   }
   return layout;

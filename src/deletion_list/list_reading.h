@@ -45,7 +45,7 @@ struct Layout {
   uint64_t idPlaces = 0;
   // The IDs are decimal numbers, as the line decimalLine shows: a number that cannot be a
   // hexadecimal ID (decimalShown), or a heading that says so (byHeading).
-  bool decimal = false, byHeading = false;
+  bool decimal = false, byHeading = false, byJson = false;
   uint64_t decimalLine = 0;
   uint32_t decimalShown = 0;
   // Whether the first field is read, as in a list of one ID a line.
@@ -99,6 +99,7 @@ struct LineFacts {
   uint32_t place = 0;        // where it stands: its bullet, wrapper, label and field, hashed
   bool labelled = false;     // a label stands before it ("Trees:", "ids = ")
   bool wordsBefore = false;  // words stand before it, a label's too
+  bool jsonNumber = false;   // a JSON number, a key's value unquoted: decimal
   bool opensGroup = false;   // ... and a bracket that opens ("keep": [)
   bool spreadsheet = false;  // the ID's place holds a spreadsheet's number ("0.00E+00")
   bool notInteger = false;   // ... a fraction ("1.5") or a negative number ("-1")
@@ -204,6 +205,7 @@ class LayoutEvidence {
   uint64_t digitsAlone_ = 0, notDigitsAlone_ = 0, overHex_ = 0, overBoth_ = 0, overHexLine_ = 0;
   uint32_t overHexValue_ = 0;
   uint64_t decimalHeading_ = 0;  // the line of a heading that says "decimal", before any ID
+  uint64_t jsonNumbers_ = 0, firstJsonLine_ = 0;  // IDs that are JSON numbers; the first's line
   bool anyId_ = false;
   // The plain lines not yet counted: by form, an ID of that form and how many lines.
   uint16_t formSlots_[kForms] = {};  // by form: 1 + its index in forms_, or 0
