@@ -217,7 +217,9 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"10hr", {}, noId},
       {"0x", {}, noId},
       {"x12", {}, noId},
-      {"/1a2", {}, noId},
+      // A number written as an ID beyond doubt after a sign or a word, where no ID stands: read,
+      // warned.
+      {"/1a2", {0x1A2}, "0x01A2 is read from \"Q\", laid out unlike the list's lines"},
       {"B\xC3\xA4ume", {}, noId},
       // Letters A to F alone, in a list with no ID of digits: words.
       {"bed near the door", {}, "\"Q\" is words, not the ID 0x0BED: if it is, write 0BED"},
@@ -417,8 +419,24 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        "dead tree = 0CCA\nbush: 0CCB\nrock - 0D29\nfence -> 0E75\nItem #0CCE\nid=0CCC\n",
        {0xCCA, 0xCCB, 0xD29, 0xE75, 0xCCE, 0xCCC}, {}},
       {"a count before the ID", "3 trees 0CCA\n0CCB\n0D29\n", {0xCCA, 0xCCB, 0xD29}, {}},
-      {"a sign before the ID is no label", "0CCA\n/0CCB\n", {0xCCA},
-       {"todelete.txt:2: \"/0CCB\" holds no ID; line ignored: write the ID first"}},
+      {"a sign before the ID is no label", "0CCA\n/0CCB\n", {0xCCA, 0xCCB},
+       {"todelete.txt:2: 0x0CCB is read from \"/0CCB\", laid out unlike the list's lines"}},
+      {"a word before the ID, where labels are", "ItemID: 0CCA\nItemID: 0CCB\nItemID: 0CCC\n"
+       "Graphic 0x0D29\n",
+       {0xCCA, 0xCCB, 0xCCC, 0xD29},
+       {"todelete.txt:4: 0x0D29 is read from \"Graphic 0x0D29\", laid out unlike the list's "
+        "lines"}},
+      // A symbol after the ID is a sign, as a blank is; a dash stuck to it at the line's start a
+      // bullet; a range's end of fewer digits, the first ID's last digits.
+      {"emoji and dingbats", "0CCA\xF0\x9F\x8C\xB3\n0CCB\xE2\x9C\x94\xEF\xB8\x8F\n"
+       "0D29\xE2\x98\x85moss\n",
+       {0xCCA, 0xCCB, 0xD29}, {}},
+      {"dashes stuck to IDs", "-0cca\n\xE2\x80\x93" "0CCB\n-0x0D29 oak\n", {0xCCA, 0xCCB, 0xD29},
+       {}},
+      {"shortened range ends", "0725-27\n0x0D29-2B\n",
+       {0x725, 0x726, 0x727, 0xD29, 0xD2A, 0xD2B},
+       {"todelete.txt:1: the range 0x0725 to 0x0727 is read as 3 IDs",
+        "todelete.txt:2: the range 0x0D29 to 0x0D2B is read as 3 IDs"}},
       // A numbered list, numbered "1." and "2)", among lines of words.
       {"numbered lines of words", "Please remove:\n1. the big tree\n2) the bush\nthanks\n3. the cart\n",
        {},

@@ -356,6 +356,17 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
       {"comment-says-dec.txt", true, "0CCA-0CCB 0D29",
        "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
+      {"emoji-after-ids.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
+       ""},
+      {"itemid-lines-graphic.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
+       "todelete.txt:3: 0x0D29 is read from \"Graphic 0x0D29\", laid out unlike the list's lines\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"dash-stuck-bullets.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"short-range-ends.txt", true, "0725-0727 0CCA 0D29-0D2F 0E75-0E78",
+       "todelete.txt:1: the range 0x0725 to 0x0727 is read as 3 IDs\n"
+       "todelete.txt:2: the range 0x0D29 to 0x0D2F is read as 7 IDs\n"
+       "todelete.txt:4: the range 0x0E75 to 0x0E78 is read as 4 IDs\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -22,17 +22,21 @@ constexpr auto kHexDigits = [] {
 
 int hexValue(char32_t c) { return c < 256 && kHexDigits[c] >= 0 ? kHexDigits[c] & 0xF : -1; }
 
-// The characters that are no part of a word: in ASCII all but letters, digits and "_"; the
-// control characters; beyond them, the punctuation, spaces and signs that lists are written with in place of ASCII ones:
-// Latin-1's (not its letters, superscripts, ordinals and fractions), general punctuation (spaces,
-// dashes, quotes, the ellipsis), arrows, operators and shapes (the minus sign, bullets), CJK
-// punctuation and the full-width forms' (as input methods type them), and the byte-order mark.
+// The characters that are no part of a word, each a sign: in ASCII all but letters, digits and
+// "_"; the control characters; beyond them, the punctuation, spaces and signs that lists are
+// written with in place of ASCII ones: Latin-1's (not its letters, superscripts, ordinals and
+// fractions), general punctuation (spaces, dashes, quotes, the ellipsis), arrows, operators,
+// technical signs, boxes, shapes, symbols and dingbats (the minus sign, bullets, stars, ticks),
+// CJK punctuation and the full-width forms' (as input methods type them), the variation
+// selectors that make a symbol a picture, the byte-order mark; and beyond U+FFFF, the emoji and
+// pictographs (isWordChar).
 constexpr char32_t kBreaks[][2] = {
     {0x00, 0x2F},     {0x3A, 0x40},     {0x5B, 0x5E},     {0x60, 0x60},     {0x7B, 0x9F},
     {0xA0, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},
-    {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x22FF},
-    {0x25A0, 0x25FF}, {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F}, {0x3030, 0x3030},
-    {0xFEFF, 0xFEFF}, {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
+    {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x23FF},
+    {0x2500, 0x27BF}, {0x27F0, 0x2BFF}, {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F},
+    {0x3030, 0x3030}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20},
+    {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
 };
 
 // The characters of words up to U+FFFF, a bit each, so that each is told by one look.
@@ -50,7 +54,7 @@ constexpr auto kWordChars = [] {
 // word, so that an ID right before such text is read as an ID.
 bool isWordChar(char32_t c) {
   return c != ListText::kLineEnd && c < ListText::kRawByte &&
-         (c > 0xFFFF || (kWordChars[c / 32] >> c % 32 & 1) != 0);
+         (c > 0xFFFF ? c < 0x1F000 || c > 0x1FAFF : (kWordChars[c / 32] >> c % 32 & 1) != 0);
 }
 
 // What wraps an ID in the formats lists come from: quotes, brackets, braces, and the bullets of

@@ -112,6 +112,26 @@ bool decWord(const Number& n) {
   return n.lettersAlone() && n.digits == 3 && n.value == 0xDEC && n.notation == Notation::kPlain;
 }
 
+// The end of a range whose first ID is first and whose end is written with its last digits
+// alone, end: first with those digits replaced, in the same notation.
+Number shortenedEnd(const Number& first, const Number& end, const Layout& layout) {
+  Number n = first;
+  const bool decimal = layout.decimal && first.digitsAlone() && end.digitsAlone();
+  uint32_t unit = 1;
+  for (uint32_t k = 0; k < end.digits; ++k) unit *= decimal ? 10 : 16;
+  n.value = first.value / unit * unit + end.value % unit;
+  if (first.digitsAlone() && end.digitsAlone()) {
+    uint32_t decimalUnit = 1;
+    for (uint32_t k = 0; k < end.digits; ++k) decimalUnit *= 10;
+    n.decimalValue = first.decimalValue / decimalUnit * decimalUnit + end.decimalValue % decimalUnit;
+  } else {
+    n.decimalValue = 0x10000;
+  }
+  n.lower = first.lower || end.lower;
+  n.upper = first.upper || end.upper;
+  return n;
+}
+
 // The bracket that closes c, where c opens one; else 0.
 char32_t closerOf(char32_t c) {
   switch (c) {
@@ -287,6 +307,13 @@ const LineKind kKinds[] = {
               "; an ID has at most 4 digits";
      },
      "more lines whose ID has more than 4 digits"},
+    // An ID where the list's IDs do not stand, after words.
+    {     [](const LineFacts& f, const Layout&) { return f.strayRead; }, Yield::kId, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       return itemText(static_cast<uint16_t>(f.id.value)) + " is read from " + quoted(q) +
+              ", laid out unlike the list's lines";
+     },
+     "more IDs read from lines unlike the list's"},
     // An ID in another field than the list's.
     {     [](const LineFacts& f, const Layout&) { return f.otherField; }, Yield::kId, true,
      [](const LineFacts& f, const Layout& l, const std::string& q) {
@@ -457,6 +484,8 @@ class LineReader {
   bool inNote_ = false;     // after a note mark
   bool rangeSign_ = false;  // between the ID and the range's end
   bool doubleDash_ = false;
+  bool rangeStuck_ = false;  // the range's sign right after the ID: "0725-27"
+  Token before_ = Token::kEnd;  // the token before this one, blanks too
   bool afterEnd_ = false;   // after a range's end
   bool fallback_ = false;   // a number in another field than the layout's, in fallbackId_
   Number fallbackId_;
@@ -580,6 +609,7 @@ void LineReader::read() {
       }
       if (l.kind != Token::kComment) onlyComments = false;
     }
+    before_ = previous;
     previous = l.kind;
     if (l.kind != Token::kBlank && l.kind != Token::kOther) {
       lastSolidSign_ = l.kind == Token::kWrapper ? l.sign : 0;
@@ -651,9 +681,14 @@ void LineReader::read() {
       case Token::kRangeSign:
         ++solid_;
         wrapper_ = 0;
-        if (atStart_ && l.sign != ListLexer::kDoubleDash && t_.peek().kind == Token::kBlank) {
-          if (lead_ == 0) lead_ = l.sign;
-          continue;  // a bullet
+        // A bullet: a sign and a blank, or a dash right before a number written as an ID is
+        // (three digits and more, or a notation: "-0cd3"), as IDs are never negative.
+        if (atStart_ && l.sign != ListLexer::kDoubleDash &&
+            (t_.peek().kind == Token::kBlank ||
+             ((l.sign == '-' || l.sign == 0x2212) && t_.peek().kind == Token::kNumber &&
+              (t_.peek().number.digits >= 3 || t_.peek().number.notation != Notation::kPlain)))) {
+          if (lead_ == 0) lead_ = l.sign == 0x2212 ? '-' : l.sign;
+          continue;
         }
         if (!f.found && !inNote_) {
           // A "-" right before the ID makes it negative; any other sign is no decoration.
@@ -671,6 +706,7 @@ void LineReader::read() {
         if (f.found && !inNote_ && !rangeSign_ && !afterEnd_ && f.more.empty() && !f.wordsAfter) {
           rangeSign_ = true;
           doubleDash_ = l.sign == ListLexer::kDoubleDash;
+          rangeStuck_ = before_ == Token::kNumber;
         }
         continue;
       case Token::kWord:
@@ -749,6 +785,14 @@ void LineReader::read() {
     f.otherField = true;
     f.id = fallbackId_;
     f.field = fallbackField_;
+  }
+  // A number written as the list's IDs are, or hexadecimal beyond doubt, where no ID stands
+  // ("Graphic 0x0CCA" among "ItemID: 0CCB"): the line's ID after all, departing from the layout.
+  if (!f.found && f.stray && layout_.learnt &&
+      (hexadecimal(f.strayNumber) || idLike(f.strayNumber, layout_))) {
+    f.found = true;
+    f.id = f.strayNumber;
+    f.strayRead = true;
   }
   // A label after the ID that no ID follows was words of its note: "A: array[0..2] of Word =".
   if (f.labelAfter && f.more.empty()) f.wordsAfter = true;
@@ -929,6 +973,13 @@ void LineReader::afterId(const Number& n) {
     f.range = true;
     f.rangeEnd = n;
     afterEnd_ = true;
+    // A shortened end, right after the sign: its digits replace the first ID's last ones
+    // ("0725-27", "0x0D29-2F").
+    if (rangeStuck_ && before_ == Token::kRangeSign && n.notation == Notation::kPlain &&
+        n.digits < id.digits && id.value <= 0xFFFF) {
+      f.rangeEnd = shortenedEnd(id, n, layout_);
+      f.shortEnd = true;
+    }
     return;
   }
   // In a list of fields, a number of another field is that field's: a count, a coordinate. Not

@@ -104,9 +104,11 @@ struct LineFacts {
   bool spreadsheet = false;  // the ID's place holds a spreadsheet's number ("0.00E+00")
   bool notInteger = false;   // ... a fraction ("1.5") or a negative number ("-1")
   bool stray = false;        // a number not read: not written as the IDs, after words (stray)
+  bool strayRead = false;    // ... but read as the ID, hexadecimal beyond doubt or written so
   Number strayNumber;
   bool wordsAfter = false;   // words follow the ID without a note mark
   bool range = false;        // a range's sign or "to" and a number follow the ID
+  bool shortEnd = false;     // ... whose end is its last digits alone ("0725-27")
   Number rangeEnd;
   std::vector<Number> more;  // the numbers after the ID, when they are all it holds (and notes)
   bool moreAlike = true;     // all written as the ID is
