@@ -1039,67 +1039,61 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
   }
 }
 
-// The warning for text after a Ctrl-Z, with the Ctrl-Z's line.
-std::string textAfterCtrlZ(uint64_t line) {
-  return "todelete.txt:" + std::to_string(line) +
-         ": the list ends at a Ctrl-Z character on this line; what follows it is not read";
-}
-
-TEST(LoadDeletionList, CtrlZEndsTheTextAndTextAfterItIsWarnedOf) {
+TEST(LoadDeletionList, ACtrlZEndsTheListOnlyWhereNoTextFollowsIt) {
+  // Two files joined by a copy that ended the first with a Ctrl-Z: the Ctrl-Z ends its line, or
+  // is nothing at a line's start, and the list is read on, quietly. Followed by nothing but
+  // blanks, line ends, NULs and Ctrl-Zs, it ends the list.
   struct Case {
     const char* name;
     std::string bytes;
     std::vector<uint16_t> ids;
-    uint64_t warnedLine;  // 0: no warning
   };
   const Case cases[] = {
-      {"a line after", "1\n2\x1A\n3\n", {1, 2}, 2},
+      {"a line after", "1\n2\x1A\n3\n", {1, 2, 3}},
       {"an ID at once",
        "1\n\x1A"
        "2\n",
-       {1},
-       2},
-      {"after a lone CR", "1\r\x1A\n3", {1}, 2},
+       {1, 2}},
+      {"in a line's middle", "1 oak\x1A" "2\n", {1, 2}},
+      {"after a lone CR", "1\r\x1A\n3", {1, 3}},
       {"UTF-16",
        std::string("\xFF\xFE"
                    "5\0\x1A\0"
                    "6\0",
                    8),
-       {5},
-       1},
-      {"nothing after", "1\n2\n\x1A", {1, 2}, 0},
-      {"padding after", std::string("1\n2\n\x1A\x1A\x1A\r\n \t\0\0", 13), {1, 2}, 0},
-      {"text after padding", "1\n\x1A\x1A\n\n  # more", {1}, 2},
+       {5, 6}},
+      {"nothing after", "1\n2\n\x1A", {1, 2}},
+      {"padding after", std::string("1\n2\n\x1A\x1A\x1A\r\n \t\0\0", 13), {1, 2}},
+      {"text after padding", "1\n\x1A\x1A\n\n  7 # more", {1, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded got = load(c.bytes);
     ASSERT_TRUE(got.status.ok());
     EXPECT_EQ(got.ids, c.ids);
-    EXPECT_EQ(got.warnings, c.warnedLine == 0
-                                ? std::vector<std::string>{}
-                                : std::vector<std::string>{textAfterCtrlZ(c.warnedLine)});
+    EXPECT_EQ(got.warnings, std::vector<std::string>{});
   }
+  // The lines are counted on after it: one that it ends, and the next.
+  Loaded got = load("1\n2\x1A\n3\n\x1A" "4\n");
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(got.lines, (std::vector<uint64_t>{1, 2, 3, 4}));
 }
 
-TEST(LoadDeletionList, TextFarAfterACtrlZIsFoundAndAReadErrorThereCutsNothing) {
-  // The Ctrl-Z in the first read, blanks up to the third, text in it: open, the first reading's
-  // read (which ends at the Ctrl-Z), the seek back, then three reads.
+TEST(LoadDeletionList, TextFarAfterACtrlZIsReadAndAReadErrorThereFailsTheLoad) {
+  // The Ctrl-Z in the first read, blanks up to the third, text in it: the list goes on, so a
+  // read that fails there fails the load, as anywhere in a list.
   const std::string text = "1\n2\n\x1A" + std::string(140000, ' ') + "3\n";
   MemEnv mem;
   mem.put("todelete.txt", text);
   Loaded got = load(text);
-  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2}));
-  EXPECT_EQ(got.warnings, std::vector<std::string>{textAfterCtrlZ(3)});
-  for (int failAt = 5; failAt <= 6; ++failAt) {  // the second reading's second read, its third
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2, 3}));
+  EXPECT_EQ(got.warnings, std::vector<std::string>{});
+  for (int failAt = 2; failAt <= 6; ++failAt) {
     FaultEnv env(&mem);
     env.inject(FaultEnv::Mode::kFailOne, failAt);
     DeletionList list;
     CollectingReporter reporter;
-    ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok());
-    EXPECT_EQ(list.ids(), (std::vector<uint16_t>{1, 2}));
-    EXPECT_EQ(reporter.warnings, std::vector<std::string>{});
-    EXPECT_EQ(env.operations(), failAt);  // the failed read was the last
+    EXPECT_FALSE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok()) << failAt;
   }
 }
 

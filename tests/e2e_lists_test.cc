@@ -367,6 +367,10 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:1: the range 0x0725 to 0x0727 is read as 3 IDs\n"
        "todelete.txt:2: the range 0x0D29 to 0x0D2F is read as 7 IDs\n"
        "todelete.txt:4: the range 0x0E75 to 0x0E78 is read as 4 IDs\n"},
+      {"ctrlz-joined.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"ctrlz-mid-line.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

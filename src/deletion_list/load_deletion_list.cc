@@ -217,12 +217,6 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   }
   if (text.failed()) return text.status();
   endGroup();
-  if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
-    list->warnedOf(line);
-    reporter->warning(
-        atLine(path, line),
-        "the list ends at a Ctrl-Z character on this line; what follows it is not read");
-  }
   for (size_t k = 0; k < kindCount; ++k) {
     if (kinds[k].rest != nullptr) capped[k].reportRest(path, kinds[k].rest);
   }
