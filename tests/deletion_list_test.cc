@@ -221,6 +221,11 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       // warned.
       {"/1a2", {0x1A2}, "0x01A2 is read from \"Q\", laid out unlike the list's lines"},
       {"B\xC3\xA4ume", {}, noId},
+      // A letter O, l or I where a digit is meant: said so.
+      {"0x0DO4", {}, "\"Q\": \"O\" is a letter, not zero; line ignored: write 0x0D04"},
+      {"0CCl tree", {}, "\"Q\": \"l\" is a letter, not one; line ignored: write 0CC1"},
+      {"1O2h", {}, "\"Q\": \"O\" is a letter, not zero; line ignored: write 0102h"},
+      {"Old", {}, noId},
       // Letters A to F alone, in a list with no ID of digits: words.
       {"bed near the door", {}, "\"Q\" is words, not the ID 0x0BED: if it is, write 0BED"},
       {"BED", {0xBED}, ""},  // alone, in upper case: an ID

@@ -275,6 +275,30 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   const bool endsInId = length > 2 && (last[2] == 'D' || last[2] == 'd') &&
                         (last[1] == 'I' || (last[1] == 'i' && last[0] == '_'));
   l.word.id = is("id") || endsInId || is("graphic");
+  // A letter O, l or I among a number's digits, one of them decimal.
+  if (length <= sizeof start) {
+    size_t from = length > 2 && start[0] == '0' && start[1] == 'x' ? 2 : 0, to = length;
+    if (to > from + 1 && start[to - 1] == 'h') --to;
+    uint32_t meant = 0;
+    bool digit = false, number = to > from && to - from <= 4;
+    char letter = 0;
+    for (size_t k = from; k < to && number; ++k) {
+      int d = hexValue(static_cast<unsigned char>(start[k]));
+      if (start[k] == 'o' || start[k] == 'l' || start[k] == 'i') {
+        letter = start[k] == 'o' ? 'O' : start[k] == 'l' ? 'l' : 'I';
+        d = start[k] == 'o' ? 0 : 1;
+      }
+      number = d >= 0;
+      digit = digit || (d >= 0 && d < 10 && isDigit(static_cast<unsigned char>(start[k])));
+      meant = meant * 16 + static_cast<uint32_t>(d);
+    }
+    if (number && digit && letter != 0) {
+      l.word.letterForDigit = letter;
+      l.word.meant = meant;
+      l.word.meantNotation = from == 2 ? Notation::kPrefix
+                             : to < length ? Notation::kSuffix : Notation::kPlain;
+    }
+  }
   return l;
 }
 
@@ -393,7 +417,7 @@ Lexeme ListLexer::number(char32_t first) {
     // A word after all: its key from its first characters ("Count", "fence", "1a2g").
     uint32_t key = kKeyStart;
     for (uint32_t k = 0; k < length && k < sizeof head; ++k) key = keyWith(key, head[k]);
-    return word(key, n.notation == Notation::kPlain ? length : 0, head);
+    return word(key, n.notation != Notation::kAmpersand ? length : 0, head);
   }
   if (n.notation == Notation::kPlain && !n.lower && !n.upper) {
     if (const size_t joined = joinedLength()) {

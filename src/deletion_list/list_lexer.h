@@ -42,6 +42,11 @@ struct Word {
   bool id = false;       // "ID", "Id" or "id", or a name that ends so: "ItemID", "item_id"; "graphic"
   bool decimal = false;  // "decimal" ("dec", letters A to F alone, is a number)
   bool rem = false;      // "REM", which begins a comment in a batch file or a Basic program
+  // A number of at most 4 digits but for a letter O, l or I where a digit is meant ("0x0DO4",
+  // "0CCl"): that letter, as shown ('O', 'l', 'I'), and the number meant; else 0.
+  char letterForDigit = 0;
+  uint32_t meant = 0;
+  Notation meantNotation = Notation::kPlain;
 };
 
 enum class Token : uint8_t {

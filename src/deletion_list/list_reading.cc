@@ -267,6 +267,18 @@ const LineKind kKinds[] = {
     // A date, a time, a version and words: a title or a log's line.
     {     [](const LineFacts& f, const Layout&) { return !f.found && f.joined; }, Yield::kNone, false,
      nullptr, nullptr},
+    // A letter O, l or I where a digit is meant, and no ID.
+    {     [](const LineFacts& f, const Layout&) { return !f.found && f.letterForDigit != 0; },
+     Yield::kNone, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       const char letter = f.letterForDigit;
+       Layout asWritten;  // the number as its line writes it
+       asWritten.notation = f.meantNotation;
+       return quoted(q) + ": \"" + std::string(1, letter) + "\" is a letter, not " +
+              (letter == 'O' ? "zero" : "one") + "; line ignored: write " +
+              writtenAs(f.meant, asWritten);
+     },
+     "more lines with a letter for a digit ignored"},
     // No ID.
     {     [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
@@ -724,6 +736,11 @@ void LineReader::read() {
         }
         if (inNote_) continue;
         if (!f.found) {
+          if (l.word.letterForDigit != 0 && f.letterForDigit == 0) {
+            f.letterForDigit = l.word.letterForDigit;
+            f.meant = l.word.meant;
+            f.meantNotation = l.word.meantNotation;
+          }
           seenWord_ = true;
           anyWord_ = true;
           wordsKey_ = mix(wordsKey_, l.word.key);

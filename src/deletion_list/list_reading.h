@@ -76,6 +76,9 @@ struct LineFacts {
   bool section = false;        // words in brackets alone: "[Keep]"
   bool bracketed = false;      // a bracket opens the line and closes it: "{ trees, bushes }"
   bool decimalWord = false;    // holds "decimal" or "dec"
+  char letterForDigit = 0;      // a word that is a number but for a letter O, l or I ...
+  uint32_t meant = 0;           // ... and the number meant, as the word writes it
+  Notation meantNotation = Notation::kPlain;
   bool joined = false;  // holds words and numbers joined into one value: a date, a time, a version
   // Of each separator (tab, ";", ",", "|"): how many stand on the line, and how many before its
   // first number (-1 without one); the fields that hold a number hexadecimal beyond doubt, and a
