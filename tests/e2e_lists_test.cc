@@ -376,8 +376,9 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:3: \"0CCl\": \"l\" is a letter, not one; line ignored: write 0CC1\n"
        "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
       {"letter-o-l-suffix.txt", true, "0CCA-0CCB",
+       "todelete.txt:1: \"O1A2 ; rock\": \"O\" is a letter, not zero; line ignored: write 01A2\n"
        "todelete.txt:4: \"0D2lh ; bush\": \"l\" is a letter, not one; line ignored: write 0D21h\n"
-       "todelete.txt: 2 IDs read; 1 of its lines is warned of above\n"},
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -1131,7 +1131,7 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
     if (firstContent_ == 0) {
       firstContent_ = lineNumber;
       firstContentHasNumber_ = hasNumber;
-      if (!hasNumber && !f.bracketed) {
+      if (!hasNumber && !f.bracketed && f.letterForDigit == 0) {
         std::copy(f.idCell, f.idCell + 4, headingIdCell_);
         std::copy(f.separators, f.separators + 4, headingSeparators_);
       }
@@ -1248,7 +1248,7 @@ Layout LayoutEvidence::layout() {
   layout.idsFirst = layout.separator == 0 && layout.idField == 0 && idLines_ - wordFirst_ >= 3 &&
                     wordFirst_ * 2 < idLines_;
   // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [", nor words in
-  // brackets: "{ trees, bushes }").
+  // brackets: "{ trees, bushes }", nor an ID with a letter for a digit: "O1A2;rock").
   if (layout.separator != 0 && !firstContentHasNumber_ &&
       headingSeparators_[separatorIndex(layout.separator)] > 0) {
     layout.headingLine = firstContent_;
