@@ -521,6 +521,15 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        {"todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers"}},
       {"a comment that says decimal", "# IDs, decimal\n3274\n3275\n", {0xCCA, 0xCCB},
        {"todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says"}},
+      // Every line that holds a number begins with "#" and a word: directives, not comments;
+      // a bare number among "0x" IDs there is read and warned of.
+      {"a C header", "#ifndef TREES_H\n#define OAK 0x0CCA\n#define WILLOW 0x0CCB // tall\n"
+       "#define BUSH 0x0D29\n#define COUNT 3\n#endif\n",
+       {0xCCA, 0xCCB, 0xD29, 3},
+       {"todelete.txt: the IDs are read after the words that begin each line",
+        "todelete.txt:5: 3 is read as 0x0003, unlike the list's IDs; if it is a count, put \"#\" "
+        "first"}},
+      {"comments that begin with a word, among IDs", "#define OAK 0x0CCA\n0CCB\n", {0xCCB}, {}},
       // One thing said of a line: the group it heads, not also its IDs; the map says nothing
       // more of a line the list warned of (list_findings_test).
       {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},

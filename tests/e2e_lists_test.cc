@@ -379,6 +379,12 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:1: \"O1A2 ; rock\": \"O\" is a letter, not zero; line ignored: write 01A2\n"
        "todelete.txt:4: \"0D2lh ; bush\": \"l\" is a letter, not one; line ignored: write 0D21h\n"
        "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"c-header-defines.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read after the words that begin each line\n"},
+      {"c-header-pragma.txt", true, "0003 0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read after the words that begin each line\n"
+       "todelete.txt:7: 3 is read as 0x0003, unlike the list's IDs; if it is a count, put \"#\" first\n"
+       "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

@@ -341,16 +341,19 @@ const LineKind kKinds[] = {
               ": " + std::to_string(f.id.decimalValue) + " is its decimal";
      },
      "more lines read by the hexadecimal form beside a decimal"},
-    // An ID written unlike the list's IDs, where they stand, and whose decimal reading is
-    // another ID: read.
+    // An ID written unlike the list's IDs, where they stand, whose decimal reading is another ID
+    // or that lacks the list's notation ("3" among "0x0CCA"): read, with its decimal reading.
     {     [](const LineFacts& f, const Layout& l) {
-       return departs(f.id, l) && f.id.decimalValue != f.id.value;
+       return departs(f.id, l) && (f.id.decimalValue != f.id.value ||
+                                   (l.notationKept && f.id.notation != l.notation));
      },
      Yield::kId, true,
      [](const LineFacts& f, const Layout& l, const std::string&) {
-       return digitsWritten(f.id) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
-              ", unlike the list's IDs; if it is decimal, write " +
-              writtenAs(f.id.decimalValue, l);
+       const std::string read =
+           digitsWritten(f.id) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
+           ", unlike the list's IDs";
+       if (f.id.decimalValue == f.id.value) return read + "; if it is a count, put \"#\" first";
+       return read + "; if it is decimal, write " + writtenAs(f.id.decimalValue, l);
      },
      "more IDs written unlike the list's others read"},
     // An ID of a digit fewer or more than the list's IDs have, whatever its notation: a digit
@@ -531,6 +534,17 @@ bool LineReader::comment(const Lexeme& start) {
   f.ownComment = own;
   f.commentSign = own ? start.sign : 0;
   t_.take();
+  // "#" and a word right after it: a directive ("#define OAK 0x0CCA"), a comment but where the
+  // list's lines that hold IDs are all such (Layout::directives): then the sign begins the line.
+  if (start.kind == Token::kNoteMark && start.sign == '#' && t_.peek().kind == Token::kWord) {
+    f.directive = true;
+    if (layout_.directives) {
+      f.shape = LineFacts::Shape::kPunctuation;
+      f.commentMark = "";
+      lead_ = '#';
+      return false;
+    }
+  }
   while (t_.peek().kind == Token::kBlank || t_.peek().kind == Token::kWrapper ||
          (own && t_.peek().sign == start.sign && t_.peek().kind != Token::kNumber)) {
     t_.take();
@@ -544,6 +558,7 @@ bool LineReader::comment(const Lexeme& start) {
           (l.kind == Token::kNumber && decWord(l.number))) {
         f.decimalWord = true;
       }
+      if (l.kind == Token::kNumber && strong(l.number)) f.commentHoldsNumber = true;
     }
   }
   if (own) {
@@ -819,6 +834,10 @@ void LineReader::read() {
     for (const Number& n : f.more) {
       if (asListWrites(n, layout_)) f.noteNumberLikeId = true;
     }
+  }
+  if (f.directive && !f.found && !anyNumber_) {  // "#endif": a directive of no ID, as a comment
+    f.shape = LineFacts::Shape::kComment;
+    f.commentMark = "#";
   }
   if (f.shape == LineFacts::Shape::kPunctuation && onlyComments && *blockMark != '\0') {
     f.shape = LineFacts::Shape::kComment;  // a block comment alone
@@ -1153,6 +1172,10 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
 
 void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
   if (f.shape == LineFacts::Shape::kComment && f.commentedNumber) commentIds_ += times;
+  if (f.shape == LineFacts::Shape::kComment && f.commentHoldsNumber) {
+    commentNumbers_ += times;
+    if (f.directive) directiveNumbers_ += times;
+  }
   if (f.shape != LineFacts::Shape::kContent) return;
   contentLines_ += times;
   if (f.fieldOfNumber[0] < 0) return;
@@ -1211,6 +1234,10 @@ Layout LayoutEvidence::layout() {
   Layout layout;
   layout.idsWithDigits = withDigit_[0] + withDigit_[1] > 0;
   layout.commentedIds = idLines_ == 0 && commentIds_ > 0;
+  // No line but comments holds a number, and each that does begins with "#" and a word: the
+  // lines begin with directives ("#define OAK 0x0CCA"), and "#" begins no comment.
+  layout.directives = idLines_ == 0 && directiveNumbers_ > 0 && directiveNumbers_ == commentNumbers_;
+  if (layout.directives) layout.commentedIds = false;
   layout.numbered = numbered_ >= 2 && numbered_ * 2 >= numberedLines_;
   auto modal = [](const uint64_t* counts, int n, int from) {
     int best = from;

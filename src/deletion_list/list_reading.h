@@ -35,6 +35,7 @@ struct Layout {
   bool notationKept = false, digitsKept = false;
   bool idsWithDigits = false;  // some ID is written with a decimal digit: a list of IDs
   bool commentedIds = false;   // no line yields an ID, and comments hold IDs ("#0CCA")
+  bool directives = false;     // lines begin with "#" and a word, as "#define", not a comment
   bool numbered = false;       // lines begin with their number in the list ("1. ", "2) ")
   bool idsFirst = false;       // without fields, the IDs stand first on their lines
   uint64_t headingLine = 0;    // the first line, when it heads the fields; 0 for none
@@ -64,6 +65,8 @@ struct LineFacts {
   bool nul = false;
   bool commentedNumber = false;  // a comment whose text begins with a number
   bool commentHoldsId = false;   // a comment that holds a number written as an ID beyond doubt
+  bool commentHoldsNumber = false;  // ... with a decimal digit or a notation (first reading)
+  bool directive = false;        // begun by "#" and a word right after it: "#define"
   bool ownComment = false;       // begun by one of the list's own comment marks
   const char* commentMark = "";  // what began the comment: "#", "//", ";", "--", "REM", "/*"
   char32_t commentSign = 0;      // the sign of the list's own that began it
@@ -183,6 +186,7 @@ class LayoutEvidence {
   static constexpr int kMaxDigits = 6;
   static constexpr int kOpeners = 8;
   uint64_t contentLines_ = 0, idLines_ = 0, commentIds_ = 0;
+  uint64_t commentNumbers_ = 0, directiveNumbers_ = 0;  // comments that hold numbers; directives
   uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
   bool firstContentHasNumber_ = false;
   int headingIdCell_[4] = {-1, -1, -1, -1};

@@ -101,24 +101,34 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   ListLexer lexer(&text);
   LineFacts facts;
 
-  // The first reading: the layout's evidence, from every line.
-  LayoutEvidence evidence;
+  // The first reading: the layout's evidence, from every line. Where it shows that a list's
+  // lines begin with directives ("#define"), not comments, it is read once more so.
   Layout unknown;
   unknown.learnt = false;
   unknown.idField = -1;
   Number id;
-  while (text.nextLine()) {
-    lexer.startLine();
-    if (lexer.plainLine(&id)) {
-      evidence.addPlain(text.lineNumber(), id);
-      continue;
+  Layout layout;
+  for (;;) {
+    LayoutEvidence evidence;
+    while (text.nextLine()) {
+      lexer.startLine();
+      if (lexer.plainLine(&id)) {
+        evidence.addPlain(text.lineNumber(), id);
+        continue;
+      }
+      readLine(&text, &lexer, unknown, &facts);
+      if (text.failed()) return text.status();  // and the line may be cut short
+      evidence.add(text.lineNumber(), facts);
     }
-    readLine(&text, &lexer, unknown, &facts);
-    if (text.failed()) return text.status();  // and the line may be cut short
-    evidence.add(text.lineNumber(), facts);
+    if (text.failed()) return text.status();
+    layout = evidence.layout();
+    if (!layout.directives || unknown.directives) break;
+    unknown.directives = true;
+    Status s = text.rewind();
+    if (!s.ok()) return s;
+    lexer.reset();
   }
-  if (text.failed()) return text.status();
-  const Layout layout = evidence.layout();
+  layout.directives = unknown.directives;
   const uint64_t unclosedLine = lexer.openCommentLine();
   const std::string unclosedMark = lexer.openCommentMark();
 
