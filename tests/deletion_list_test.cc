@@ -500,10 +500,8 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       // A digit fewer or more than the list's IDs have, with a notation too: warned.
       {"a lost digit with \"0x\"", "0x0CCA\n0x0CCB\n0x0D0\n0xD0C\n0x0D29\n",
        {0xCCA, 0xCCB, 0xD0, 0xD0C, 0xD29},
-       {"todelete.txt:3: \"0x0D0\" is read as 0x00D0; the list's IDs have 4 digits: one lost or "
-        "doubled?",
-        "todelete.txt:4: \"0xD0C\" is read as 0x0D0C; the list's IDs have 4 digits: one lost or "
-        "doubled?"}},
+       {"todelete.txt:3: \"0x0D0\" is read as 0x00D0, a digit short of the list's IDs",
+        "todelete.txt:4: \"0xD0C\" is read as 0x0D0C, a digit short of the list's IDs"}},
       {"a letter first with \"h\"", "0CCAh\n0CCBh\n0D29h\nCCEh\n", {0xCCA, 0xCCB, 0xD29, 0xCCE},
        {}},
       // A table's cells follow CSV's quoting: a quoted cell's separators and doubled quotes are

@@ -338,7 +338,7 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:3: 0x0CCC is read amid words: \"not 0x0CCC, that one stays\"; if a note, put \"#\" first\n"
        "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
       {"prefix-digit-slip.txt", true, "00D0 0CCA-0CCB 0D29-0D2A",
-       "todelete.txt:3: \"0x0D0\" is read as 0x00D0; the list's IDs have 4 digits: one lost or doubled?\n"
+       "todelete.txt:3: \"0x0D0\" is read as 0x00D0, a digit short of the list's IDs\n"
        "todelete.txt:5: 0xCCE0 is read from \"0x0CCE0\"; an ID has at most 4 digits\n"
        "todelete.txt: 6 IDs read; 2 of its lines are warned of above\n"},
       {"suffix-digit-slip.txt", true, "0CCA-0CCB 0CCE 0D29-0D2A",

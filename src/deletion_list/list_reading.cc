@@ -366,7 +366,8 @@ const LineKind kKinds[] = {
      Yield::kId, true,
      [](const LineFacts& f, const Layout& l, const std::string& q) {
        return quoted(q) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
-              "; the list's IDs have " + count(l.digits) + " digits: one lost or doubled?";
+              (f.id.digits < l.digits ? ", a digit short of the list's IDs"
+                                      : ", a digit longer than the list's IDs");
      },
      "more IDs of a digit fewer or more than the list's read"},
     // A range that runs backwards.
