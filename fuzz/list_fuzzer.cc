@@ -168,7 +168,7 @@ const std::regex kIgnored(
     "[0-9A-F]{1,5} is not read: unlike the list's IDs, and where none stand; if one, write "
     "(0x|&H|\\$)?[0-9A-F]{4,5}h?|"
     "\".*\" is words, not the ID 0x[0-9A-F]{4}: if it is, write [0-9A-F]{4}|"
-    "\".*\": \"(O|l|I)\" is a letter, not (zero|one); line ignored: write (0x)?[0-9A-F]{4}h?");
+    "\".*\": \"(O|l|I)\" is a letter, not (zero|one): write (0x)?[0-9A-F]{4}h?");
 // What is said of a line whose ID is decimal digits alone written unlike the list's other IDs.
 const std::regex kDeparts(
     "[0-9]{1,5} is read as (0x[0-9A-F]{4}), unlike the list's IDs; (if it is decimal, write "
@@ -186,7 +186,7 @@ const std::regex kOneId(
     "\"#\" first|: [0-9]+ is its decimal)|"
     "field [0-9]+ of \".*\" gives (0x[0-9A-F]{4}); IDs are in field [0-9]+|"
     "(0x[0-9A-F]{4}) is read amid words: \".*\"; if a note, put \"#\" first|"
-    "(0x[0-9A-F]{4}) is read from \".*\", laid out unlike the list's lines");
+    "(0x[0-9A-F]{4}) is read from \".*\", unlike the list's lines");
 const std::regex kOfTheList(
     "the IDs are read (from the [a-z0-9]+ field of each line, fields parted by .*|after the words "
     "that begin each line)|the numbers that begin the lines .*|from this line on, the list is read "
@@ -234,6 +234,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t close = w.what.rfind('"');
     const size_t ownMark = w.what.find("\" is a comment, as \"");
     if (ownMark != std::string::npos) close = ownMark;
+    const size_t letter = w.what.find("\" is a letter, not ");
+    if (letter != std::string::npos) close = w.what.rfind("\": \"", letter);
     if (open != std::string::npos && close > open + 1 && w.what.find("\"#\"") == std::string::npos &&
         w.what.find("\"//\"") == std::string::npos && w.what.find("\"--\"") == std::string::npos &&
         w.what.find("\";\"") == std::string::npos && w.what.find("\"REM\"") == std::string::npos &&

@@ -219,12 +219,12 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"x12", {}, noId},
       // A number written as an ID beyond doubt after a sign or a word, where no ID stands: read,
       // warned.
-      {"/1a2", {0x1A2}, "0x01A2 is read from \"Q\", laid out unlike the list's lines"},
+      {"/1a2", {0x1A2}, "0x01A2 is read from \"Q\", unlike the list's lines"},
       {"B\xC3\xA4ume", {}, noId},
       // A letter O, l or I where a digit is meant: said so.
-      {"0x0DO4", {}, "\"Q\": \"O\" is a letter, not zero; line ignored: write 0x0D04"},
-      {"0CCl tree", {}, "\"Q\": \"l\" is a letter, not one; line ignored: write 0CC1"},
-      {"1O2h", {}, "\"Q\": \"O\" is a letter, not zero; line ignored: write 0102h"},
+      {"0x0DO4", {}, "\"Q\": \"O\" is a letter, not zero: write 0x0D04"},
+      {"0CCl tree", {}, "\"Q\": \"l\" is a letter, not one: write 0CC1"},
+      {"1O2h", {}, "\"Q\": \"O\" is a letter, not zero: write 0102h"},
       {"Old", {}, noId},
       // Letters A to F alone, in a list with no ID of digits: words.
       {"bed near the door", {}, "\"Q\" is words, not the ID 0x0BED: if it is, write 0BED"},
@@ -425,11 +425,11 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        {0xCCA, 0xCCB, 0xD29, 0xE75, 0xCCE, 0xCCC}, {}},
       {"a count before the ID", "3 trees 0CCA\n0CCB\n0D29\n", {0xCCA, 0xCCB, 0xD29}, {}},
       {"a sign before the ID is no label", "0CCA\n/0CCB\n", {0xCCA, 0xCCB},
-       {"todelete.txt:2: 0x0CCB is read from \"/0CCB\", laid out unlike the list's lines"}},
+       {"todelete.txt:2: 0x0CCB is read from \"/0CCB\", unlike the list's lines"}},
       {"a word before the ID, where labels are", "ItemID: 0CCA\nItemID: 0CCB\nItemID: 0CCC\n"
        "Graphic 0x0D29\n",
        {0xCCA, 0xCCB, 0xCCC, 0xD29},
-       {"todelete.txt:4: 0x0D29 is read from \"Graphic 0x0D29\", laid out unlike the list's "
+       {"todelete.txt:4: 0x0D29 is read from \"Graphic 0x0D29\", unlike the list's "
         "lines"}},
       // A symbol after the ID is a sign, as a blank is; a dash stuck to it at the line's start a
       // bullet; a range's end of fewer digits, the first ID's last digits.
@@ -884,14 +884,24 @@ TEST(LoadDeletionList, EveryWarningFitsAConsoleOf120Columns) {
          {"none " + note, "-1 " + note, "0.00E+00 " + note, "bed x " + note, "0CCA0 " + note,
           "9999 (0x270F) " + note, "0x0E80..0x0E75 " + note, "0x0E75..3000 " + note,
           "0000-FFFF " + note, "0x0E75..0x0E76 " + note, "0E75, 0E76 " + note,
-          "0E75 0E76 " + note + " 0E77", std::string("\0", 1) + note}) {
+          "0E75 0E76 " + note + " 0E77", std::string("\0", 1) + note, "0x0DO4 " + note,
+          "0D0 " + note, "x 0E75 " + note, "/0E75 " + note}) {
       text += line + "\n";
       ++kinds;
     }
   }
-  text += "\x1A more";
+  text += "\x1A more";  // read on: a line of no ID
   Loaded got = load(text);
-  EXPECT_EQ(got.warnings.size(), kinds + 1);
+  // Each line but "x 0E75" followed by invisible marks alone, which are no words, and the line
+  // after the Ctrl-Z.
+  EXPECT_EQ(got.warnings.size(), kinds - 1 + 1);
+  // The kinds of the third round among them.
+  for (const char* words : {"is a letter, not zero", "a digit short of", "is read amid words",
+                            "unlike the list's lines"}) {
+    EXPECT_TRUE(std::any_of(got.warnings.begin(), got.warnings.end(),
+                            [&](const std::string& w) { return w.find(words) != std::string::npos; }))
+        << words;
+  }
   for (const std::string& w : got.warnings) {
     const std::string line = "statics-clean: " + w;
     size_t columns = 0;

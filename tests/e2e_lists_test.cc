@@ -359,7 +359,7 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"emoji-after-ids.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
        ""},
       {"itemid-lines-graphic.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
-       "todelete.txt:3: 0x0D29 is read from \"Graphic 0x0D29\", laid out unlike the list's lines\n"
+       "todelete.txt:3: 0x0D29 is read from \"Graphic 0x0D29\", unlike the list's lines\n"
        "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
       {"dash-stuck-bullets.txt", true, "0CCA-0CCB 0D29-0D2A",
        ""},
@@ -372,12 +372,12 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"ctrlz-mid-line.txt", true, "0CCA-0CCB 0D29-0D2A",
        ""},
       {"letter-o-l.txt", true, "0CCA 0D29",
-       "todelete.txt:2: \"0x0DO4\": \"O\" is a letter, not zero; line ignored: write 0x0D04\n"
-       "todelete.txt:3: \"0CCl\": \"l\" is a letter, not one; line ignored: write 0CC1\n"
+       "todelete.txt:2: \"0x0DO4\": \"O\" is a letter, not zero: write 0x0D04\n"
+       "todelete.txt:3: \"0CCl\": \"l\" is a letter, not one: write 0CC1\n"
        "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
       {"letter-o-l-suffix.txt", true, "0CCA-0CCB",
-       "todelete.txt:1: \"O1A2 ; rock\": \"O\" is a letter, not zero; line ignored: write 01A2\n"
-       "todelete.txt:4: \"0D2lh ; bush\": \"l\" is a letter, not one; line ignored: write 0D21h\n"
+       "todelete.txt:1: \"O1A2 ; rock\": \"O\" is a letter, not zero: write 01A2\n"
+       "todelete.txt:4: \"0D2lh ; bush\": \"l\" is a letter, not one: write 0D21h\n"
        "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
       {"c-header-defines.txt", true, "0CCA-0CCB 0D29",
        "todelete.txt: the IDs are read after the words that begin each line\n"},

@@ -275,8 +275,7 @@ const LineKind kKinds[] = {
        Layout asWritten;  // the number as its line writes it
        asWritten.notation = f.meantNotation;
        return quoted(q) + ": \"" + std::string(1, letter) + "\" is a letter, not " +
-              (letter == 'O' ? "zero" : "one") + "; line ignored: write " +
-              writtenAs(f.meant, asWritten);
+              (letter == 'O' ? "zero" : "one") + ": write " + writtenAs(f.meant, asWritten);
      },
      "more lines with a letter for a digit ignored"},
     // No ID.
@@ -323,7 +322,7 @@ const LineKind kKinds[] = {
     {     [](const LineFacts& f, const Layout&) { return f.strayRead; }, Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
        return itemText(static_cast<uint16_t>(f.id.value)) + " is read from " + quoted(q) +
-              ", laid out unlike the list's lines";
+              ", unlike the list's lines";
      },
      "more IDs read from lines unlike the list's"},
     // An ID in another field than the list's.
