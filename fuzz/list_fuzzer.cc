@@ -169,6 +169,8 @@ const std::regex kIgnored(
     "(0x|&H|\\$)?[0-9A-F]{4,5}h?|"
     "\".*\" is words, not the ID 0x[0-9A-F]{4}: if it is, write [0-9A-F]{4}|"
     "\".*\": \"(O|l|I)\" is a letter, not (zero|one): write (0x)?[0-9A-F]{4}h?");
+// What is said of a line that would be an ID but for a letter for a digit.
+const std::regex kLetter("\".*\": \"(O|l|I)\" is a letter, not (zero|one): write (0x)?[0-9A-F]{4}h?");
 // What is said of a line whose ID is decimal digits alone written unlike the list's other IDs.
 const std::regex kDeparts(
     "[0-9]{1,5} is read as (0x[0-9A-F]{4}), unlike the list's IDs; (if it is decimal, write "
@@ -234,8 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t close = w.what.rfind('"');
     const size_t ownMark = w.what.find("\" is a comment, as \"");
     if (ownMark != std::string::npos) close = ownMark;
-    const size_t letter = w.what.find("\" is a letter, not ");
-    if (letter != std::string::npos) close = w.what.rfind("\": \"", letter);
+    if (std::regex_match(w.what, kLetter)) close = w.what.rfind("\": \"");
     if (open != std::string::npos && close > open + 1 && w.what.find("\"#\"") == std::string::npos &&
         w.what.find("\"//\"") == std::string::npos && w.what.find("\"--\"") == std::string::npos &&
         w.what.find("\";\"") == std::string::npos && w.what.find("\"REM\"") == std::string::npos &&

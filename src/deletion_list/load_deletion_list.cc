@@ -147,10 +147,11 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   uint64_t utf16Said = 0, idsRead = 0;
   // The group of IDs open after the list's first: its heading's line, quote and IDs so far.
   uint64_t groupLine = 0, groupIds = 0;
+  bool groupNamed = true;  // the group's heading is said (nothing else was, of its line)
   std::string groupQuote;
   auto endGroup = [&] {
     if (groupLine == 0) return;
-    const bool shown = groupIds > 0 && groups.next();
+    const bool shown = groupIds > 0 && groupNamed && groups.next();
     said.release(groupIds > 0, groupLine, atLine(path, groupLine),
                  shown ? groupWords(groupQuote, groupIds) : "");
     groupLine = 0;
@@ -186,25 +187,26 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
       if (text.failed()) return text.status();
       k = kindOf(facts, layout);
     }
-    // One thing is said of a line: what heads a group of IDs, or a comment that does not end,
-    // is said in place of what its kind says, which it names.
+    // One thing is said of a line: a comment that does not end, or else what heads a group of
+    // IDs, is said in place of what its kind says.
     bool saidOfLine = false;
-    if (facts.headsGroup()) {
-      endGroup();
-      if (idsRead > 0) {
-        groupLine = number;
-        groupIds = 0;
-        groupQuote = text.quote();
-        said.hold();
-        saidOfLine = true;
-      }
-    }
     if (number == unclosedLine) {
       said.warnedOf(number);
       said.warning(atLine(path, number), "\"" + unclosedMark +
                                              "\" begins a comment that does not end; nothing "
                                              "after it is read");
       saidOfLine = true;
+    }
+    if (facts.headsGroup()) {
+      endGroup();
+      if (idsRead > 0) {
+        groupLine = number;
+        groupIds = 0;
+        groupNamed = !saidOfLine;
+        groupQuote = text.quote();
+        said.hold();
+        saidOfLine = true;
+      }
     }
     const LineKind& kind = kinds[k];
     idsOf(facts, kind.yield, layout, &ids);
