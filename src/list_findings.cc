@@ -43,7 +43,10 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
     if (dropped[itemId] || reported[itemId] || list.spanned(i)) continue;
     reported.set(itemId);
     const uint64_t line = list.lines()[i];
-    if (std::binary_search(readerWarned.begin(), readerWarned.end(), line)) continue;
+    if (!readerWarned.empty() &&
+        std::binary_search(readerWarned.begin(), readerWarned.end(), line)) {
+      continue;
+    }
     warnedLines.push_back(line);
     if (readsDiffer(i) && decimalHeld(i)) {
       if (!looksDecimal.next()) continue;

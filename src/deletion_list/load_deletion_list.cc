@@ -95,6 +95,27 @@ class Said : public Reporter {
   std::vector<uint64_t> heldLines_;
 };
 
+// Reads the text from where it is to its end into the evidence of the list's layout, each line
+// by unknown (a Layout that is not learnt), and sets *layout to what the evidence shows.
+Status learnLayout(ListText* text, ListLexer* lexer, const Layout& unknown, LineFacts* facts,
+                   Layout* layout) {
+  LayoutEvidence evidence;
+  Number id;
+  while (text->nextLine()) {
+    lexer->startLine();
+    if (lexer->plainLine(&id)) {
+      evidence.addPlain(text->lineNumber(), id);
+      continue;
+    }
+    readLine(text, lexer, unknown, facts);
+    if (text->failed()) return text->status();  // and the line may be cut short
+    evidence.add(text->lineNumber(), *facts);
+  }
+  if (text->failed()) return text->status();
+  *layout = evidence.layout();
+  return Status::OK();
+}
+
 Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   ListText text(env, file);
@@ -106,34 +127,24 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   Layout unknown;
   unknown.learnt = false;
   unknown.idField = -1;
-  Number id;
   Layout layout;
-  for (;;) {
-    LayoutEvidence evidence;
-    while (text.nextLine()) {
-      lexer.startLine();
-      if (lexer.plainLine(&id)) {
-        evidence.addPlain(text.lineNumber(), id);
-        continue;
-      }
-      readLine(&text, &lexer, unknown, &facts);
-      if (text.failed()) return text.status();  // and the line may be cut short
-      evidence.add(text.lineNumber(), facts);
-    }
-    if (text.failed()) return text.status();
-    layout = evidence.layout();
-    if (!layout.directives || unknown.directives) break;
+  Status s = learnLayout(&text, &lexer, unknown, &facts, &layout);
+  if (!s.ok()) return s;
+  if (layout.directives) {
     unknown.directives = true;
-    Status s = text.rewind();
+    s = text.rewind();
     if (!s.ok()) return s;
     lexer.reset();
+    s = learnLayout(&text, &lexer, unknown, &facts, &layout);
+    if (!s.ok()) return s;
+    layout.directives = true;
   }
-  layout.directives = unknown.directives;
+  Number id;
   const uint64_t unclosedLine = lexer.openCommentLine();
   const std::string unclosedMark = lexer.openCommentMark();
 
   // The second: each line by the layout.
-  Status s = text.rewind();
+  s = text.rewind();
   if (!s.ok()) return s;
   lexer.reset(layout.notation == Notation::kDollar && layout.notationKept);
   Said said(reporter, list);
