@@ -346,6 +346,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           w.what == "the list's IDs are read as decimal numbers, as its heading says") {
         continue;
       }
+      if (lineOf(w) == 0 &&
+          std::regex_match(w.what, std::regex("[0-9]+ more IDs (written unlike the list's others|of "
+                                              "a digit fewer or more than the list's) read"))) {
+        continue;  // the count of the rest of those kinds
+      }
       const size_t at = static_cast<size_t>(
           std::find(lines.begin(), lines.end(), lineOf(w)) - lines.begin());
       const bool departs =
