@@ -270,6 +270,7 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   l.word.range = is("to") || is("thru") || is("through");
   l.word.decimal = is("decimal");
   l.word.rem = is("rem");
+  l.word.letterFirst = length > 0 && start[0] >= 'a' && start[0] <= 'z';
   // "ID" alone, or at the end of a name: "ItemID", "itemId", "item_id"; not "valid" or "squid";
   // or "graphic", as an item's ID is also called.
   const bool endsInId = length > 2 && (last[2] == 'D' || last[2] == 'd') &&

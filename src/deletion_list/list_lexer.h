@@ -42,6 +42,7 @@ struct Word {
   bool id = false;       // "ID", "Id" or "id", or a name that ends so: "ItemID", "item_id"; "graphic"
   bool decimal = false;  // "decimal" ("dec", letters A to F alone, is a number)
   bool rem = false;      // "REM", which begins a comment in a batch file or a Basic program
+  bool letterFirst = false;  // begins with a letter of ASCII: "define", not "1t"
   // A number of at most 4 digits but for a letter O, l or I where a digit is meant ("0x0DO4",
   // "0CCl"): that letter, as shown ('O', 'l', 'I'), and the number meant; else 0.
   char letterForDigit = 0;

@@ -536,7 +536,8 @@ bool LineReader::comment(const Lexeme& start) {
   t_.take();
   // "#" and a word right after it: a directive ("#define OAK 0x0CCA"), a comment but where the
   // list's lines that hold IDs are all such (Layout::directives): then the sign begins the line.
-  if (start.kind == Token::kNoteMark && start.sign == '#' && t_.peek().kind == Token::kWord) {
+  if (start.kind == Token::kNoteMark && start.sign == '#' && t_.peek().kind == Token::kWord &&
+      t_.peek().word.letterFirst) {
     f.directive = true;
     if (layout_.directives) {
       f.shape = LineFacts::Shape::kPunctuation;
