@@ -529,7 +529,7 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
         "first"}},
       {"comments that begin with a word, among IDs", "#define OAK 0x0CCA\n0CCB\n", {0xCCB}, {}},
       // One thing said of a line: the group it heads, not also its IDs; the map says nothing
-      // more of a line the list warned of (list_findings_test).
+      // more of a line the list warned of (items_not_found_test.cc).
       {"a heading that opens a comment that does not end", "Trees:\n0CCA\nBushes: 0D29 /* x\n0D2A\n",
        {0xCCA, 0xD29},
        {"todelete.txt:3: \"/*\" begins a comment that does not end; nothing after it is read"}},
