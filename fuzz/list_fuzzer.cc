@@ -3,20 +3,26 @@
 //  - Plain lines: a list whose every line is blank, a "#" comment, or one ID of 1 to 4
 //    hexadecimal digits with a decimal one among them, with or without "0x", with a note of
 //    letters g to z after a blank, gives exactly those IDs, in order, each with its line and, for
-//    decimal digits alone, its decimal reading; and where it gives an ID, nothing is said of it
-//    but that its ID, decimal digits alone, is written unlike the list's others.
+//    decimal digits alone, its decimal reading (but where a comment before the first ID says
+//    "decimal" or "dec" and every ID is decimal digits alone: their decimal values, said once at
+//    that comment); and where it gives an ID, nothing is said of it
+//    but that its ID, decimal digits alone, is written unlike the list's others, or has a digit
+//    fewer or more than they have.
 //  - Every line said is a line of UTF-8 with no control or invisible character, within 120
 //    columns as the tool prints it, a quote in it at most 26 columns and "...".
 //  - What is said agrees with what the list holds: a range read as N IDs is those N IDs, in
 //    order, on its line, at most kRangeMax; "N IDs are read from" a line, or "all N are read",
 //    is N IDs of that line; a line ignored yields none; a line named yields no more than its
 //    kind says; a group of N IDs has N IDs from its heading's line on.
+//  - One thing is said of a line, in the order of the lines (but that UTF-16 text begins there):
+//    the lines named never go back, and none is named twice.
 //  - Of each kind, at most CappedWarnings::kShown lines are named, and a count of the rest comes
 //    only after them. The lines warned of are noted in order; the IDs' lines never go back.
 // The rules themselves are the unit tests' (tests/deletion_list_test.cc): this model holds what
 // must hold for any writer.
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -75,12 +81,39 @@ size_t columnsOfText(const std::string& text) {
   return columns;
 }
 
+// Whether a comment's text says "decimal" or "dec", as a word of ASCII letters; false, and
+// *plain false, where it holds a byte beyond ASCII or a control character, which the model does
+// not read.
+bool saysDecimal(const std::string& text, bool* plain) {
+  std::string word;
+  bool says = false;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const unsigned char c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    if (c >= 0x80 || (c < 0x20 && c != '\t')) *plain = false;
+    if (std::isalnum(c) || c == '_') {
+      word += static_cast<char>(std::tolower(c));
+      continue;
+    }
+    says = says || word == "decimal" || word == "dec";
+    word.clear();
+  }
+  return says && *plain;
+}
+
 // A plain line, as the model reads it: blank, a "#" comment, or one ID and perhaps a note.
 // Returns false for any other line.
-bool plainLine(const std::string& line, bool* hasId, uint16_t* id, int32_t* decimal) {
+bool plainLine(const std::string& line, bool* hasId, uint16_t* id, int32_t* decimal,
+               bool* comment) {
   size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   *hasId = false;
+  *comment = i < line.size() && line[i] == '#';
+  // "#" and a letter right after it, on a line with a digit, may be a directive ("#define OAK
+  // 0x0CCA"), which the model does not read.
+  if (*comment && i + 1 < line.size() && std::isalpha(static_cast<unsigned char>(line[i + 1])) &&
+      line.find_first_of("0123456789") != std::string::npos) {
+    return false;
+  }
   if (i == line.size() || line[i] == '#') return true;
   bool prefixed = false;
   if (line.compare(i, 2, "0x") == 0 || line.compare(i, 2, "0X") == 0) {
@@ -133,12 +166,18 @@ const std::regex kIgnored(
     "\".*\" is a comment as all are: write the IDs without \"(#|//|;|--|REM)\"|"
     "\".*\" is a comment, as \".+\" begins this list's comments|"
     "[0-9A-F]{1,5} is not read: unlike the list's IDs, and where none stand; if one, write "
-    "(0x|&H)?[0-9A-F]{4,5}h?|"
-    "\".*\" is words, not the ID 0x[0-9A-F]{4}: if it is, write [0-9A-F]{4}");
+    "(0x|&H|\\$)?[0-9A-F]{4,5}h?|"
+    "\".*\" is words, not the ID 0x[0-9A-F]{4}: if it is, write [0-9A-F]{4}|"
+    "\".*\": \"(O|l|I)\" is a letter, not (zero|one): write (0x)?[0-9A-F]{4}h?");
+// What is said of a line that would be an ID but for a letter for a digit.
+const std::regex kLetter("\".*\": \"(O|l|I)\" is a letter, not (zero|one): write (0x)?[0-9A-F]{4}h?");
 // What is said of a line whose ID is decimal digits alone written unlike the list's other IDs.
 const std::regex kDeparts(
-    "[0-9]{1,5} is read as (0x[0-9A-F]{4}), unlike the list's IDs; if it is decimal, write "
-    "(0x|&H)?[0-9A-F]{4,5}h?");
+    "[0-9]{1,5} is read as (0x[0-9A-F]{4}), unlike the list's IDs; (if it is decimal, write "
+    "(0x|&H|\\$)?[0-9A-F]{4,5}h?|if it is a count, put \"#\" first)");
+// ... and of a line whose ID has a digit fewer or more than the list's other IDs.
+const std::regex kSlip(
+    "\".*\" is read as (0x[0-9A-F]{4}), a digit (short of|longer than) the list's IDs");
 const std::regex kOneId(
     "only (0x[0-9A-F]{4}) of \".*\" is read: (put one ID on each line|write both ends alike)|"
     "only (0x[0-9A-F]{4}) is read of the range to (0x[0-9A-F]{4}|beyond FFFF), over [0-9]+ IDs; "
@@ -147,14 +186,15 @@ const std::regex kOneId(
     "the lower first|"
     "(0x[0-9A-F]{4}) is read from \".*\"(; an ID has at most 4 digits|; if it is a note, put "
     "\"#\" first|: [0-9]+ is its decimal)|"
-    "field [0-9]+ of \".*\" gives (0x[0-9A-F]{4}); IDs are in field [0-9]+");
+    "field [0-9]+ of \".*\" gives (0x[0-9A-F]{4}); IDs are in field [0-9]+|"
+    "(0x[0-9A-F]{4}) is read amid words: \".*\"; if a note, put \"#\" first|"
+    "(0x[0-9A-F]{4}) is read from \".*\", unlike the list's lines");
 const std::regex kOfTheList(
     "the IDs are read (from the [a-z0-9]+ field of each line, fields parted by .*|after the words "
     "that begin each line)|the numbers that begin the lines .*|from this line on, the list is read "
     "as UTF-16 text, which a program added to it|[0-9]+ more .*|"
-    "the list ends at a Ctrl-Z character on this line; what follows it is not read|"
     "the list's IDs are read as decimal numbers, as ([0-9]+ is above FFFF in hexadecimal|its "
-    "heading says)|"
+    "heading says|JSON writes numbers)|"
     "\"(/\\*|<!--|--\\[\\[|\\(\\*|\\{-|\"\"\"|''')\" begins a comment that does not end; nothing "
     "after it is read");
 
@@ -179,7 +219,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Each line said: text a console shows, within 120 columns, its quote bounded; what it says
   // agrees with the IDs of its line.
   std::map<std::string, size_t> named;  // of each kind of words, how many lines
+  uint64_t lastNamed = 0;
   for (const Warning& w : reporter.warnings) {
+    const uint64_t at = lineOf(w);
+    if (at != 0 && w.what.compare(0, 18, "from this line on,") != 0) {
+      if (at <= lastNamed) fail("a line named twice, or out of order", w.file + ": " + w.what);
+      lastNamed = at;
+    }
     const std::string shown = "statics-clean: " + w.file + ": " + w.what;
     const size_t columns = columnsOfText(shown);
     if (columns == std::string::npos) fail("not text a console shows", shown);
@@ -190,6 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t close = w.what.rfind('"');
     const size_t ownMark = w.what.find("\" is a comment, as \"");
     if (ownMark != std::string::npos) close = ownMark;
+    if (std::regex_match(w.what, kLetter)) close = w.what.rfind("\": \"");
     if (open != std::string::npos && close > open + 1 && w.what.find("\"#\"") == std::string::npos &&
         w.what.find("\"//\"") == std::string::npos && w.what.find("\"--\"") == std::string::npos &&
         w.what.find("\";\"") == std::string::npos && w.what.find("\"REM\"") == std::string::npos &&
@@ -221,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (line == 0 || n == 0 || list.size() - from < n || (n == 1) != (m[2] == "is")) {
         fail("not the group's IDs", shown);
       }
-    } else if (std::regex_match(what, m, kDeparts)) {
+    } else if (std::regex_match(what, m, kDeparts) || std::regex_match(what, m, kSlip)) {
       char item[8];
       std::snprintf(item, sizeof item, "0x%04X", ids.empty() ? 0 : ids[0]);
       if (ids.size() != 1 || m[1] != item) fail("not the one ID said", shown);
@@ -258,21 +305,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint16_t> ids;
   std::vector<uint64_t> lines;
   std::vector<int32_t> decimals;
-  uint64_t number = 1;
+  std::vector<uint32_t> decimalValues;
+  uint64_t number = 1, decimalLine = 0;
+  bool allDigitsAlone = true;
   for (size_t start = 0; plain && start < text.size(); ++number) {
     size_t end = text.find_first_of("\r\n", start);
     const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
-    bool hasId = false;
+    bool hasId = false, comment = false;
     uint16_t id = 0;
     int32_t decimal = 0;
-    plain = plainLine(line, &hasId, &id, &decimal);
+    plain = plainLine(line, &hasId, &id, &decimal, &comment);
+    if (plain && comment && ids.empty() && decimalLine == 0 && saysDecimal(line, &plain)) {
+      decimalLine = number;
+    }
     if (hasId) {
       ids.push_back(id);
       lines.push_back(number);
       decimals.push_back(decimal);
+      allDigitsAlone = allDigitsAlone && decimal >= 0;
     }
     if (end == std::string::npos) break;
     start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  // Decimal by the list's words: the IDs' decimal values, with no other reading.
+  const bool decimalList = plain && decimalLine != 0 && !ids.empty() && allDigitsAlone;
+  if (decimalList) {
+    for (size_t i = 0; i < ids.size(); ++i) {
+      ids[i] = static_cast<uint16_t>(decimals[i]);
+      decimals[i] = DeletionList::kNoDecimalReading;
+    }
   }
   if (plain) {
     if (list.ids() != ids || list.lines() != lines) fail("plain lines read otherwise", bytes);
@@ -281,9 +342,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // digits alone written unlike the list's others, on its line.
     for (const Warning& w : reporter.warnings) {
       if (ids.empty()) break;
+      if (decimalList && lineOf(w) == decimalLine &&
+          w.what == "the list's IDs are read as decimal numbers, as its heading says") {
+        continue;
+      }
+      if (lineOf(w) == 0 &&
+          std::regex_match(w.what, std::regex("[0-9]+ more IDs (written unlike the list's others|of "
+                                              "a digit fewer or more than the list's) read"))) {
+        continue;  // the count of the rest of those kinds
+      }
       const size_t at = static_cast<size_t>(
           std::find(lines.begin(), lines.end(), lineOf(w)) - lines.begin());
-      if (!std::regex_match(w.what, kDeparts) || at == lines.size() || decimals[at] < 0) {
+      const bool departs =
+          std::regex_match(w.what, kDeparts) && at < lines.size() && decimals[at] >= 0;
+      if (!(departs || std::regex_match(w.what, kSlip)) || at == lines.size()) {
         fail("plain lines said of", w.what);
       }
     }

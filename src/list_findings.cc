@@ -31,7 +31,11 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
     return d >= 0 && d != list.ids()[i];
   };
 
+  // A line the reader warned of has had its one warning: what the map tells of its IDs is not
+  // said again there.
   std::vector<uint64_t> warnedLines = list.warnedLines();
+  std::vector<uint64_t> readerWarned = warnedLines;
+  std::sort(readerWarned.begin(), readerWarned.end());
   ItemIdSet reported;
   CappedWarnings notFound(reporter), looksDecimal(reporter);
   for (size_t i = 0; i < list.size(); ++i) {
@@ -39,6 +43,10 @@ void reportListFindings(const DeletionList& list, const CleanSummary& summary,
     if (dropped[itemId] || reported[itemId] || list.spanned(i)) continue;
     reported.set(itemId);
     const uint64_t line = list.lines()[i];
+    if (!readerWarned.empty() &&
+        std::binary_search(readerWarned.begin(), readerWarned.end(), line)) {
+      continue;
+    }
     warnedLines.push_back(line);
     if (readsDiffer(i) && decimalHeld(i)) {
       if (!looksDecimal.next()) continue;

@@ -11,7 +11,9 @@
 //  - A list whose IDs are all written in decimal digits alone, however few, of which the map
 //    holds both readings (a full map holds nearly every ID) cannot be told apart ID by ID: it gets
 //    one line for the whole list.
-// Of each kind, the first CappedWarnings::kShown, then a count of the rest. Last, when anything
+// Nothing of the first two is said at a line the reader already warned of (DeletionList::
+// warnedLines): a line gets one warning. Of each kind, the first CappedWarnings::kShown, then a
+// count of the rest. Last, when anything
 // was said about the list, by its reader or here, one line sums up how many IDs were read and how
 // many of its lines were warned of, so that such a run does not end looking like a plain success.
 

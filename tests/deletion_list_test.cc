@@ -185,12 +185,26 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"0x0CCA, 0CCBh", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
       {"1A2 1A3 // two", {0x1A2, 0x1A3}, "2 IDs are read from \"Q\""},
       {"1A6 \xE3\x80\x81" "1A7", {0x1A6, 0x1A7}, "2 IDs are read from \"Q\""},
+      // ... and before a note, which begins at words or a note mark, never at such a number.
+      {"0CCA 0CCB tree", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
+      {"0x0CCA, 0x0CCB, -- oaks", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
+      {"0CCA; 0CCB; 0CCC; # three", {0xCCA, 0xCCB, 0xCCC}, "3 IDs are read from \"Q\""},
+      {"0CCA\xEF\xBC\x8C" "0CCB oaks", {0xCCA, 0xCCB}, "2 IDs are read from \"Q\""},
       // More numbers not so written, or a further ID in a note: the first, warned.
       {"0CCA 3", {0xCCA}, onlyFirst},
       {"1A2/1A3", {0x1A2}, onlyFirst},
       {"0CCA:0CD8", {0xCCA}, onlyFirst},
-      {"0CCA 0CCB tree", {0xCCA}, onlyFirst},
+      {"0CCA 0CCB 3 trees", {0xCCA}, onlyFirst},
       {"0CCA tree 0CCB", {0xCCA}, onlyFirst},
+      // Three decimal numbers and more joined into one value are no ID: a date, a time, a
+      // version, an address; with words, a title or a log's line, quiet; alone, no ID.
+      {"Cleanup log 14.03.2024 12:05:33", {}, ""},
+      {"made with mapper v2.0.1", {}, ""},
+      {"2024-03-14 done, server 192.168.0.10", {}, ""},
+      {"Removed 03/14/2024", {}, ""},
+      {"0CCA oak, 2024-03-14", {0xCCA}, ""},
+      {"2024-03-14", {}, noId},
+      {"12:05", {0x12}, onlyFirst},
       // More than four digits: the ID as written, warned.
       {"0CCA0", {0xCCA0}, "0xCCA0 is read from \"Q\"; an ID has at most 4 digits"},
       {"00CCB", {0xCCB}, "0x0CCB is read from \"Q\"; an ID has at most 4 digits"},
@@ -203,8 +217,15 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"10hr", {}, noId},
       {"0x", {}, noId},
       {"x12", {}, noId},
-      {"/1a2", {}, noId},
+      // A number written as an ID beyond doubt after a sign or a word, where no ID stands: read,
+      // warned.
+      {"/1a2", {0x1A2}, "0x01A2 is read from \"Q\", unlike the list's lines"},
       {"B\xC3\xA4ume", {}, noId},
+      // A letter O, l or I where a digit is meant: said so.
+      {"0x0DO4", {}, "\"Q\": \"O\" is a letter, not zero: write 0x0D04"},
+      {"0CCl tree", {}, "\"Q\": \"l\" is a letter, not one: write 0CC1"},
+      {"1O2h", {}, "\"Q\": \"O\" is a letter, not zero: write 0102h"},
+      {"Old", {}, noId},
       // Letters A to F alone, in a list with no ID of digits: words.
       {"bed near the door", {}, "\"Q\" is words, not the ID 0x0BED: if it is, write 0BED"},
       {"BED", {0xBED}, ""},  // alone, in upper case: an ID
@@ -372,8 +393,7 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        "{\n\"delete\": [\n\"0x0CCA\"\n],\n\"keep\": [\"0x0D29\", \"0x0D2A\"]\n}\n",
        {0xCCA, 0xD29, 0xD2A},
        {"todelete.txt:5: \"\"keep\": [\"0x0D29\", \"0x0D2A...\" heads another group of IDs; its 2 "
-        "IDs are read too",
-        "todelete.txt:5: 2 IDs are read from \"\"keep\": [\"0x0D29\", \"0x0D2A...\""}},
+        "IDs are read too"}},
       {"an INI file's sections", "[Delete]\nItem1=0x0CCA\n[Keep]\nItem1=0x0D29\n", {0xCCA, 0xD29},
        {"todelete.txt:3: \"[Keep]\" heads another group of IDs; its 1 ID is read too"}},
       {"IDs under two labels on one line", "{\"delete\": [\"0x0CCA\"], \"keep\": [\"0x0D29\"]}",
@@ -404,8 +424,24 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        "dead tree = 0CCA\nbush: 0CCB\nrock - 0D29\nfence -> 0E75\nItem #0CCE\nid=0CCC\n",
        {0xCCA, 0xCCB, 0xD29, 0xE75, 0xCCE, 0xCCC}, {}},
       {"a count before the ID", "3 trees 0CCA\n0CCB\n0D29\n", {0xCCA, 0xCCB, 0xD29}, {}},
-      {"a sign before the ID is no label", "0CCA\n/0CCB\n", {0xCCA},
-       {"todelete.txt:2: \"/0CCB\" holds no ID; line ignored: write the ID first"}},
+      {"a sign before the ID is no label", "0CCA\n/0CCB\n", {0xCCA, 0xCCB},
+       {"todelete.txt:2: 0x0CCB is read from \"/0CCB\", unlike the list's lines"}},
+      {"a word before the ID, where labels are", "ItemID: 0CCA\nItemID: 0CCB\nItemID: 0CCC\n"
+       "Graphic 0x0D29\n",
+       {0xCCA, 0xCCB, 0xCCC, 0xD29},
+       {"todelete.txt:4: 0x0D29 is read from \"Graphic 0x0D29\", unlike the list's "
+        "lines"}},
+      // A symbol after the ID is a sign, as a blank is; a dash stuck to it at the line's start a
+      // bullet; a range's end of fewer digits, the first ID's last digits.
+      {"emoji and dingbats", "0CCA\xF0\x9F\x8C\xB3\n0CCB\xE2\x9C\x94\xEF\xB8\x8F\n"
+       "0D29\xE2\x98\x85moss\n",
+       {0xCCA, 0xCCB, 0xD29}, {}},
+      {"dashes stuck to IDs", "-0cca\n\xE2\x80\x93" "0CCB\n-0x0D29 oak\n", {0xCCA, 0xCCB, 0xD29},
+       {}},
+      {"shortened range ends", "0725-27\n0x0D29-2B\n",
+       {0x725, 0x726, 0x727, 0xD29, 0xD2A, 0xD2B},
+       {"todelete.txt:1: the range 0x0725 to 0x0727 is read as 3 IDs",
+        "todelete.txt:2: the range 0x0D29 to 0x0D2B is read as 3 IDs"}},
       // A numbered list, numbered "1." and "2)", among lines of words.
       {"numbered lines of words", "Please remove:\n1. the big tree\n2) the bush\nthanks\n3. the cart\n",
        {},
@@ -433,6 +469,73 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
         "todelete.txt:2: the range 0x0D29 to 0x0D2A is read as 2 IDs"}},
       {"\"--\" and words after the ID: a note, as after \"#\"", "0x0CCA -- see 0x0CCB\n", {0xCCA},
        {}},
+      // Several IDs before a note, in a list of one ID a line with a trailing comma; the first
+      // line, no cells, is no heading of fields.
+      {"an array of IDs, some lines of several", "REMOVE = {\n  0x0cca,  # oak\n  0x0ccb,\n"
+       "  0x0d29, 0x0d2a,  # bush\n}\n",
+       {0xCCA, 0xCCB, 0xD29, 0xD2A},
+       {"todelete.txt:4: 2 IDs are read from \"  0x0d29, 0x0d2a,  # bush\""}},
+      // "$" is hexadecimal; in a list written so, braces are comments, and a bare number is
+      // written unlike the IDs.
+      {"Pascal's constants", "{ to remove, 0x0001 }\nIds: array[0..2] of Word = (\n"
+       "$0CCA, (* oak *)\n$0cd0, { pine }\n$1A01);\n",
+       {0xCCA, 0xCD0, 0x1A01},
+       {"todelete.txt:2: 0 is not read: unlike the list's IDs, and where none stand; if one, "
+        "write $0000"}},
+      {"a label after a letter, and no ID after it", "$0CCA\n$0CD0\n$1A01\nA: array[0..2] of Word =\n",
+       {0xCCA, 0xCD0, 0x1A01},
+       {"todelete.txt:4: \"A: array[0..2] of Word =\" is words, not the ID 0x000A: if it is, "
+        "write 000A"}},
+      {"assembler's words before the ID", "dc.w $0cca ; oak\ndc.w $0ccb\ndc.w $1a01 ; rock\n",
+       {0xCCA, 0xCCB, 0x1A01}, {}},
+      // Where IDs stand first on their lines, one amid words departs: read, warned; a list of
+      // labels before IDs is its own layout.
+      {"an aside among bullets", "- 0CCA\n- 0CCB\n- 0D29\n- oh wait leave 0ccc alone\n",
+       {0xCCA, 0xCCB, 0xD29, 0xCCC},
+       {"todelete.txt:4: 0x0CCC is read amid words: \"- oh wait leave 0ccc alone\"; if a note, "
+        "put \"#\" first"}},
+      {"labels before every ID", "oak: 0CCA\nwillow 0CCB\nbush 0D29 small\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt: the IDs are read after the words that begin each line"}},
+      // A digit fewer or more than the list's IDs have, with a notation too: warned.
+      {"a lost digit with \"0x\"", "0x0CCA\n0x0CCB\n0x0D0\n0xD0C\n0x0D29\n",
+       {0xCCA, 0xCCB, 0xD0, 0xD0C, 0xD29},
+       {"todelete.txt:3: \"0x0D0\" is read as 0x00D0, a digit short of the list's IDs",
+        "todelete.txt:4: \"0xD0C\" is read as 0x0D0C, a digit short of the list's IDs"}},
+      {"a letter first with \"h\"", "0CCAh\n0CCBh\n0D29h\nCCEh\n", {0xCCA, 0xCCB, 0xD29, 0xCCE},
+       {}},
+      // A table's cells follow CSV's quoting: a quoted cell's separators and doubled quotes are
+      // its text, and no comment begins in it.
+      {"quoted cells", "Name,ID\r\n\"Sign \"\"Inn\"\"\",0x0BD2\r\n\"Tree, large\",0x0CCA\r\n"
+       "Bush,0x0D29\r\n",
+       {0xBD2, 0xCCA, 0xD29},
+       {"todelete.txt: the IDs are read from the second field of each line, fields parted by "
+        "\",\""}},
+      {"three quotes at a line's start", "0CCA\n\"\"\"\n0CCB\n\"\"\"\n0CCC\n", {0xCCA, 0xCCC}, {}},
+      // JSON's numbers are decimal; the IDs are the values of the key that names one.
+      {"JSON objects", "[\n{\"hue\": 1153, \"graphic\": 3274, \"x\": 1200},\n"
+       "{\"hue\": 0, \"graphic\": 3275, \"x\": 1201}\n]\n",
+       {0xCCA, 0xCCB},
+       {"todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers"}},
+      {"a comment that says decimal", "# IDs, decimal\n3274\n3275\n", {0xCCA, 0xCCB},
+       {"todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says"}},
+      // Every line that holds a number begins with "#" and a word: directives, not comments;
+      // a bare number among "0x" IDs there is read and warned of.
+      {"a C header", "#ifndef TREES_H\n#define OAK 0x0CCA\n#define WILLOW 0x0CCB // tall\n"
+       "#define BUSH 0x0D29\n#define COUNT 3\n#endif\n",
+       {0xCCA, 0xCCB, 0xD29, 3},
+       {"todelete.txt: the IDs are read after the words that begin each line",
+        "todelete.txt:5: 3 is read as 0x0003, unlike the list's IDs; if it is a count, put \"#\" "
+        "first"}},
+      {"comments that begin with a word, among IDs", "#define OAK 0x0CCA\n0CCB\n", {0xCCB}, {}},
+      // One thing said of a line: the group it heads, not also its IDs; the map says nothing
+      // more of a line the list warned of (items_not_found_test.cc).
+      {"a heading that opens a comment that does not end", "Trees:\n0CCA\nBushes: 0D29 /* x\n0D2A\n",
+       {0xCCA, 0xD29},
+       {"todelete.txt:3: \"/*\" begins a comment that does not end; nothing after it is read"}},
+      {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},
+       {"todelete.txt:3: \"Bushes: 0D29, 0D2A\" heads another group of IDs; its 2 IDs are "
+        "read too"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -784,14 +887,24 @@ TEST(LoadDeletionList, EveryWarningFitsAConsoleOf120Columns) {
          {"none " + note, "-1 " + note, "0.00E+00 " + note, "bed x " + note, "0CCA0 " + note,
           "9999 (0x270F) " + note, "0x0E80..0x0E75 " + note, "0x0E75..3000 " + note,
           "0000-FFFF " + note, "0x0E75..0x0E76 " + note, "0E75, 0E76 " + note,
-          "0E75 0E76 " + note + " 0E77", std::string("\0", 1) + note}) {
+          "0E75 0E76 " + note + " 0E77", std::string("\0", 1) + note, "0x0DO4 " + note,
+          "0D0 " + note, "x 0E75 " + note, "/0E75 " + note}) {
       text += line + "\n";
       ++kinds;
     }
   }
-  text += "\x1A more";
+  text += "\x1A more";  // read on: a line of no ID
   Loaded got = load(text);
-  EXPECT_EQ(got.warnings.size(), kinds + 1);
+  // Each line but "x 0E75" followed by invisible marks alone, which are no words, and the line
+  // after the Ctrl-Z.
+  EXPECT_EQ(got.warnings.size(), kinds - 1 + 1);
+  // The kinds of the third round among them.
+  for (const char* words : {"is a letter, not zero", "a digit short of", "is read amid words",
+                            "unlike the list's lines"}) {
+    EXPECT_TRUE(std::any_of(got.warnings.begin(), got.warnings.end(),
+                            [&](const std::string& w) { return w.find(words) != std::string::npos; }))
+        << words;
+  }
   for (const std::string& w : got.warnings) {
     const std::string line = "statics-clean: " + w;
     size_t columns = 0;
@@ -951,67 +1064,61 @@ TEST(LoadDeletionList, ALineHoldingANulIsNeverAnId) {
   }
 }
 
-// The warning for text after a Ctrl-Z, with the Ctrl-Z's line.
-std::string textAfterCtrlZ(uint64_t line) {
-  return "todelete.txt:" + std::to_string(line) +
-         ": the list ends at a Ctrl-Z character on this line; what follows it is not read";
-}
-
-TEST(LoadDeletionList, CtrlZEndsTheTextAndTextAfterItIsWarnedOf) {
+TEST(LoadDeletionList, ACtrlZEndsTheListOnlyWhereNoTextFollowsIt) {
+  // Two files joined by a copy that ended the first with a Ctrl-Z: the Ctrl-Z ends its line, or
+  // is nothing at a line's start, and the list is read on, quietly. Followed by nothing but
+  // blanks, line ends, NULs and Ctrl-Zs, it ends the list.
   struct Case {
     const char* name;
     std::string bytes;
     std::vector<uint16_t> ids;
-    uint64_t warnedLine;  // 0: no warning
   };
   const Case cases[] = {
-      {"a line after", "1\n2\x1A\n3\n", {1, 2}, 2},
+      {"a line after", "1\n2\x1A\n3\n", {1, 2, 3}},
       {"an ID at once",
        "1\n\x1A"
        "2\n",
-       {1},
-       2},
-      {"after a lone CR", "1\r\x1A\n3", {1}, 2},
+       {1, 2}},
+      {"in a line's middle", "1 oak\x1A" "2\n", {1, 2}},
+      {"after a lone CR", "1\r\x1A\n3", {1, 3}},
       {"UTF-16",
        std::string("\xFF\xFE"
                    "5\0\x1A\0"
                    "6\0",
                    8),
-       {5},
-       1},
-      {"nothing after", "1\n2\n\x1A", {1, 2}, 0},
-      {"padding after", std::string("1\n2\n\x1A\x1A\x1A\r\n \t\0\0", 13), {1, 2}, 0},
-      {"text after padding", "1\n\x1A\x1A\n\n  # more", {1}, 2},
+       {5, 6}},
+      {"nothing after", "1\n2\n\x1A", {1, 2}},
+      {"padding after", std::string("1\n2\n\x1A\x1A\x1A\r\n \t\0\0", 13), {1, 2}},
+      {"text after padding", "1\n\x1A\x1A\n\n  7 # more", {1, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Loaded got = load(c.bytes);
     ASSERT_TRUE(got.status.ok());
     EXPECT_EQ(got.ids, c.ids);
-    EXPECT_EQ(got.warnings, c.warnedLine == 0
-                                ? std::vector<std::string>{}
-                                : std::vector<std::string>{textAfterCtrlZ(c.warnedLine)});
+    EXPECT_EQ(got.warnings, std::vector<std::string>{});
   }
+  // The lines are counted on after it: one that it ends, and the next.
+  Loaded got = load("1\n2\x1A\n3\n\x1A" "4\n");
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2, 3, 4}));
+  EXPECT_EQ(got.lines, (std::vector<uint64_t>{1, 2, 3, 4}));
 }
 
-TEST(LoadDeletionList, TextFarAfterACtrlZIsFoundAndAReadErrorThereCutsNothing) {
-  // The Ctrl-Z in the first read, blanks up to the third, text in it: open, the first reading's
-  // read (which ends at the Ctrl-Z), the seek back, then three reads.
+TEST(LoadDeletionList, TextFarAfterACtrlZIsReadAndAReadErrorThereFailsTheLoad) {
+  // The Ctrl-Z in the first read, blanks up to the third, text in it: the list goes on, so a
+  // read that fails there fails the load, as anywhere in a list.
   const std::string text = "1\n2\n\x1A" + std::string(140000, ' ') + "3\n";
   MemEnv mem;
   mem.put("todelete.txt", text);
   Loaded got = load(text);
-  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2}));
-  EXPECT_EQ(got.warnings, std::vector<std::string>{textAfterCtrlZ(3)});
-  for (int failAt = 5; failAt <= 6; ++failAt) {  // the second reading's second read, its third
+  EXPECT_EQ(got.ids, (std::vector<uint16_t>{1, 2, 3}));
+  EXPECT_EQ(got.warnings, std::vector<std::string>{});
+  for (int failAt = 2; failAt <= 6; ++failAt) {
     FaultEnv env(&mem);
     env.inject(FaultEnv::Mode::kFailOne, failAt);
     DeletionList list;
     CollectingReporter reporter;
-    ASSERT_TRUE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok());
-    EXPECT_EQ(list.ids(), (std::vector<uint16_t>{1, 2}));
-    EXPECT_EQ(reporter.warnings, std::vector<std::string>{});
-    EXPECT_EQ(env.operations(), failAt);  // the failed read was the last
+    EXPECT_FALSE(loadDeletionList(&env, "todelete.txt", &list, &reporter).ok()) << failAt;
   }
 }
 

@@ -196,9 +196,8 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"decimal-one.txt", true, "3274",
        "todelete.txt: its one ID is read as hexadecimal; if it is decimal, write 3274 as 0CCA\n"
        "todelete.txt: 1 ID read; the list as a whole is warned of above\n"},
-      {"two-ids-then-note.txt", true, "0CCA 0D29",
-       "todelete.txt:1: only 0x0CCA of \"0CCA 0CCB tree\" is read: put one ID on each line\n"
-       "todelete.txt: 2 IDs read; 1 of its lines is warned of above\n"},
+      {"two-ids-then-note.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: 2 IDs are read from \"0CCA 0CCB tree\"\n"},
       {"curly-quotes-ansi.txt", true, "0CCA-0CCB",
        ""},
       {"sheet-semicolon-name-first.txt", true, "0CCA-0CCB 0D29",
@@ -286,6 +285,106 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"ranges-thru.txt", true, "0CD0-0CD3 0D29-0D2B",
        "todelete.txt:1: the range 0x0CD0 to 0x0CD3 is read as 4 IDs\n"
        "todelete.txt:2: the range 0x0D29 to 0x0D2B is read as 3 IDs\n"},
+      {"c-array-notes.txt", true, "0CCA-0CCB 0CCE 0D29-0D2B",
+       "todelete.txt:3: 2 IDs are read from \"    0x0CCA, 0x0CCB, // oak...\"\n"
+       "todelete.txt:5: 3 IDs are read from \"    0x0D29, 0x0D2A, 0x0D2B...\"\n"},
+      {"lua-table-notes.txt", true, "0CCA-0CCB 0CD0-0CD2 0E75",
+       "todelete.txt:2: 3 IDs are read from \"  0x0CD0, 0x0CD1, 0x0CD2, ...\"\n"
+       "todelete.txt:4: 2 IDs are read from \"  0x0CCA; 0x0CCB; -- oaks\"\n"
+       "todelete.txt:6: \"return remove\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt: 6 IDs read; 1 of its lines is warned of above\n"},
+      {"plain-with-one-line-of-three.txt", true, "0CCA-0CCB 0D29-0D2B 0E75",
+       "todelete.txt:3: 3 IDs are read from \"0D29 0D2A 0D2B  // bushes ...\"\n"},
+      {"fullwidth-commas-notes.txt", true, "0CCA-0CCD 0D29",
+       "todelete.txt:2: 3 IDs are read from \"0CCB，0CCC、0CCD　# 木\"\n"},
+      {"python-set-notes.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
+       "todelete.txt:4: 2 IDs are read from \"    0x0d29, 0x0d2a,  # bus...\"\n"},
+      {"sql-in-list.txt", true, "3274-3275 3369 3370-3371",
+       "todelete.txt:2: 2 IDs are read from \"  3274, 3275, -- oaks\"\n"
+       "todelete.txt:4: 2 IDs are read from \"  3370, 3371  -- ferns\"\n"
+       "todelete.txt: its 5 IDs are read as hexadecimal; if they are decimal, write 3274 as 0CCA, and so on\n"
+       "todelete.txt: 5 IDs read; the list as a whole is warned of above\n"},
+      {"plain-commas-mostly-one.txt", true, "0CCA-0CCB 0CD0-0CD2 0D29-0D2A 0E75",
+       "todelete.txt:3: 2 IDs are read from \"0D29, 0D2A, -- bushes\"\n"
+       "todelete.txt:5: 3 IDs are read from \"0CD0, 0CD1, 0CD2, -- pines\"\n"},
+      {"js-array-mostly-one.txt", true, "0CCA-0CCB 0CD0-0CD2 0D29-0D2A 0E75",
+       "todelete.txt:4: 2 IDs are read from \"  0x0D29, 0x0D2A, // bushe...\"\n"
+       "todelete.txt:6: 3 IDs are read from \"  0x0CD0, 0x0CD1, 0x0CD2, ...\"\n"},
+      {"heading-then-ids-line.txt", true, "0CCA-0CCB 0D29-0D2B",
+       "todelete.txt:4: \"Bushes: 0D29, 0D2A\" heads another group of IDs; its 3 IDs are read too\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"hex-list-decimal-stray.txt", true, "0CCA-0CCB 0D29-0D2A",
+       "todelete.txt:3: 6051 is read as 0x6051, unlike the list's IDs; if it is decimal, write 0x17A3\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"pascal-const.txt", true, "0CCA-0CCB 0D29 0E75-0E76",
+       "todelete.txt:2: \"const\" holds no ID; line ignored: write the ID first\n"
+       "todelete.txt:3: 0 is not read: unlike the list's IDs, and where none stand; if one, write $0000\n"
+       "todelete.txt:4: 2 IDs are read from \"    $0CCA, $0CCB, (* oaks ...\"\n"
+       "todelete.txt:6: 2 IDs are read from \"    $0E75, $0E76\"\n"
+       "todelete.txt: 5 IDs read; 2 of its lines are warned of above\n"},
+      {"asm-dollar.txt", true, "0CCA-0CCB 1A01",
+       "todelete.txt:5: \"        dc.w 4      ; coun...\" is words, not the ID 0x00DC: if it is, write 00DC\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"dated-log.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"title-date.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"bullets-with-aside.txt", true, "0CCA-0CCC 0D29-0D2A",
+       "todelete.txt:4: 0x0CCC is read amid words: \"- oh wait leave 0ccc alone\"; if a note, put \"#\" first\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"labels-every-line.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"hex-aside.txt", true, "0CCA-0CCC 0D29",
+       "todelete.txt:3: 0x0CCC is read amid words: \"not 0x0CCC, that one stays\"; if a note, put \"#\" first\n"
+       "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
+      {"prefix-digit-slip.txt", true, "00D0 0CCA-0CCB 0D29-0D2A",
+       "todelete.txt:3: \"0x0D0\" is read as 0x00D0, a digit short of the list's IDs\n"
+       "todelete.txt:5: 0xCCE0 is read from \"0x0CCE0\"; an ID has at most 4 digits\n"
+       "todelete.txt: 6 IDs read; 2 of its lines are warned of above\n"},
+      {"suffix-digit-slip.txt", true, "0CCA-0CCB 0CCE 0D29-0D2A",
+       "todelete.txt:6: 0xE750 is read from \"0E750h ; moss\"; an ID has at most 4 digits\n"
+       "todelete.txt: 6 IDs read; 1 of its lines is warned of above\n"},
+      {"csv-quoted-names.txt", true, "0BD2 0CCA 0D29 0E75",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \",\"\n"},
+      {"csv-semicolon-quoted.txt", true, "0CCA 0D29 0E75",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \";\"\n"},
+      {"json-objects-id-key.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers\n"},
+      {"json-graphic-after-hue.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers\n"},
+      {"comment-says-decimal.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
+      {"comment-says-dec.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
+      {"emoji-after-ids.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
+       ""},
+      {"itemid-lines-graphic.txt", true, "0CCA-0CCB 0D29-0D2A 0E75",
+       "todelete.txt:3: 0x0D29 is read from \"Graphic 0x0D29\", unlike the list's lines\n"
+       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+      {"dash-stuck-bullets.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"short-range-ends.txt", true, "0725-0727 0CCA 0D29-0D2F 0E75-0E78",
+       "todelete.txt:1: the range 0x0725 to 0x0727 is read as 3 IDs\n"
+       "todelete.txt:2: the range 0x0D29 to 0x0D2F is read as 7 IDs\n"
+       "todelete.txt:4: the range 0x0E75 to 0x0E78 is read as 4 IDs\n"},
+      {"ctrlz-joined.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"ctrlz-mid-line.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"letter-o-l.txt", true, "0CCA 0D29",
+       "todelete.txt:2: \"0x0DO4\": \"O\" is a letter, not zero: write 0x0D04\n"
+       "todelete.txt:3: \"0CCl\": \"l\" is a letter, not one: write 0CC1\n"
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"letter-o-l-suffix.txt", true, "0CCA-0CCB",
+       "todelete.txt:1: \"O1A2 ; rock\": \"O\" is a letter, not zero: write 01A2\n"
+       "todelete.txt:4: \"0D2lh ; bush\": \"l\" is a letter, not one: write 0D21h\n"
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"c-header-defines.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read after the words that begin each line\n"},
+      {"c-header-pragma.txt", true, "0003 0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read after the words that begin each line\n"
+       "todelete.txt:7: 3 is read as 0x0003, unlike the list's IDs; if it is a count, put \"#\" first\n"
+       "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

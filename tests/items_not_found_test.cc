@@ -251,6 +251,23 @@ TEST(ListFindings, AnIdThatARangeSpansIsNotNamedForWantOfARecord) {
                          summedUp("13 IDs read; 1 of its lines is warned of above"));
 }
 
+TEST(ListFindings, ALineTheReaderWarnedOfIsNotWarnedOfAgain) {
+  // 4090 among IDs with "0x": the reader says it is read unlike the list's IDs, with its
+  // decimal reading; the map's evidence of that reading is not said again at its line. A line
+  // the reader did not warn of still is.
+  MemEnv env = pairOf({0x0FFA, 0x0E75, 0x0E76, 0x09C4},
+                      "0x0E75\n0x0E76\n4090\n0x0E77\n2500\n0x0E78\n");
+  RunResult run = runToolIn(&env);
+  EXPECT_EQ(run.out, "\r0.00 %\r100.00 %\n2 items deleted!\n");
+  EXPECT_EQ(run.err,
+            "statics-clean: todelete.txt:3: 4090 is read as 0x4090, unlike the list's IDs; if it "
+            "is decimal, write 0x0FFA\n"
+            "statics-clean: todelete.txt:5: 2500 is read as 0x2500, unlike the list's IDs; if it "
+            "is decimal, write 0x09C4\n" +
+                notFound(4, "0x0E77") + notFound(6, "0x0E78") +
+                summedUp("6 IDs read; 4 of its lines are warned of above"));
+}
+
 TEST(ItemsNotFound, AFailedRunNamesNone) {
   MemEnv env = pairWith("1234\n1\n");
   env.removeFile("statics0.mul");

@@ -22,17 +22,21 @@ constexpr auto kHexDigits = [] {
 
 int hexValue(char32_t c) { return c < 256 && kHexDigits[c] >= 0 ? kHexDigits[c] & 0xF : -1; }
 
-// The characters that are no part of a word: in ASCII all but letters, digits and "_"; the
-// control characters; beyond them, the punctuation, spaces and signs that lists are written with in place of ASCII ones:
-// Latin-1's (not its letters, superscripts, ordinals and fractions), general punctuation (spaces,
-// dashes, quotes, the ellipsis), arrows, operators and shapes (the minus sign, bullets), CJK
-// punctuation and the full-width forms' (as input methods type them), and the byte-order mark.
+// The characters that are no part of a word, each a sign: in ASCII all but letters, digits and
+// "_"; the control characters; beyond them, the punctuation, spaces and signs that lists are
+// written with in place of ASCII ones: Latin-1's (not its letters, superscripts, ordinals and
+// fractions), general punctuation (spaces, dashes, quotes, the ellipsis), arrows, operators,
+// technical signs, boxes, shapes, symbols and dingbats (the minus sign, bullets, stars, ticks),
+// CJK punctuation and the full-width forms' (as input methods type them), the variation
+// selectors that make a symbol a picture, the byte-order mark; and beyond U+FFFF, the emoji and
+// pictographs (isWordChar).
 constexpr char32_t kBreaks[][2] = {
     {0x00, 0x2F},     {0x3A, 0x40},     {0x5B, 0x5E},     {0x60, 0x60},     {0x7B, 0x9F},
     {0xA0, 0xA9},     {0xAB, 0xB1},     {0xB4, 0xB4},     {0xB6, 0xB8},     {0xBB, 0xBB},
-    {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x22FF},
-    {0x25A0, 0x25FF}, {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F}, {0x3030, 0x3030},
-    {0xFEFF, 0xFEFF}, {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20}, {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
+    {0xBF, 0xBF},     {0xD7, 0xD7},     {0xF7, 0xF7},     {0x2000, 0x206F}, {0x2190, 0x23FF},
+    {0x2500, 0x27BF}, {0x27F0, 0x2BFF}, {0x3000, 0x3003}, {0x3008, 0x3011}, {0x3014, 0x301F},
+    {0x3030, 0x3030}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFF01, 0xFF0F}, {0xFF1A, 0xFF20},
+    {0xFF3B, 0xFF40}, {0xFF5B, 0xFF65},
 };
 
 // The characters of words up to U+FFFF, a bit each, so that each is told by one look.
@@ -50,7 +54,7 @@ constexpr auto kWordChars = [] {
 // word, so that an ID right before such text is read as an ID.
 bool isWordChar(char32_t c) {
   return c != ListText::kLineEnd && c < ListText::kRawByte &&
-         (c > 0xFFFF || (kWordChars[c / 32] >> c % 32 & 1) != 0);
+         (c > 0xFFFF ? c < 0x1F000 || c > 0x1FAFF : (kWordChars[c / 32] >> c % 32 & 1) != 0);
 }
 
 // What wraps an ID in the formats lists come from: quotes, brackets, braces, and the bullets of
@@ -72,11 +76,13 @@ bool isWrapper(char32_t c) {
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // The block comments of the languages lists are kept in: C's and its kin's, HTML's and
-// Markdown's, Lua's, Pascal's, Haskell's, and Python's strings that serve as comments.
+// Markdown's, Lua's, Pascal's, Haskell's, and Python's strings that serve as comments; and
+// Pascal's braces, which are comments only where the list is Pascal's (ListLexer::reset).
 constexpr ListLexer::BlockComment kBlockComments[] = {
     {"/*", "*/"}, {"<!--", "-->"}, {"--[[", "]]"}, {"(*", "*)"},
-    {"{-", "-}"}, {"\"\"\"", "\"\"\""}, {"'''", "'''"},
+    {"{-", "-}"}, {"\"\"\"", "\"\"\""}, {"'''", "'''"}, {"{", "}"},
 };
+const ListLexer::BlockComment* const kBraces = &kBlockComments[7];
 
 char asciiLower(char32_t c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c < 0x80 ? static_cast<char>(c) : '\0';
@@ -116,11 +122,30 @@ bool ListLexer::at(const char* ascii) {
 
 const char* ListLexer::openCommentMark() const { return open_ == nullptr ? "" : open_->open; }
 
-Lexeme ListLexer::next() {
+Lexeme ListLexer::token() {
   Lexeme l;
   const char32_t c = peek(0);
   if (c == ListText::kLineEnd) return l;
   if (open_ != nullptr) return comment();
+  // A cell that a quote begins, as a table's (CSV) are quoted: its separators are its text, two
+  // quotes are a quote, one ends it.
+  if (c == '"' && (quotedCell_ || (fieldStart_ && !at("\"\"\"")))) {
+    take();
+    if (quotedCell_ && peek(0) == '"') {
+      take();
+    } else {
+      quotedCell_ = !quotedCell_;
+    }
+    l.kind = Token::kWrapper;
+    l.sign = c;
+    return l;
+  }
+  if (quotedCell_ && (c == '	' || c == ',' || c == ';' || c == '|')) {
+    take();
+    l.kind = Token::kOther;
+    l.sign = c;
+    return l;
+  }
   if (c == '	' || c == ',' || c == ';' || c == '|') {
     take();
     while (c == '|' && peek(0) == '|') take();
@@ -133,13 +158,18 @@ Lexeme ListLexer::next() {
     l.kind = Token::kBlank;
     return l;
   }
-  if (hexValue(c) >= 0 || (c == '&' && (peek(1) == 'H' || peek(1) == 'h') && hexValue(peek(2)) >= 0)) {
+  if (hexValue(c) >= 0 || (c == '&' && (peek(1) == 'H' || peek(1) == 'h') && hexValue(peek(2)) >= 0) ||
+      (c == '$' && hexValue(peek(1)) >= 0)) {
     return number(c);
   }
   if (isWordChar(c)) return word(kKeyStart, 0, nullptr);
-  if (!lineComment_ && (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' ||
-                        c == '\'')) {
+  // A block comment begins where a comment may: not after a line comment's mark, nor in a
+  // quoted cell; three quotes at the line's start.
+  if (!lineComment_ && !quotedCell_ &&
+      (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' || c == '\'')) {
     for (const BlockComment& b : kBlockComments) {
+      if (&b == kBraces && !braceComments_) continue;
+      if ((b.open[0] == '"' || b.open[0] == '\'') && solid_) continue;
       if (static_cast<unsigned char>(b.open[0]) == c && at(b.open)) {
         take(std::char_traits<char>::length(b.open));
         open_ = &b;
@@ -227,6 +257,11 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   }
   Lexeme l;
   l.kind = Token::kWord;
+  if (isDigit(last[2]) && joinedLength() != 0) {  // a version: "v2.0.1"
+    take(joinedLength());
+    l.kind = Token::kJoined;
+    return l;
+  }
   l.word.key = key;
   auto is = [&](const char* w) {
     const size_t n = std::char_traits<char>::length(w);
@@ -235,10 +270,36 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   l.word.range = is("to") || is("thru") || is("through");
   l.word.decimal = is("decimal");
   l.word.rem = is("rem");
-  // "ID" alone, or at the end of a name: "ItemID", "itemId", "item_id"; not "valid" or "squid".
+  l.word.letterFirst = length > 0 && start[0] >= 'a' && start[0] <= 'z';
+  // "ID" alone, or at the end of a name: "ItemID", "itemId", "item_id"; not "valid" or "squid";
+  // or "graphic", as an item's ID is also called.
   const bool endsInId = length > 2 && (last[2] == 'D' || last[2] == 'd') &&
                         (last[1] == 'I' || (last[1] == 'i' && last[0] == '_'));
-  l.word.id = is("id") || endsInId;
+  l.word.id = is("id") || endsInId || is("graphic");
+  // A letter O, l or I among a number's digits, one of them decimal.
+  if (length <= sizeof start) {
+    size_t from = length > 2 && start[0] == '0' && start[1] == 'x' ? 2 : 0, to = length;
+    if (to > from + 1 && start[to - 1] == 'h') --to;
+    uint32_t meant = 0;
+    bool digit = false, number = to > from && to - from <= 4;
+    char letter = 0;
+    for (size_t k = from; k < to && number; ++k) {
+      int d = hexValue(static_cast<unsigned char>(start[k]));
+      if (start[k] == 'o' || start[k] == 'l' || start[k] == 'i') {
+        letter = start[k] == 'o' ? 'O' : start[k] == 'l' ? 'l' : 'I';
+        d = start[k] == 'o' ? 0 : 1;
+      }
+      number = d >= 0;
+      digit = digit || (d >= 0 && d < 10 && isDigit(static_cast<unsigned char>(start[k])));
+      meant = meant * 16 + static_cast<uint32_t>(d);
+    }
+    if (number && digit && letter != 0) {
+      l.word.letterForDigit = letter;
+      l.word.meant = meant;
+      l.word.meantNotation = from == 2 ? Notation::kPrefix
+                             : to < length ? Notation::kSuffix : Notation::kPlain;
+    }
+  }
   return l;
 }
 
@@ -281,6 +342,24 @@ bool ListLexer::plainLine(Number* n) {
   return true;
 }
 
+// After decimal digits: the length of what joins more of them to them into one value, or 0.
+// Three numbers of decimal digits and more, joined by ":", "/", "." or "-": a time "12:05:33", a
+// date "03/14/2024", "14.03.2024" or "2024-03-14", a version "2.0.1", an address "192.168.0.10".
+// (Two joined by "." are a fraction, by "-" a range.)
+size_t ListLexer::joinedLength() {
+  const char32_t sign = peek(0);
+  if ((sign != ':' && sign != '/' && sign != '.' && sign != '-') || !isDigit(peek(1))) return 0;
+  size_t k = 0;
+  int parts = 1;
+  while (k + 1 < kFar && peekFar(k) == sign && isDigit(peekFar(k + 1))) {
+    ++k;
+    while (k < kFar && isDigit(peekFar(k))) ++k;
+    ++parts;
+  }
+  if (k >= kFar || isWordChar(peekFar(k))) return 0;
+  return parts >= 3 ? k : 0;
+}
+
 // A number from first on: "0x", "0X" or "&H" and hexadecimal digits, or hexadecimal digits and
 // perhaps an "h" or "H"; a word when a character of a word follows it; a spreadsheet's number
 // or a fraction when it is decimal digits with a decimal point.
@@ -300,6 +379,9 @@ Lexeme ListLexer::number(char32_t first) {
   } else if (first == '&') {
     take(2);
     n.notation = Notation::kAmpersand;
+  } else if (first == '$') {
+    take(1);
+    n.notation = Notation::kDollar;
   }
   // The values stop growing once past FFFF. Kept in locals while the digits go by.
   uint32_t value = 0, decimalValue = 0, digits = 0;
@@ -336,7 +418,14 @@ Lexeme ListLexer::number(char32_t first) {
     // A word after all: its key from its first characters ("Count", "fence", "1a2g").
     uint32_t key = kKeyStart;
     for (uint32_t k = 0; k < length && k < sizeof head; ++k) key = keyWith(key, head[k]);
-    return word(key, n.notation == Notation::kPlain ? length : 0, head);
+    return word(key, n.notation != Notation::kAmpersand ? length : 0, head);
+  }
+  if (n.notation == Notation::kPlain && !n.lower && !n.upper) {
+    if (const size_t joined = joinedLength()) {
+      take(joined);
+      l.kind = Token::kJoined;
+      return l;
+    }
   }
   if (n.notation == Notation::kPlain && !n.lower && !n.upper && peek(0) == '.' &&
       isDigit(peek(1))) {

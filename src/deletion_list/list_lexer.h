@@ -14,9 +14,9 @@
 
 namespace statics_clean {
 
-// How a number is written: "0CCA", "0x0CCA" or "0X0CCA", "0CCAh" or "0CCAH", "&H0CCA".
-enum class Notation : uint8_t { kPlain, kPrefix, kSuffix, kAmpersand };
-constexpr int kNotations = 4;
+// How a number is written: "0CCA", "0x0CCA" or "0X0CCA", "0CCAh" or "0CCAH", "&H0CCA", "$0CCA".
+enum class Notation : uint8_t { kPlain, kPrefix, kSuffix, kAmpersand, kDollar };
+constexpr int kNotations = 5;
 
 // A number: hexadecimal digits, with their notation.
 struct Number {
@@ -39,9 +39,15 @@ struct Number {
 struct Word {
   uint32_t key = 0;      // its letters in lower case, digits left out, hashed: "Item1" as "item"
   bool range = false;    // "to", "thru" or "through": joins the two ends of a range
-  bool id = false;       // "ID", "Id" or "id", or a name that ends so: "ItemID", "item_id"
+  bool id = false;       // "ID", "Id" or "id", or a name that ends so: "ItemID", "item_id"; "graphic"
   bool decimal = false;  // "decimal" ("dec", letters A to F alone, is a number)
   bool rem = false;      // "REM", which begins a comment in a batch file or a Basic program
+  bool letterFirst = false;  // begins with a letter of ASCII: "define", not "1t"
+  // A number of at most 4 digits but for a letter O, l or I where a digit is meant ("0x0DO4",
+  // "0CCl"): that letter, as shown ('O', 'l', 'I'), and the number meant; else 0.
+  char letterForDigit = 0;
+  uint32_t meant = 0;
+  Notation meantNotation = Notation::kPlain;
 };
 
 enum class Token : uint8_t {
@@ -55,6 +61,7 @@ enum class Token : uint8_t {
   kWrapper,     // quotes, brackets, braces, a bullet
   kScientific,  // a number written as a spreadsheet writes a large one: "0.00E+00", "1.2E+03"
   kFraction,    // digits with a decimal point: "1.5"
+  kJoined,      // decimal numbers joined into one value: a date, a time, a version, an address
   kComment,     // a block comment, as far as it goes on this line: mark, closed
   kOther,       // sign: any other punctuation or sign; kArrow for "->", "=>" and their kind
 };
@@ -79,11 +86,23 @@ class ListLexer {
   // Starts on the line text is at (after ListText::nextLine()).
   void startLine() {
     head_ = count_ = 0;
-    lineComment_ = false;
+    lineComment_ = quotedCell_ = solid_ = false;
+    fieldStart_ = true;
   }
-  // Starts again at the text's start: no block comment open.
-  void reset() { open_ = nullptr; }
-  Lexeme next();
+  // Starts again at the text's start: no block comment open. Where braces are comments (a list
+  // written with "$", as Pascal's), "{" begins one and "}" ends it.
+  void reset(bool braceComments = false) {
+    open_ = nullptr;
+    braceComments_ = braceComments;
+  }
+  Lexeme next() {
+    Lexeme l = token();
+    if (l.kind != Token::kBlank) {
+      solid_ = true;
+      fieldStart_ = l.kind == Token::kSeparator;
+    }
+    return l;
+  }
   // A plain line, read straight from its bytes (ListText::asciiLine): blanks and tabs, one
   // number with a decimal digit ("0x" and hexadecimal digits, or hexadecimal digits; 8 digits at
   // most), blanks.
@@ -106,11 +125,19 @@ class ListLexer {
     if (head_ + k >= count_) fill();
     return window_[head_ + k];
   }
+  // The same for k < kFar, which may pass what the window holds of a line that ended.
+  char32_t peekFar(size_t k) {
+    if (head_ + k >= count_) fill();
+    return head_ + k < count_ ? window_[head_ + k] : ListText::kLineEnd;
+  }
+  static constexpr size_t kFar = 24;
+  size_t joinedLength();
   void take(size_t n = 1) { head_ += n; }
   // Decodes the line's next characters into the window, after those not yet taken, so that
   // kAhead of them at least are there (kLineEnd past the line's end).
   void fill();
   bool at(const char* ascii);  // whether the next characters are these, of at most kAhead
+  Lexeme token();
   Lexeme number(char32_t first);
   Lexeme word(uint32_t key, uint32_t length, const char* head);
   Lexeme comment();
@@ -121,7 +148,11 @@ class ListLexer {
   char32_t window_[kWindow];  // the line's characters from head_ to count_, as the lexer reads them
   size_t head_ = 0, count_ = 0;
   bool lineComment_ = false;            // after "#", "//" or "--": no block comment begins
+  bool solid_ = false;                  // a token but blanks before this one on the line
+  bool fieldStart_ = true;              // at the line's start or a separator, but blanks
+  bool quotedCell_ = false;             // in a cell a quote began: "Tree, large"
   const BlockComment* open_ = nullptr;  // the block comment open, if one is
+  bool braceComments_ = false;
   uint64_t openLine_ = 0;
 };
 

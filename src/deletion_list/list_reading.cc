@@ -99,7 +99,8 @@ int32_t decimalReadingOf(uint32_t id) {
 // A letter or word written as words are, not as IDs: letters alone in both cases ("Bed"), or
 // letters alone with an "h" after them where the list does not write its IDs so ("each").
 bool writtenAsWord(const Number& n, const Layout& layout) {
-  if (n.decimalDigit || n.notation == Notation::kPrefix || n.notation == Notation::kAmpersand) {
+  if (n.decimalDigit || n.notation == Notation::kPrefix || n.notation == Notation::kAmpersand ||
+      n.notation == Notation::kDollar) {
     return false;
   }
   return (n.lower && n.upper) ||
@@ -109,6 +110,26 @@ bool writtenAsWord(const Number& n, const Layout& layout) {
 // "dec", letters A to F alone, as a word: a heading's "ID (dec)".
 bool decWord(const Number& n) {
   return n.lettersAlone() && n.digits == 3 && n.value == 0xDEC && n.notation == Notation::kPlain;
+}
+
+// The end of a range whose first ID is first and whose end is written with its last digits
+// alone, end: first with those digits replaced, in the same notation.
+Number shortenedEnd(const Number& first, const Number& end, const Layout& layout) {
+  Number n = first;
+  const bool decimal = layout.decimal && first.digitsAlone() && end.digitsAlone();
+  uint32_t unit = 1;
+  for (uint32_t k = 0; k < end.digits; ++k) unit *= decimal ? 10 : 16;
+  n.value = first.value / unit * unit + end.value % unit;
+  if (first.digitsAlone() && end.digitsAlone()) {
+    uint32_t decimalUnit = 1;
+    for (uint32_t k = 0; k < end.digits; ++k) decimalUnit *= 10;
+    n.decimalValue = first.decimalValue / decimalUnit * decimalUnit + end.decimalValue % decimalUnit;
+  } else {
+    n.decimalValue = 0x10000;
+  }
+  n.lower = first.lower || end.lower;
+  n.upper = first.upper || end.upper;
+  return n;
 }
 
 // The bracket that closes c, where c opens one; else 0.
@@ -140,6 +161,7 @@ std::string writtenAs(uint32_t value, const Layout& layout) {
     case Notation::kPrefix: return "0x" + digits;
     case Notation::kSuffix: return digits + "h";
     case Notation::kAmpersand: return "&H" + digits;
+    case Notation::kDollar: return "$" + digits;
     case Notation::kPlain: break;
   }
   return digits;
@@ -242,6 +264,20 @@ const LineKind kKinds[] = {
               "write " + writtenAs(n.value, l);
      },
      "more numbers written unlike the list's IDs not read"},
+    // A date, a time, a version and words: a title or a log's line.
+    {     [](const LineFacts& f, const Layout&) { return !f.found && f.joined; }, Yield::kNone, false,
+     nullptr, nullptr},
+    // A letter O, l or I where a digit is meant, and no ID.
+    {     [](const LineFacts& f, const Layout&) { return !f.found && f.letterForDigit != 0; },
+     Yield::kNone, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       const char letter = f.letterForDigit;
+       Layout asWritten;  // the number as its line writes it
+       asWritten.notation = f.meantNotation;
+       return quoted(q) + ": \"" + std::string(1, letter) + "\" is a letter, not " +
+              (letter == 'O' ? "zero" : "one") + ": write " + writtenAs(f.meant, asWritten);
+     },
+     "more lines with a letter for a digit ignored"},
     // No ID.
     {     [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
@@ -282,6 +318,13 @@ const LineKind kKinds[] = {
               "; an ID has at most 4 digits";
      },
      "more lines whose ID has more than 4 digits"},
+    // An ID where the list's IDs do not stand, after words.
+    {     [](const LineFacts& f, const Layout&) { return f.strayRead; }, Yield::kId, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       return itemText(static_cast<uint16_t>(f.id.value)) + " is read from " + quoted(q) +
+              ", unlike the list's lines";
+     },
+     "more IDs read from lines unlike the list's"},
     // An ID in another field than the list's.
     {     [](const LineFacts& f, const Layout&) { return f.otherField; }, Yield::kId, true,
      [](const LineFacts& f, const Layout& l, const std::string& q) {
@@ -297,18 +340,35 @@ const LineKind kKinds[] = {
               ": " + std::to_string(f.id.decimalValue) + " is its decimal";
      },
      "more lines read by the hexadecimal form beside a decimal"},
-    // An ID written unlike the list's IDs, where they stand, and whose decimal reading is
-    // another ID: read.
+    // An ID written unlike the list's IDs, where they stand, whose decimal reading is another ID
+    // or that lacks the list's notation ("3" among "0x0CCA"): read, with its decimal reading.
     {     [](const LineFacts& f, const Layout& l) {
-       return departs(f.id, l) && f.id.decimalValue != f.id.value;
+       return departs(f.id, l) && (f.id.decimalValue != f.id.value ||
+                                   (l.notationKept && f.id.notation != l.notation));
      },
      Yield::kId, true,
      [](const LineFacts& f, const Layout& l, const std::string&) {
-       return digitsWritten(f.id) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
-              ", unlike the list's IDs; if it is decimal, write " +
-              writtenAs(f.id.decimalValue, l);
+       const std::string read =
+           digitsWritten(f.id) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
+           ", unlike the list's IDs";
+       if (f.id.decimalValue == f.id.value) return read + "; if it is a count, put \"#\" first";
+       return read + "; if it is decimal, write " + writtenAs(f.id.decimalValue, l);
      },
      "more IDs written unlike the list's others read"},
+    // An ID of a digit fewer or more than the list's IDs have, whatever its notation: a digit
+    // lost or doubled ("0x0D0", "0xD0C" among "0x0CCA"). Not so with an "h" after it, where a
+    // "0" is written before a letter only ("CCEh" among "0CCAh").
+    {     [](const LineFacts& f, const Layout& l) {
+       return l.digitsKept && !l.decimal && strong(f.id) && f.id.notation != Notation::kSuffix &&
+              (f.id.digits + 1 == l.digits || f.id.digits == l.digits + 1);
+     },
+     Yield::kId, true,
+     [](const LineFacts& f, const Layout& l, const std::string& q) {
+       return quoted(q) + " is read as " + itemText(static_cast<uint16_t>(f.id.value)) +
+              (f.id.digits < l.digits ? ", a digit short of the list's IDs"
+                                      : ", a digit longer than the list's IDs");
+     },
+     "more IDs of a digit fewer or more than the list's read"},
     // A range that runs backwards.
     {     [](const LineFacts& f, const Layout&) { return f.range && f.rangeEnd.value < f.id.value; },
      Yield::kId, true,
@@ -362,7 +422,7 @@ const LineKind kKinds[] = {
      "more lines of IDs under more than one label, all read"},
     // Several IDs written alike.
     {     [](const LineFacts& f, const Layout&) {
-       return !f.more.empty() && f.moreAlike && !f.wordsAfter;
+       return !f.more.empty() && f.moreAlike;
      },
      Yield::kSpan, false,
      [](const LineFacts& f, const Layout&, const std::string& q) {
@@ -379,6 +439,16 @@ const LineKind kKinds[] = {
               " is read: put one ID on each line";
      },
      "more lines of which only the first ID is read"},
+    // An ID amid words, in a list whose IDs stand first on their lines.
+    {     [](const LineFacts& f, const Layout& l) {
+       return l.idsFirst && f.wordsBefore && f.wordsAfter;
+     },
+     Yield::kId, true,
+     [](const LineFacts& f, const Layout&, const std::string& q) {
+       return itemText(static_cast<uint16_t>(f.id.value)) + " is read amid words: " + quoted(q) +
+              "; if a note, put \"#\" first";
+     },
+     "more IDs read from amid words"},
     // An ID.
     {[](const LineFacts&, const Layout&) { return true; }, Yield::kId, false, nullptr, nullptr},
 };
@@ -394,6 +464,7 @@ class LineReader {
   bool comment(const Lexeme& start);
   void number(Number n);
   void afterId(const Number& n);
+  void restart(const Number& n);
   void take(const Number& n, int field);
   // Whether a number here stands where the layout puts the ID: its field, or before any word.
   bool idPlace() const;
@@ -418,10 +489,18 @@ class LineReader {
   uint32_t wordsKey_ = 0;   // the keys of the words since the last label, hashed
   uint32_t labelKey_ = 0;   // the label's
   bool labelMark_ = false;  // a label's mark (":", "=", an arrow) after words, before the ID
+  // The JSON object's key the token is the value of: 1 where it names an ID ("id": 3274), 2
+  // where it names something else ("hue": 0), 0 for none; whether the ID is a value of the first.
+  int key_ = 0;
+  bool idByKey_ = false;
+  bool idWord_ = false;          // a word that names an ID since the last key
+  char32_t lastSolidSign_ = 0;   // the wrapper that is the last token but blanks, if it is one
   bool bracketAfterLabel_ = false;
   bool inNote_ = false;     // after a note mark
   bool rangeSign_ = false;  // between the ID and the range's end
   bool doubleDash_ = false;
+  bool rangeStuck_ = false;  // the range's sign right after the ID: "0725-27"
+  Token before_ = Token::kEnd;  // the token before this one, blanks too
   bool afterEnd_ = false;   // after a range's end
   bool fallback_ = false;   // a number in another field than the layout's, in fallbackId_
   Number fallbackId_;
@@ -455,11 +534,34 @@ bool LineReader::comment(const Lexeme& start) {
   f.ownComment = own;
   f.commentSign = own ? start.sign : 0;
   t_.take();
+  // "#" and a word right after it: a directive ("#define OAK 0x0CCA"), a comment but where the
+  // list's lines that hold IDs are all such (Layout::directives): then the sign begins the line.
+  if (start.kind == Token::kNoteMark && start.sign == '#' && t_.peek().kind == Token::kWord &&
+      t_.peek().word.letterFirst) {
+    f.directive = true;
+    if (layout_.directives) {
+      f.shape = LineFacts::Shape::kPunctuation;
+      f.commentMark = "";
+      lead_ = '#';
+      return false;
+    }
+  }
   while (t_.peek().kind == Token::kBlank || t_.peek().kind == Token::kWrapper ||
          (own && t_.peek().sign == start.sign && t_.peek().kind != Token::kNumber)) {
     t_.take();
   }
   f.commentedNumber = t_.peek().kind == Token::kNumber && strong(t_.peek().number);
+  if (!layout_.learnt) {  // the layout's evidence: a comment that says "decimal" or "dec"
+    for (;;) {
+      const Lexeme& l = t_.take();
+      if (l.kind == Token::kEnd) break;
+      if ((l.kind == Token::kWord && l.word.decimal) ||
+          (l.kind == Token::kNumber && decWord(l.number))) {
+        f.decimalWord = true;
+      }
+      if (l.kind == Token::kNumber && strong(l.number)) f.commentHoldsNumber = true;
+    }
+  }
   if (own) {
     for (;;) {
       const Lexeme& l = t_.take();
@@ -535,7 +637,11 @@ void LineReader::read() {
       }
       if (l.kind != Token::kComment) onlyComments = false;
     }
+    before_ = previous;
     previous = l.kind;
+    if (l.kind != Token::kBlank && l.kind != Token::kOther) {
+      lastSolidSign_ = l.kind == Token::kWrapper ? l.sign : 0;
+    }
     switch (l.kind) {
       case Token::kEnd:
       case Token::kBlank:
@@ -574,6 +680,11 @@ void LineReader::read() {
           if (lead_ == 0) lead_ = '+';
           continue;
         }
+        if (!inNote_ && (l.sign == ':' || l.sign == '=' || l.sign == ListLexer::kArrow)) {
+          // A JSON object's key: quoted words and a ":". Whether it names an ID ("id").
+          key_ = l.sign == ':' && lastSolidSign_ == '"' ? (idWord_ ? 1 : 2) : 0;
+          idWord_ = false;
+        }
         if (!f.found && !inNote_ &&
             (l.sign == ':' || l.sign == '=' || l.sign == ListLexer::kArrow)) {
           // What came before was a label: "Trees: 0CCA", "ids = [...]", "fence -> 0E75".
@@ -598,9 +709,14 @@ void LineReader::read() {
       case Token::kRangeSign:
         ++solid_;
         wrapper_ = 0;
-        if (atStart_ && l.sign != ListLexer::kDoubleDash && t_.peek().kind == Token::kBlank) {
-          if (lead_ == 0) lead_ = l.sign;
-          continue;  // a bullet
+        // A bullet: a sign and a blank, or a dash right before a number written as an ID is
+        // (three digits and more, or a notation: "-0cd3"), as IDs are never negative.
+        if (atStart_ && l.sign != ListLexer::kDoubleDash &&
+            (t_.peek().kind == Token::kBlank ||
+             ((l.sign == '-' || l.sign == 0x2212) && t_.peek().kind == Token::kNumber &&
+              (t_.peek().number.digits >= 3 || t_.peek().number.notation != Notation::kPlain)))) {
+          if (lead_ == 0) lead_ = l.sign == 0x2212 ? '-' : l.sign;
+          continue;
         }
         if (!f.found && !inNote_) {
           // A "-" right before the ID makes it negative; any other sign is no decoration.
@@ -609,9 +725,16 @@ void LineReader::read() {
           continue;
         }
         atStart_ = false;
+        // "--" after more IDs, a range or words is a note's mark: "0CCA, 0CCB, -- oaks".
+        if (f.found && l.sign == ListLexer::kDoubleDash &&
+            (!f.more.empty() || afterEnd_ || f.wordsAfter)) {
+          inNote_ = true;
+          continue;
+        }
         if (f.found && !inNote_ && !rangeSign_ && !afterEnd_ && f.more.empty() && !f.wordsAfter) {
           rangeSign_ = true;
           doubleDash_ = l.sign == ListLexer::kDoubleDash;
+          rangeStuck_ = before_ == Token::kNumber;
         }
         continue;
       case Token::kWord:
@@ -621,6 +744,7 @@ void LineReader::read() {
         atStart_ = false;
         ++words_;
         if (l.word.decimal) f.decimalWord = true;
+        if (l.word.id) idWord_ = true;
         if (l.word.id) {
           for (int k = 0; k < 4; ++k) {
             if (f.idCell[k] < 0) f.idCell[k] = separators_[k];
@@ -628,6 +752,11 @@ void LineReader::read() {
         }
         if (inNote_) continue;
         if (!f.found) {
+          if (l.word.letterForDigit != 0 && f.letterForDigit == 0) {
+            f.letterForDigit = l.word.letterForDigit;
+            f.meant = l.word.meant;
+            f.meantNotation = l.word.meantNotation;
+          }
           seenWord_ = true;
           anyWord_ = true;
           wordsKey_ = mix(wordsKey_, l.word.key);
@@ -647,6 +776,20 @@ void LineReader::read() {
           f.noteNumberLikeId = f.noteNumberLikeId || asListWrites(f.rangeEnd, layout_);
         }
         f.wordsAfter = true;
+        continue;
+      case Token::kJoined:  // a date, a time, a version: no ID, as words are
+        ++solid_;
+        wrapper_ = 0;
+        f.shape = LineFacts::Shape::kContent;
+        atStart_ = false;
+        f.joined = true;
+        if (inNote_) continue;
+        if (!f.found) {
+          seenWord_ = true;
+          anyWord_ = true;
+        } else {
+          f.wordsAfter = true;
+        }
         continue;
       case Token::kScientific:
       case Token::kFraction:
@@ -676,11 +819,26 @@ void LineReader::read() {
     f.id = fallbackId_;
     f.field = fallbackField_;
   }
-  // Numbers after words: in a note, a count, unless written as the list's IDs are.
-  if (f.wordsAfter) {
+  // A number written as the list's IDs are, or hexadecimal beyond doubt, where no ID stands
+  // ("Graphic 0x0CCA" among "ItemID: 0CCB"): the line's ID after all, departing from the layout.
+  if (!f.found && f.stray && layout_.learnt &&
+      (hexadecimal(f.strayNumber) || idLike(f.strayNumber, layout_))) {
+    f.found = true;
+    f.id = f.strayNumber;
+    f.strayRead = true;
+  }
+  // A label after the ID that no ID follows was words of its note: "A: array[0..2] of Word =".
+  if (f.labelAfter && f.more.empty()) f.wordsAfter = true;
+  // Numbers after words, where what follows the ID is no run of IDs: in a note, counts, unless
+  // written as the list's IDs are.
+  if (f.wordsAfter && !f.moreAlike) {
     for (const Number& n : f.more) {
       if (asListWrites(n, layout_)) f.noteNumberLikeId = true;
     }
+  }
+  if (f.directive && !f.found && !anyNumber_) {  // "#endif": a directive of no ID, as a comment
+    f.shape = LineFacts::Shape::kComment;
+    f.commentMark = "#";
   }
   if (f.shape == LineFacts::Shape::kPunctuation && onlyComments && *blockMark != '\0') {
     f.shape = LineFacts::Shape::kComment;  // a block comment alone
@@ -691,6 +849,8 @@ void LineReader::read() {
   f.endsWithColon = last_ == Token::kOther && lastOther_ == ':';
   f.endsOpen = endsInOpening_ && words_ > 0;
   f.section = firstSign_ == '[' && lastSign_ == ']' && words_ > 0 && !anyNumber_ && !f.found;
+  f.joined = f.joined && words_ > 0;  // a title or a log's line; a date alone may be IDs
+  f.bracketed = closerOf(firstSign_) != 0 && lastSign_ == closerOf(firstSign_);
 }
 
 bool LineReader::idPlace() const {
@@ -714,6 +874,8 @@ void LineReader::take(const Number& n, int field) {
   f.notInteger = negative_;
   f.firstOnLine = solid_ == 0;
   f.labelled = labelMark_;
+  f.wordsBefore = anyWord_;
+  f.jsonNumber = key_ != 0 && wrapper_ != '"' && n.digitsAlone();
   f.opensGroup = bracketAfterLabel_;
   f.place = placeOf(lead_, wrapper_, labelMark_ ? labelKey_ : anyWord_ ? 1 : 0);
 }
@@ -741,6 +903,14 @@ void LineReader::number(Number n) {
     }
     last_ = mark.kind;
     lastOther_ = mark.kind == Token::kOther ? mark.sign : 0;
+  }
+  // In a JSON object, the value of a key that names an ID is the ID, before and after other
+  // keys' values, which are theirs.
+  if (key_ == 2 && idByKey_) return;
+  if (key_ == 1 && f.found && !idByKey_ && !inNote_) {
+    restart(n);
+    idByKey_ = true;
+    return;
   }
   // Letters A to F alone after the ID are a word of its note ("0E75 bed of moss"), but the end
   // of a range written as its first ID is, or in upper case ("0000-FFFF").
@@ -771,6 +941,7 @@ void LineReader::number(Number n) {
     const int field = idSeparator_ >= 0 ? separators_[idSeparator_] : 0;
     if (idHere(n)) {
       take(n, field);
+      idByKey_ = key_ == 1;
       if (n.lettersAlone()) {  // perhaps a word: an ID written as the list's may follow
         seenWord_ = true;
         anyWord_ = true;
@@ -786,6 +957,24 @@ void LineReader::number(Number n) {
     return;
   }
   afterId(n);
+}
+
+// The ID is n after all, what came before it its label.
+void LineReader::restart(const Number& n) {
+  LineFacts& f = *f_;
+  f.wordsAfter = false;
+  f.more.clear();
+  f.moreAlike = true;
+  f.labelAfter = false;
+  f.noteNumberLikeId = false;
+  f.decimalForm = false;
+  f.hexForm = false;
+  afterEnd_ = doubleDash_ = rangeSign_ = false;
+  f.range = false;
+  solid_ = std::max(solid_, 1);
+  anyWord_ = true;
+  take(n, idSeparator_ >= 0 ? separators_[idSeparator_] : 0);
+  f.labelled = true;
 }
 
 void LineReader::afterId(const Number& n) {
@@ -808,28 +997,26 @@ void LineReader::afterId(const Number& n) {
     return;
   }
   if (inNote_) return;
-  // Without fields, the ID is the first number written as the list's IDs are: "dead tree =
-  // 0CCA", "3 trees 0CCA". What came before is its label.
+  // Without fields, or in the ID's field, the ID is the first number written as the list's IDs
+  // are: "dead tree = 0CCA", "3 trees 0CCA", "dc.w $0CCA". What came before is its label.
   const bool better = layout_.learnt ? idLike(n, layout_) && !idLike(id, layout_)
                                      : strong(n) && !strong(id);
-  if (idSeparator_ < 0 && better && !f.range && !rangeSign_) {
-    f.wordsAfter = false;
-    f.more.clear();
-    f.moreAlike = true;
-    f.labelAfter = false;
-    f.noteNumberLikeId = false;
-    f.decimalForm = false;
-    afterEnd_ = doubleDash_ = false;
-    solid_ = std::max(solid_, 1);
-    anyWord_ = true;
-    take(n, 0);
-    f.labelled = true;
+  const bool sameField = idSeparator_ < 0 || separators_[idSeparator_] == f.field;
+  if (sameField && better && !f.range && !rangeSign_) {
+    restart(n);
     return;
   }
   if (rangeSign_ && !f.range && !afterEnd_) {
     f.range = true;
     f.rangeEnd = n;
     afterEnd_ = true;
+    // A shortened end, right after the sign: its digits replace the first ID's last ones
+    // ("0725-27", "0x0D29-2F").
+    if (rangeStuck_ && before_ == Token::kRangeSign && n.notation == Notation::kPlain &&
+        n.digits < id.digits && id.value <= 0xFFFF) {
+      f.rangeEnd = shortenedEnd(id, n, layout_);
+      f.shortEnd = true;
+    }
     return;
   }
   // In a list of fields, a number of another field is that field's: a count, a coordinate. Not
@@ -838,8 +1025,10 @@ void LineReader::afterId(const Number& n) {
       ((!asListWrites(n, layout_) && !hexadecimal(n)) || layout_.headingLine != 0)) {
     return;
   }
+  // The IDs after the ID run to a note: to words or a note mark. A number among them not
+  // written as they are (a count: "0CCA 3 trees") makes the line no run of IDs.
   if (!f.wordsAfter && !afterEnd_) {
-    f.moreAlike = f.moreAlike && alike(id, n);
+    f.moreAlike = f.moreAlike && alike(id, n) && !departs(n, layout_);
     f.more.push_back(n);
     return;
   }
@@ -904,6 +1093,7 @@ std::string layoutWords(const Layout& layout) {
 std::string decimalWords(const Layout& layout) {
   if (!layout.decimal) return std::string();
   if (layout.byHeading) return "the list's IDs are read as decimal numbers, as its heading says";
+  if (layout.byJson) return "the list's IDs are read as decimal numbers, as JSON writes numbers";
   return "the list's IDs are read as decimal numbers, as " + std::to_string(layout.decimalShown) +
          " is above FFFF in hexadecimal";
 }
@@ -952,21 +1142,27 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
       break;
     }
   }
+  // A line before the first ID, a comment's too, that says "decimal" and holds no number.
+  if (f.decimalWord && f.fieldOfNumber[0] < 0 && !anyId_ && decimalHeading_ == 0) {
+    decimalHeading_ = lineNumber;
+  }
   if (f.shape == LineFacts::Shape::kContent) {
     const bool hasNumber = f.fieldOfNumber[0] >= 0;
     if (firstContent_ == 0) {
       firstContent_ = lineNumber;
       firstContentHasNumber_ = hasNumber;
-      if (!hasNumber) std::copy(f.idCell, f.idCell + 4, headingIdCell_);
+      if (!hasNumber && !f.bracketed && f.letterForDigit == 0) {
+        std::copy(f.idCell, f.idCell + 4, headingIdCell_);
+        std::copy(f.separators, f.separators + 4, headingSeparators_);
+      }
     }
-    if (f.decimalWord && !hasNumber && !anyId_ && decimalHeading_ == 0) {
-      decimalHeading_ = lineNumber;
-    }
+
     if (f.numberedItem) {
       ++numberedLines_;
       if (f.itemNumber == numbered_ + 1) ++numbered_;
     }
     if (hasNumber) anyId_ = true;
+    if (f.found && f.jsonNumber && firstJsonLine_ == 0) firstJsonLine_ = lineNumber;
     if (hasNumber && f.found && overHex(f.id) && overHexLine_ == 0) {
       overHexLine_ = lineNumber;
       overHexValue_ = f.id.decimalValue;
@@ -977,6 +1173,10 @@ void LayoutEvidence::add(uint64_t lineNumber, const LineFacts& f) {
 
 void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
   if (f.shape == LineFacts::Shape::kComment && f.commentedNumber) commentIds_ += times;
+  if (f.shape == LineFacts::Shape::kComment && f.commentHoldsNumber) {
+    commentNumbers_ += times;
+    if (f.directive) directiveNumbers_ += times;
+  }
   if (f.shape != LineFacts::Shape::kContent) return;
   contentLines_ += times;
   if (f.fieldOfNumber[0] < 0) return;
@@ -1008,6 +1208,7 @@ void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
     place = static_cast<uint32_t>(std::min<uint64_t>(place + times, UINT32_MAX));
     if (f.id.notation == Notation::kPlain && !f.id.lower && !f.id.upper) {
       digitsAlone_ += times;
+      if (f.jsonNumber) jsonNumbers_ += times;
       if (overHex(f.id)) {
         overHex_ += times;
       } else if (f.id.value > 0xFFFF) {
@@ -1034,6 +1235,10 @@ Layout LayoutEvidence::layout() {
   Layout layout;
   layout.idsWithDigits = withDigit_[0] + withDigit_[1] > 0;
   layout.commentedIds = idLines_ == 0 && commentIds_ > 0;
+  // No line but comments holds a number, and each that does begins with "#" and a word: the
+  // lines begin with directives ("#define OAK 0x0CCA"), and "#" begins no comment.
+  layout.directives = idLines_ == 0 && directiveNumbers_ > 0 && directiveNumbers_ == commentNumbers_;
+  if (layout.directives) layout.commentedIds = false;
   layout.numbered = numbered_ >= 2 && numbered_ * 2 >= numberedLines_;
   auto modal = [](const uint64_t* counts, int n, int from) {
     int best = from;
@@ -1066,25 +1271,41 @@ Layout LayoutEvidence::layout() {
     }
   }
   if (layout.separator == 0 && wordFirst_ * 2 > idLines_ && wordFirst_ >= 2) layout.idField = -1;
-  if (layout.separator != 0 && !firstContentHasNumber_) layout.headingLine = firstContent_;
+  // Without fields, IDs stand first on their lines (after a bullet) where three lines and more,
+  // and most lines that hold one, have no word before it.
+  layout.idsFirst = layout.separator == 0 && layout.idField == 0 && idLines_ - wordFirst_ >= 3 &&
+                    wordFirst_ * 2 < idLines_;
+  // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [", nor words in
+  // brackets: "{ trees, bushes }", nor an ID with a letter for a digit: "O1A2;rock").
+  if (layout.separator != 0 && !firstContentHasNumber_ &&
+      headingSeparators_[separatorIndex(layout.separator)] > 0) {
+    layout.headingLine = firstContent_;
+  }
   // How the IDs are written: as the numbers where the layout puts them, first on their lines or
-  // after words, most often are.
-  const int at = layout.idField < 0 ? 1 : 0;
-  const uint64_t withDigit = withDigit_[at];
-  layout.notation = static_cast<Notation>(modal(notations_[at], kNotations, 0));
-  layout.digits = withDigit == 0 ? 0 : static_cast<uint32_t>(modal(digits_[at], kMaxCount, 1));
+  // after words (in a field, either), most often are.
+  uint64_t withDigit = 0, notations[kNotations] = {}, digitCounts[kMaxCount] = {};
+  for (int at = 0; at < 2; ++at) {
+    if (layout.separator == 0 && at != (layout.idField < 0 ? 1 : 0)) continue;
+    withDigit += withDigit_[at];
+    for (int k = 0; k < kNotations; ++k) notations[k] += notations_[at][k];
+    for (int k = 0; k < kMaxCount; ++k) digitCounts[k] += digits_[at][k];
+  }
+  layout.notation = static_cast<Notation>(modal(notations, kNotations, 0));
+  layout.digits = withDigit == 0 ? 0 : static_cast<uint32_t>(modal(digitCounts, kMaxCount, 1));
   // More than 4 digits is a house style only where two IDs and more are written so.
-  if (layout.digits > 4 && digits_[at][layout.digits] < 2) layout.digits = 4;
+  if (layout.digits > 4 && digitCounts[layout.digits] < 2) layout.digits = 4;
   // A style: that of three IDs and more, and of more than half of them.
   auto kept = [&](uint64_t n) { return n >= 3 && n * 2 > withDigit; };
-  layout.notationKept = kept(notations_[at][static_cast<int>(layout.notation)]);
+  layout.notationKept = kept(notations[static_cast<int>(layout.notation)]);
   // Numbers of one or two digits read the same in decimal and are no house style.
-  layout.digitsKept = layout.digits >= 3 && kept(digits_[at][layout.digits]);
+  layout.digitsKept = layout.digits >= 3 && kept(digitCounts[layout.digits]);
   // The list's own comment marks: signs that begin a line of words, and that stand right before
-  // a number on fewer than half of the lines that hold one.
+  // a number on fewer than half of the lines that hold one; no bracket that opens, which opens
+  // a structure ("{"name": [").
   int signs = 0;
   for (const Opener& o : openers_) {
-    if (o.sign != 0 && o.words > 0 && o.numbers * 2 < idLines_ && signs < kCommentSignsMax) {
+    if (o.sign != 0 && !opening(o.sign) && o.words > 0 && o.numbers * 2 < idLines_ &&
+        signs < kCommentSignsMax) {
       layout.commentSigns[signs++] = o.sign;
     }
   }
@@ -1098,11 +1319,15 @@ Layout LayoutEvidence::layout() {
   }
   // Decimal by the list's own evidence: all its IDs decimal digits alone, none above 65535, and
   // one above FFFF as hexadecimal, or a heading that says decimal.
+  // So too a list whose IDs are JSON numbers, which are decimal.
+  const bool json = jsonNumbers_ == digitsAlone_;
   if (digitsAlone_ > 0 && notDigitsAlone_ == 0 && overBoth_ == 0 &&
-      (overHex_ > 0 || decimalHeading_ != 0)) {
+      (overHex_ > 0 || decimalHeading_ != 0 || json)) {
     layout.decimal = true;
     layout.byHeading = decimalHeading_ != 0;
-    layout.decimalLine = layout.byHeading ? decimalHeading_ : overHexLine_;
+    layout.byJson = !layout.byHeading && overHex_ == 0;
+    layout.decimalLine =
+        layout.byHeading ? decimalHeading_ : layout.byJson ? firstJsonLine_ : overHexLine_;
     layout.decimalShown = overHexValue_;
   }
   return layout;

@@ -35,7 +35,9 @@ struct Layout {
   bool notationKept = false, digitsKept = false;
   bool idsWithDigits = false;  // some ID is written with a decimal digit: a list of IDs
   bool commentedIds = false;   // no line yields an ID, and comments hold IDs ("#0CCA")
+  bool directives = false;     // lines begin with "#" and a word, as "#define", not a comment
   bool numbered = false;       // lines begin with their number in the list ("1. ", "2) ")
+  bool idsFirst = false;       // without fields, the IDs stand first on their lines
   uint64_t headingLine = 0;    // the first line, when it heads the fields; 0 for none
   bool idHeading = false;      // the heading's cell names the ID's field ("Item ID")
   // Signs that begin the list's own comments, as "'" in a Basic program.
@@ -44,7 +46,7 @@ struct Layout {
   uint64_t idPlaces = 0;
   // The IDs are decimal numbers, as the line decimalLine shows: a number that cannot be a
   // hexadecimal ID (decimalShown), or a heading that says so (byHeading).
-  bool decimal = false, byHeading = false;
+  bool decimal = false, byHeading = false, byJson = false;
   uint64_t decimalLine = 0;
   uint32_t decimalShown = 0;
   // Whether the first field is read, as in a list of one ID a line.
@@ -63,6 +65,8 @@ struct LineFacts {
   bool nul = false;
   bool commentedNumber = false;  // a comment whose text begins with a number
   bool commentHoldsId = false;   // a comment that holds a number written as an ID beyond doubt
+  bool commentHoldsNumber = false;  // ... with a decimal digit or a notation (first reading)
+  bool directive = false;        // begun by "#" and a word right after it: "#define"
   bool ownComment = false;       // begun by one of the list's own comment marks
   const char* commentMark = "";  // what began the comment: "#", "//", ";", "--", "REM", "/*"
   char32_t commentSign = 0;      // the sign of the list's own that began it
@@ -73,7 +77,12 @@ struct LineFacts {
   bool endsWithColon = false;  // a heading: "Trees:", or "keep: [" ending in brackets that open
   bool endsOpen = false;       // words that end in a bracket that opens: "return {", "ids = ["
   bool section = false;        // words in brackets alone: "[Keep]"
+  bool bracketed = false;      // a bracket opens the line and closes it: "{ trees, bushes }"
   bool decimalWord = false;    // holds "decimal" or "dec"
+  char letterForDigit = 0;      // a word that is a number but for a letter O, l or I ...
+  uint32_t meant = 0;           // ... and the number meant, as the word writes it
+  Notation meantNotation = Notation::kPlain;
+  bool joined = false;  // holds words and numbers joined into one value: a date, a time, a version
   // Of each separator (tab, ";", ",", "|"): how many stand on the line, and how many before its
   // first number (-1 without one); the fields that hold a number hexadecimal beyond doubt, and a
   // number written as an ID beyond doubt, a bit each; the field of a cell that names an ID. The
@@ -95,13 +104,17 @@ struct LineFacts {
   bool firstOnLine = false;  // only blanks stand before it, as in a plain line
   uint32_t place = 0;        // where it stands: its bullet, wrapper, label and field, hashed
   bool labelled = false;     // a label stands before it ("Trees:", "ids = ")
+  bool wordsBefore = false;  // words stand before it, a label's too
+  bool jsonNumber = false;   // a JSON number, a key's value unquoted: decimal
   bool opensGroup = false;   // ... and a bracket that opens ("keep": [)
   bool spreadsheet = false;  // the ID's place holds a spreadsheet's number ("0.00E+00")
   bool notInteger = false;   // ... a fraction ("1.5") or a negative number ("-1")
   bool stray = false;        // a number not read: not written as the IDs, after words (stray)
+  bool strayRead = false;    // ... but read as the ID, hexadecimal beyond doubt or written so
   Number strayNumber;
   bool wordsAfter = false;   // words follow the ID without a note mark
   bool range = false;        // a range's sign or "to" and a number follow the ID
+  bool shortEnd = false;     // ... whose end is its last digits alone ("0725-27")
   Number rangeEnd;
   std::vector<Number> more;  // the numbers after the ID, when they are all it holds (and notes)
   bool moreAlike = true;     // all written as the ID is
@@ -173,9 +186,12 @@ class LayoutEvidence {
   static constexpr int kMaxDigits = 6;
   static constexpr int kOpeners = 8;
   uint64_t contentLines_ = 0, idLines_ = 0, commentIds_ = 0;
+  uint64_t commentNumbers_ = 0, directiveNumbers_ = 0;  // comments that hold numbers; directives
   uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
   bool firstContentHasNumber_ = false;
   int headingIdCell_[4] = {-1, -1, -1, -1};
+  // Of the first line that holds more than signs, where it is no number and not bracketed.
+  int headingSeparators_[4] = {0, 0, 0, 0};
   uint64_t separatorCounts_[4][kMaxCount] = {};
   uint64_t fields_[4][kMaxField] = {};
   uint64_t hexFields_[4][kMaxField] = {};
@@ -198,6 +214,7 @@ class LayoutEvidence {
   uint64_t digitsAlone_ = 0, notDigitsAlone_ = 0, overHex_ = 0, overBoth_ = 0, overHexLine_ = 0;
   uint32_t overHexValue_ = 0;
   uint64_t decimalHeading_ = 0;  // the line of a heading that says "decimal", before any ID
+  uint64_t jsonNumbers_ = 0, firstJsonLine_ = 0;  // IDs that are JSON numbers; the first's line
   bool anyId_ = false;
   // The plain lines not yet counted: by form, an ID of that form and how many lines.
   uint16_t formSlots_[kForms] = {};  // by form: 1 + its index in forms_, or 0

@@ -140,6 +140,19 @@ char32_t ListText::nextOther() {
     }
   }
   const uint16_t u = unit(0);
+  if (u == kCtrlZ && textAfterCtrlZ()) {
+    // Two files joined by a copy that ended the first with a Ctrl-Z: the end of a line, with the
+    // line end after it; at a line's start, nothing.
+    pos_ += width_;
+    if (chars_ == 0) return next();
+    if (ready(1) && (unit(0) == '\n' || unit(0) == '\r')) {
+      const bool cr = unit(0) == '\r';
+      pos_ += width_;
+      if (cr && ready(1) && unit(0) == '\n') pos_ += width_;
+    }
+    lineEnded_ = true;
+    return kLineEnd;
+  }
   if (u == '\n' || u == '\r' || u == kCtrlZ) {
     lineEnded_ = true;
     pos_ += width_;
@@ -242,12 +255,16 @@ std::string ListText::quote() const {
   return chars_ > kept ? shown + "..." : shown;
 }
 
-uint64_t ListText::lineOfCtrlZBeforeText() {
-  for (; ctrlZLine_ != 0 && ready(1); pos_ += width_) {
-    const uint16_t u = unit(0);
-    if (!isBlank(u) && u != '\r' && u != '\n' && u != 0 && u != kCtrlZ) return ctrlZLine_;
+// At a Ctrl-Z: whether more than blanks, line ends, NULs and Ctrl-Zs follow it, as far as a read
+// ahead shows; and where the file goes on past that, it may.
+bool ListText::textAfterCtrlZ() {
+  ready(kAheadMax / 2);
+  size_t k = 1;
+  for (; has(k + 1); ++k) {
+    const uint16_t u = unit(k);
+    if (!isBlank(u) && u != '\r' && u != '\n' && u != 0 && u != kCtrlZ) return true;
   }
-  return 0;  // and a read that failed there cut nothing: the list ended at the Ctrl-Z
+  return !atEnd_;
 }
 
 // Reads on, after what is left untaken; a read that fails ends the file there (see failed()).

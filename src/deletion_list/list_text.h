@@ -100,9 +100,6 @@ class ListText {
   // Whether the 8-bit text is read in Mac Roman, its lines ending in a CR alone.
   bool macText() const { return page_ == Page::kMac; }
 
-  // Once nextLine() has returned false: the line of the Ctrl-Z that ended the text, when more
-  // than blanks, line ends, NULs and Ctrl-Z characters follow it; else 0. Reads on to tell.
-  uint64_t lineOfCtrlZBeforeText();
   // True when the file could not be read to its end, nor to a Ctrl-Z; status() says why.
   bool failed() const { return !status_.ok() && ctrlZLine_ == 0 && !has(1); }
   const Status& status() const { return status_; }
@@ -115,6 +112,7 @@ class ListText {
   char32_t nextOther();
   char32_t nextEightBit();
   bool beginsUtf16();
+  bool textAfterCtrlZ();
   // What nearly every line begins with, told at once: two bytes, neither a NUL nor a mark's.
   bool eightBitAhead() const {
     return has(2) && buffer_[pos_] != 0 && buffer_[pos_ + 1] != 0 && buffer_[pos_] < 0xFE;

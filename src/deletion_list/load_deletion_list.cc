@@ -95,41 +95,61 @@ class Said : public Reporter {
   std::vector<uint64_t> heldLines_;
 };
 
+// Reads the text from where it is to its end into the evidence of the list's layout, each line
+// by unknown (a Layout that is not learnt), and sets *layout to what the evidence shows.
+Status learnLayout(ListText* text, ListLexer* lexer, const Layout& unknown, LineFacts* facts,
+                   Layout* layout) {
+  LayoutEvidence evidence;
+  Number id;
+  while (text->nextLine()) {
+    lexer->startLine();
+    if (lexer->plainLine(&id)) {
+      evidence.addPlain(text->lineNumber(), id);
+      continue;
+    }
+    readLine(text, lexer, unknown, facts);
+    if (text->failed()) return text->status();  // and the line may be cut short
+    evidence.add(text->lineNumber(), *facts);
+  }
+  if (text->failed()) return text->status();
+  *layout = evidence.layout();
+  return Status::OK();
+}
+
 Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionList* list,
                 Reporter* reporter) {
   ListText text(env, file);
   ListLexer lexer(&text);
   LineFacts facts;
 
-  // The first reading: the layout's evidence, from every line.
-  LayoutEvidence evidence;
+  // The first reading: the layout's evidence, from every line. Where it shows that a list's
+  // lines begin with directives ("#define"), not comments, it is read once more so.
   Layout unknown;
   unknown.learnt = false;
   unknown.idField = -1;
-  Number id;
-  while (text.nextLine()) {
-    lexer.startLine();
-    if (lexer.plainLine(&id)) {
-      evidence.addPlain(text.lineNumber(), id);
-      continue;
-    }
-    readLine(&text, &lexer, unknown, &facts);
-    if (text.failed()) return text.status();  // and the line may be cut short
-    evidence.add(text.lineNumber(), facts);
+  Layout layout;
+  Status s = learnLayout(&text, &lexer, unknown, &facts, &layout);
+  if (!s.ok()) return s;
+  if (layout.directives) {
+    unknown.directives = true;
+    s = text.rewind();
+    if (!s.ok()) return s;
+    lexer.reset();
+    s = learnLayout(&text, &lexer, unknown, &facts, &layout);
+    if (!s.ok()) return s;
+    layout.directives = true;
   }
-  if (text.failed()) return text.status();
-  const Layout layout = evidence.layout();
+  Number id;
   const uint64_t unclosedLine = lexer.openCommentLine();
   const std::string unclosedMark = lexer.openCommentMark();
 
   // The second: each line by the layout.
-  Status s = text.rewind();
+  s = text.rewind();
   if (!s.ok()) return s;
-  lexer.reset();
+  lexer.reset(layout.notation == Notation::kDollar && layout.notationKept);
   Said said(reporter, list);
   const std::string words = layoutWords(layout);
   if (!words.empty()) said.warning(path, words);
-  if (layout.decimal) said.warning(atLine(path, layout.decimalLine), decimalWords(layout));
   size_t kindCount = 0;
   const LineKind* kinds = lineKinds(&kindCount);
   std::vector<CappedWarnings> capped(kindCount, CappedWarnings(&said));
@@ -138,10 +158,11 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
   uint64_t utf16Said = 0, idsRead = 0;
   // The group of IDs open after the list's first: its heading's line, quote and IDs so far.
   uint64_t groupLine = 0, groupIds = 0;
+  bool groupNamed = true;  // the group's heading is said (nothing else was, of its line)
   std::string groupQuote;
   auto endGroup = [&] {
     if (groupLine == 0) return;
-    const bool shown = groupIds > 0 && groups.next();
+    const bool shown = groupIds > 0 && groupNamed && groups.next();
     said.release(groupIds > 0, groupLine, atLine(path, groupLine),
                  shown ? groupWords(groupQuote, groupIds) : "");
     groupLine = 0;
@@ -161,7 +182,8 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
     size_t k = 0;
     if (lexer.plainLine(&id)) {
       k = plainKinds.kindOf(id, layout);
-      if (kinds[k].words == nullptr && kinds[k].yield == Yield::kId) {  // as most lines are
+      if (kinds[k].words == nullptr && kinds[k].yield == Yield::kId &&
+          number != layout.decimalLine) {  // as most lines are
         const std::pair<uint16_t, int32_t> read = plainId(id, layout);
         list->append(read.first, number, read.second);
         ++idsRead;
@@ -176,20 +198,26 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
       if (text.failed()) return text.status();
       k = kindOf(facts, layout);
     }
-    if (facts.headsGroup()) {
-      endGroup();
-      if (idsRead > 0) {
-        groupLine = number;
-        groupIds = 0;
-        groupQuote = text.quote();
-        said.hold();
-      }
-    }
+    // One thing is said of a line: a comment that does not end, or else what heads a group of
+    // IDs, is said in place of what its kind says.
+    bool saidOfLine = false;
     if (number == unclosedLine) {
       said.warnedOf(number);
       said.warning(atLine(path, number), "\"" + unclosedMark +
                                              "\" begins a comment that does not end; nothing "
                                              "after it is read");
+      saidOfLine = true;
+    }
+    if (facts.headsGroup()) {
+      endGroup();
+      if (idsRead > 0) {
+        groupLine = number;
+        groupIds = 0;
+        groupNamed = !saidOfLine;
+        groupQuote = text.quote();
+        said.hold();
+        saidOfLine = true;
+      }
     }
     const LineKind& kind = kinds[k];
     idsOf(facts, kind.yield, layout, &ids);
@@ -200,20 +228,18 @@ Status readList(Env* env, ReadableFile* file, const std::string& path, DeletionL
     groupIds += ids.size();
     if (kind.words != nullptr) {
       if (kind.warns) said.warnedOf(number);
-      if (capped[k].next()) {
+      if (!saidOfLine && capped[k].next()) {
         said.warning(atLine(path, number), kind.words(facts, layout, text.quote()));
+        saidOfLine = true;
       }
+    }
+    if (number == layout.decimalLine && layout.decimal) {  // of the list, at the line that shows it
+      said.warning(saidOfLine ? path : atLine(path, number), decimalWords(layout));
     }
     utf16();
   }
   if (text.failed()) return text.status();
   endGroup();
-  if (const uint64_t line = text.lineOfCtrlZBeforeText()) {
-    list->warnedOf(line);
-    reporter->warning(
-        atLine(path, line),
-        "the list ends at a Ctrl-Z character on this line; what follows it is not read");
-  }
   for (size_t k = 0; k < kindCount; ++k) {
     if (kinds[k].rest != nullptr) capped[k].reportRest(path, kinds[k].rest);
   }
