@@ -163,7 +163,18 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string tool = argv[first], copy = argv[first + 1], dir = argv[first + 2];
-  const int runs = argc > first + 3 ? std::atoi(argv[first + 3]) : 21;
+  // RUNS is a count of rounds: anything else (a word, 0) would leave the rounds' medians empty.
+  int runs = 21;
+  if (argc > first + 3) {
+    char* end = nullptr;
+    const long n = std::strtol(argv[first + 3], &end, 10);
+    if (*argv[first + 3] == '\0' || *end != '\0' || n < 1 || n > 10000) {
+      std::fprintf(stderr, "statics-bench: RUNS must be a number of rounds, 1 or more, not \"%s\"\n",
+                   argv[first + 3]);
+      return 2;
+    }
+    runs = static_cast<int>(n);
+  }
   const std::string baseline = argc > first + 4 ? argv[first + 4] : "";
 
   // The memory bound of the tool on this pair.
