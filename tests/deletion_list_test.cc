@@ -338,7 +338,8 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       {"a heading and section titles", "Trees:\n0CCA\nRocks:\n0D29\n", {0xCCA, 0xD29},
        {"todelete.txt:3: \"Rocks:\" heads another group of IDs; its 1 ID is read too"}},
       // A number written unlike the list's IDs: read and warned of where they stand, with its
-      // decimal reading; not read where none stands (another key's value, a count in prose).
+      // decimal reading; not read where none stands (a count in prose). Another key's value is
+      // that key's, and quiet.
       {"decimal digits among IDs with \"0x\"", "0x0CCA\n0x0CCB\n1201\n0x0D29\n",
        {0xCCA, 0xCCB, 0x1201, 0xD29},
        {"todelete.txt:3: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write "
@@ -351,14 +352,10 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        {"todelete.txt:4: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write "
         "0x04B1"}},
       {"another key's value", "[Cleanup]\nCount=3\nItem1=0x1F0B\nItem2=0x1F0C\nItem3=0x0CCA\n",
-       {0x1F0B, 0x1F0C, 0xCCA},
-       {"todelete.txt:2: 3 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write 0x0003"}},
+       {0x1F0B, 0x1F0C, 0xCCA}, {}},
       {"a JSON object's other keys", "{\n \"radius\": 5,\n \"ids\": [\"0x0CCA\", \"0x0CCB\", \"0x0D29\"]\n}\n",
        {0xCCA, 0xCCB, 0xD29},
-       {"todelete.txt:2: 5 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write 0x0005",
-        "todelete.txt:3: 3 IDs are read from \" \"ids\": [\"0x0CCA\", \"0x0CCB...\""}},
+       {"todelete.txt:3: 3 IDs are read from \" \"ids\": [\"0x0CCA\", \"0x0CCB...\""}},
       {"a count in prose", "0CCA\n0CCB\n0D29\nand the 12 rocks\n", {0xCCA, 0xCCB, 0xD29},
        {"todelete.txt:4: 12 is not read: unlike the list's IDs, and where none stand; if one, "
         "write 0012"}},
@@ -383,9 +380,7 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       {"bullets, some of words", "- 0CCA tree\n- 0CCB bush\n- and the rocks\n", {0xCCA, 0xCCB},
        {"todelete.txt:3: \"- and the rocks\" holds no ID; line ignored: write the ID first"}},
       {"quotes that close", "\"version\": \"2\"\n\"0x0CCA\"\n\"0x0CCB\"\n\"0x0D29\"\n",
-       {0xCCA, 0xCCB, 0xD29},
-       {"todelete.txt:1: 2 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write 0x0002"}},
+       {0xCCA, 0xCCB, 0xD29}, {}},
       // Groups of IDs under headings: each after the list's first ID is said, with its count.
       {"YAML's keys", "delete:\n  - 0x0CCA\n  - 0x0CCB\nkeep:\n  - 0x0D29\n", {0xCCA, 0xCCB, 0xD29},
        {"todelete.txt:4: \"keep:\" heads another group of IDs; its 1 ID is read too"}},
@@ -479,13 +474,9 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       // written unlike the IDs.
       {"Pascal's constants", "{ to remove, 0x0001 }\nIds: array[0..2] of Word = (\n"
        "$0CCA, (* oak *)\n$0cd0, { pine }\n$1A01);\n",
-       {0xCCA, 0xCD0, 0x1A01},
-       {"todelete.txt:2: 0 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write $0000"}},
+       {0xCCA, 0xCD0, 0x1A01}, {}},
       {"a label after a letter, and no ID after it", "$0CCA\n$0CD0\n$1A01\nA: array[0..2] of Word =\n",
-       {0xCCA, 0xCD0, 0x1A01},
-       {"todelete.txt:4: \"A: array[0..2] of Word =\" is words, not the ID 0x000A: if it is, "
-        "write 000A"}},
+       {0xCCA, 0xCD0, 0x1A01}, {}},
       {"assembler's words before the ID", "dc.w $0cca ; oak\ndc.w $0ccb\ndc.w $1a01 ; rock\n",
        {0xCCA, 0xCCB, 0x1A01}, {}},
       // Where IDs stand first on their lines, one amid words departs: read, warned; a list of
@@ -533,9 +524,9 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       {"a heading that opens a comment that does not end", "Trees:\n0CCA\nBushes: 0D29 /* x\n0D2A\n",
        {0xCCA, 0xD29},
        {"todelete.txt:3: \"/*\" begins a comment that does not end; nothing after it is read"}},
-      {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},
-       {"todelete.txt:3: \"Bushes: 0D29, 0D2A\" heads another group of IDs; its 2 IDs are "
-        "read too"}},
+      // A label with its IDs on its line is the list's layout, no heading of a group.
+      {"a label of two IDs after a heading", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n",
+       {0xCCA, 0xD29, 0xD2A}, {"todelete.txt:3: 2 IDs are read from \"Bushes: 0D29, 0D2A\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
