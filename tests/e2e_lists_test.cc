@@ -372,6 +372,39 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
       {"c-header-defines.txt", true, "0CCA-0CCB 0D29",
        "todelete.txt: the IDs are read after the words that begin each line\n"},
+      // Labelled values, a checklist, markup, text struck out and code: the list read as a whole.
+      {"checklist-mixed.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:3: \"- [ ] 0x0CCC not sure yet\" is not read, as its box is not ticked\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"checklist-all-ticked.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"xml-item-tags.txt", true, "0CCA-0CCB 1B7E",
+       ""},
+      {"keyvalue-id-hue-height.txt", true, "0CCA-0CCB 0D10",
+       ""},
+      {"sql-where-in.txt", true, "0C9E-0CA0",
+       "todelete.txt:2: 2 IDs are read from \"WHERE item_id IN (0x0C9E, ...\"\n"},
+      {"log-itemid-coords.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"notes-with-coords.txt", true, "0CE3-0CE4 0D29",
+       ""},
+      {"tile-id-settings.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"labels-of-hex-letters.txt", true, "0851 0CCB 0D29",
+       ""},
+      {"label-every-line-after-heading.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"json-delete-keep-one-line.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: \"{\"delete\": [\"0x0CCA\", \"0x0...\" holds IDs under more than one label; all 3 are read\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"struck-markdown.txt", true, "0CCA 0D29",
+       "todelete.txt:2: \"- ~~0x0CCB~~ keep it after...\" is struck out; not read\n"
+       "todelete.txt:4: \"- <del>0x0D2A</del>\" is struck out; not read\n"
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"vb-sub-array.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:3: 2 IDs are read from \"    ids = Array(&H0CCA, &H...\"\n"},
+      {"c-array-bound.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:2: 2 IDs are read from \"    0x0CCA, 0x0CCB,\"\n"},
       {"c-header-pragma.txt", true, "0003 0CCA-0CCB 0D29",
        "todelete.txt: the IDs are read after the words that begin each line\n"
        "todelete.txt:7: 3 is read as 0x0003, unlike the list's IDs; if it is a count, put \"#\" first\n"

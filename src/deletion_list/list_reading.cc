@@ -210,6 +210,17 @@ const LineKind kKinds[] = {
        return quoted(q) + " is struck out; not read";
      },
      "more lines struck out, not read"},
+    // A box not ticked, in a checklist whose boxes are ticked on some lines: a ticked box is
+    // its writer's choice, so the line is not read; said, so that a box left unticked by a
+    // slip can be ticked and the tool run again.
+    {     [](const LineFacts& f, const Layout& l) {
+       return f.box == 1 && l.boxesMixed && f.shape == LineFacts::Shape::kContent;
+     },
+     Yield::kNone, true,
+     [](const LineFacts&, const Layout&, const std::string& q) {
+       return quoted(q) + " is not read, as its box is not ticked";
+     },
+     "more lines not read, as their box is not ticked"},
     // A comment that holds an ID, in a list of such comments.
     {     [](const LineFacts& f, const Layout& l) {
        return f.shape == LineFacts::Shape::kComment && f.commentedNumber && l.commentedIds;
@@ -416,16 +427,6 @@ const LineKind kKinds[] = {
               ", over " + count(kRangeMax) + " IDs; write smaller ranges";
      },
      "more ranges of too many IDs, of which only the first ID is read"},
-    // A box not ticked, in a checklist whose boxes are ticked and not: read all the same, as
-    // an unticked box may be a task not yet done as well as an item to keep.
-    {     [](const LineFacts& f, const Layout& l) {
-       return f.box == 1 && l.boxesMixed && (f.more.empty() || f.moreAlike);
-     },
-     Yield::kSpan, true,
-     [](const LineFacts&, const Layout&, const std::string& q) {
-       return quoted(q) + " is read, though its box is not ticked";
-     },
-     "more lines read though their box is not ticked"},
     // A range.
     {     [](const LineFacts& f, const Layout&) { return f.range; }, Yield::kSpan, false,
      [](const LineFacts& f, const Layout&, const std::string&) {
@@ -942,7 +943,7 @@ void LineReader::take(const Number& n, int field) {
   f.labelled = labelMark_;
   f.wordsBefore = anyWord_;
   f.jsonNumber = jsonKey_ && key_ != 0 && wrapper_ != '"' && n.digitsAlone();
-  wordSinceMark_ = false;
+  wordSinceMark_ = idWord_ = false;  // a label is the words between its value and the last one
   f.opensGroup = bracketAfterLabel_;
   // Code writes an ID quoted or bracketed, or as a value after "=".
   f.coded = f.coded || wrapper_ == '"' || wrapper_ == '\'' || wrapper_ == '(' ||
@@ -1075,6 +1076,7 @@ void LineReader::unfind() {
 
 void LineReader::afterId(const Number& n) {
   LineFacts& f = *f_;
+  wordSinceMark_ = idWord_ = false;
   // After the ID: the same value written the other way, a range's end, more IDs, a note's.
   const Number& id = f.id;
   if (id.digitsAlone() && id.decimalValue != id.value && n.value == id.decimalValue &&
@@ -1295,7 +1297,10 @@ void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
     }
   }
   if (f.wordBeforeNumber) wordFirst_ += times;
-  if (f.coded) coded_ += times;
+  if (f.coded) {
+    coded_ += times;
+    codedIds_ += times * (1 + f.more.size());
+  }
   if (f.box != 0) boxes_[f.box - 1] += times;
   if (f.found && strong(f.id)) {
     // Every ID of the line is evidence of how the list writes them: its further IDs written
@@ -1381,9 +1386,9 @@ Layout LayoutEvidence::layout() {
   // and most lines that hold one, have no word before it.
   layout.idsFirst = layout.separator == 0 && layout.idField == 0 && idLines_ - wordFirst_ >= 3 &&
                     wordFirst_ * 2 < idLines_;
-  // Written as code: two lines and more, and most lines that hold a number,
-  // write their IDs as code does.
-  layout.code = coded_ >= 2 && coded_ * 2 > idLines_;
+  // Written as code: most lines that hold a number, and two IDs and more, are written as code
+  // writes them.
+  layout.code = codedIds_ >= 2 && coded_ * 2 > idLines_;
   // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [", nor words in
   // brackets: "{ trees, bushes }", nor an ID with a letter for a digit: "O1A2;rock").
   if (layout.separator != 0 && !firstContentHasNumber_ &&

@@ -198,7 +198,8 @@ class LayoutEvidence {
   uint64_t contentLines_ = 0, idLines_ = 0, commentIds_ = 0;
   uint64_t commentNumbers_ = 0, directiveNumbers_ = 0;  // comments that hold numbers; directives
   uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
-  uint64_t coded_ = 0, boxes_[2] = {0, 0};  // IDs written as code; lines of IDs by their box
+  // Lines and IDs written as code; lines of IDs by their box.
+  uint64_t coded_ = 0, codedIds_ = 0, boxes_[2] = {0, 0};
   bool firstContentHasNumber_ = false;
   int headingIdCell_[4] = {-1, -1, -1, -1};
   // Of the first line that holds more than signs, where it is no number and not bracketed.
