@@ -284,9 +284,7 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:5: 3 IDs are read from \"    0x0D29, 0x0D2A, 0x0D2B...\"\n"},
       {"lua-table-notes.txt", true, "0CCA-0CCB 0CD0-0CD2 0E75",
        "todelete.txt:2: 3 IDs are read from \"  0x0CD0, 0x0CD1, 0x0CD2, ...\"\n"
-       "todelete.txt:4: 2 IDs are read from \"  0x0CCA; 0x0CCB; -- oaks\"\n"
-       "todelete.txt:6: \"return remove\" holds no ID; line ignored: write the ID first\n"
-       "todelete.txt: 6 IDs read; 1 of its lines is warned of above\n"},
+       "todelete.txt:4: 2 IDs are read from \"  0x0CCA; 0x0CCB; -- oaks\"\n"},
       {"plain-with-one-line-of-three.txt", true, "0CCA-0CCB 0D29-0D2B 0E75",
        "todelete.txt:3: 3 IDs are read from \"0D29 0D2A 0D2B  // bushes ...\"\n"},
       {"fullwidth-commas-notes.txt", true, "0CCA-0CCD 0D29",

@@ -543,7 +543,16 @@ class LineReader {
   char32_t lastOther_ = 0;    // the last sign, where the last token is a sign
   bool endsInOpening_ = false;
   bool idEvidence_ = false;
-  bool commaAfterId_ = false;  // a "," after the ID  // a number hexadecimal beyond doubt, or a value of a key that names an ID
+  bool commaAfterId_ = false;  // a "," after the ID
+  bool commaLast_ = false;     // ... as the last token, but blanks
+  bool commaBeforeNote_ = false;  // ... right before the token that began the note
+  bool noteSeen_ = false;
+  // "0x0E75, -- moss": a "," after the ID, then a note, as code parts its IDs.
+  void noteAfterComma() {
+    if (!inNote_ || noteSeen_) return;
+    noteSeen_ = true;
+    if (f_->found && commaBeforeNote_) f_->coded = true;
+  }  // a number hexadecimal beyond doubt, or a value of a key that names an ID
 };
 
 bool LineReader::comment(const Lexeme& start) {
@@ -651,6 +660,9 @@ void LineReader::read() {
     if (l.kind == Token::kEnd) break;
     if (openerPending_ != 0) opener(l);
     if (l.kind != Token::kBlank) {
+      noteAfterComma();
+      commaBeforeNote_ = commaLast_;  // where this token begins the note
+      if (l.kind != Token::kRangeSign || l.sign != ListLexer::kDoubleDash) commaLast_ = false;
       endsInOpening_ = l.kind == Token::kWrapper && opening(l.sign);
       if (!endsInOpening_) {  // the token before brackets that open stays the last one
         last_ = l.kind;
@@ -704,7 +716,7 @@ void LineReader::read() {
         if (index >= 0) ++separators_[index];
         // "0x0CCA, 0x0CCB" or "0x0CCA," at the line's end, as code parts its IDs; not a cell
         // of words after it ("0CCA,oak").
-        if (f.found && l.sign == ',') commaAfterId_ = true;
+        if (f.found && l.sign == ',') commaAfterId_ = commaLast_ = true;
         continue;
       }
       case Token::kNoteMark:
@@ -911,7 +923,8 @@ void LineReader::read() {
     f.openerWords = false;
   }
   if (closedOpener_ || f.shape == LineFacts::Shape::kComment) f.opener = 0;
-  if (f.found && last_ == Token::kSeparator && commaAfterId_ && !f.wordsAfter) f.coded = true;
+  noteAfterComma();
+  if (f.found && commaLast_ && !f.wordsAfter) f.coded = true;
   for (int k = 0; k < 4; ++k) f.separators[k] = separators_[k];
   f.endsWithColon = last_ == Token::kOther && lastOther_ == ':';
   f.endsOpen = endsInOpening_ && words_ > 0;
