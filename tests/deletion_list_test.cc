@@ -578,6 +578,8 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        {0xCCA, 0xD2A},
        {"todelete.txt:2: \"~~0CCB~~\" is struck out; not read",
         "todelete.txt:4: \"<STRIKE>0D2B</STRIKE>\" is struck out; not read"}},
+      {"a strike that does not close on its line", "0CCA ~~ approx\n~~0CCB\n0D29\n",
+       {0xCCA, 0xD29}, {"todelete.txt:2: \"~~0CCB\" is struck out; not read"}},
       {"boxes ticked and not", "- [x] 0CCA\n- [ ] 0CCB\n- [X] 0CCC tall\n", {0xCCA, 0xCCC},
        {"todelete.txt:2: \"- [ ] 0CCB\" is not read, as its box is not ticked"}},
       {"no box ticked", "- [ ] 0CCA\n- [ ] 0CCB\n", {0xCCA, 0xCCB}, {}},

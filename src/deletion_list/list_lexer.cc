@@ -127,7 +127,9 @@ bool ListLexer::at(const char* ascii) {
   return true;
 }
 
-const char* ListLexer::openCommentMark() const { return open_ == nullptr ? "" : open_->open; }
+const char* ListLexer::openCommentMark() const {
+  return open_ == nullptr || open_->struck ? "" : open_->open;
+}
 
 Lexeme ListLexer::token() {
   Lexeme l;

@@ -90,6 +90,7 @@ class ListLexer {
   // Starts on the line text is at (after ListText::nextLine()).
   void startLine() {
     head_ = count_ = 0;
+    if (open_ != nullptr && open_->struck) open_ = nullptr;  // text is struck out within a line
     lineComment_ = quotedCell_ = solid_ = false;
     fieldStart_ = true;
   }
@@ -114,7 +115,7 @@ class ListLexer {
   // any other line.
   bool plainLine(Number* n);
   // The line where a block comment began that is still open, and its mark; 0 for none.
-  uint64_t openCommentLine() const { return open_ == nullptr ? 0 : openLine_; }
+  uint64_t openCommentLine() const { return open_ == nullptr || open_->struck ? 0 : openLine_; }
   const char* openCommentMark() const;
 
   // A block comment's marks, as the languages lists are kept in write them.

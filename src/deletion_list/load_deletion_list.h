@@ -42,8 +42,9 @@
 //  - block comments, from "/*", "<!--", "--[[", "(*", "{-" or three quotes to "*/", "-->", "]]",
 //    "*)", "-}" or three quotes, over lines too; in a list written with "$" (Pascal's), from "{"
 //    to "}" too; text struck out, from "~~", "<s>", "<del>" or "<strike>" to "~~", "</s>",
-//    "</del>" or "</strike>" (tags in either case); none begins after "#", "//" or "--", nor in
-//    a quoted cell; three quotes begin one at the line's start only.
+//    "</del>" or "</strike>" (tags in either case), to the line's end at most; none begins
+//    after "#", "//" or "--", nor in a quoted cell; three quotes begin one at the line's start
+//    only.
 //  - words that name an ID: "id", or a name that ends in it ("ItemID", "item_id"), or "item",
 //    "graphic", "tile", "art", "static", "object", "obj", "gfx" with "id" after them or not, in
 //    any case, "_" and digits left out ("Tile_ID", "itemid").
