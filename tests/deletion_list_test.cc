@@ -534,6 +534,13 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        "<row><id>0x0D29</id><name>rock</name></row>\n",
        {0xCCA, 0xCCB, 0xD29},
        {"todelete.txt: the IDs are read after the words that begin each line"}},
+      {"markup's tags around every ID",
+       "<ul>\n<li>0x0CCA oak</li>\n<li>0x0CCB oak</li>\n<li>0x0D29 rock</li>\n</ul>\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt: the IDs are read after the words that begin each line"}},
+      {"YAML's items, a label on every line",
+       "- id: 0x0CCA\n  name: oak\n  hue: 0\n- id: 0x0CCB\n  name: pine\n  hue: 1153\n",
+       {0xCCA, 0xCCB}, {}},
       {"a reply's mark before every ID", "> 0CCA oak\n> 0CCB\n> 0D29 rock\n", {0xCCA, 0xCCB, 0xD29},
        {}},
       {"XML's attributes", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<statics>\n"

@@ -807,6 +807,11 @@ void LineReader::read() {
         ++words_;
         if (l.word.decimal) f.decimalWord = true;
         if (l.word.id) idWord_ = true;
+        // Words as the value of a label that names no ID ("name: oak"), in a list whose IDs
+        // stand after labels: that label's, as a number would be.
+        if (!inNote_ && !f.found && key_ == 2 && !wordSinceMark_ && layout_.labelled) {
+          f.ownValue = true;
+        }
         if (!inNote_) wordSinceMark_ = true;
         if (l.word.id) {
           for (int k = 0; k < 4; ++k) {
@@ -922,7 +927,7 @@ void LineReader::read() {
     f.openerNumber = true;
     f.openerWords = false;
   }
-  if (closedOpener_ || f.shape == LineFacts::Shape::kComment) f.opener = 0;
+  if ((closedOpener_ && !idEvidence_) || f.shape == LineFacts::Shape::kComment) f.opener = 0;
   noteAfterComma();
   if (f.found && commaLast_ && !f.wordsAfter) f.coded = true;
   for (int k = 0; k < 4; ++k) f.separators[k] = separators_[k];
@@ -958,9 +963,11 @@ void LineReader::take(const Number& n, int field) {
   f.jsonNumber = jsonKey_ && key_ != 0 && wrapper_ != '"' && n.digitsAlone();
   wordSinceMark_ = idWord_ = false;  // a label is the words between its value and the last one
   f.opensGroup = bracketAfterLabel_;
-  // Code writes an ID quoted or bracketed, or as a value after "=".
+  // Code writes an ID quoted or bracketed, or as a value after "=", and markup right after a
+  // tag ("<li>0x0CCA").
   f.coded = f.coded || wrapper_ == '"' || wrapper_ == '\'' || wrapper_ == '(' ||
-            wrapper_ == '[' || wrapper_ == '{' || labelSign_ == '=';
+            wrapper_ == '[' || wrapper_ == '{' || labelSign_ == '=' ||
+            (wrapper_ == '>' && before_ == Token::kWrapper);
   f.place = placeOf(lead_, wrapper_, labelMark_ ? labelKey_ : anyWord_ ? 1 : 0);
 }
 
@@ -1310,6 +1317,7 @@ void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
     }
   }
   if (f.wordBeforeNumber) wordFirst_ += times;
+  if (f.found && f.labelled) labelled_ += times;
   if (f.coded) {
     coded_ += times;
     codedIds_ += times * (1 + f.more.size());
@@ -1402,6 +1410,7 @@ Layout LayoutEvidence::layout() {
   // Written as code: most lines that hold a number, and two IDs and more, are written as code
   // writes them.
   layout.code = codedIds_ >= 2 && coded_ * 2 > idLines_;
+  layout.labelled = labelled_ >= 2 && labelled_ * 2 > idLines_;
   // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [", nor words in
   // brackets: "{ trees, bushes }", nor an ID with a letter for a digit: "O1A2;rock").
   if (layout.separator != 0 && !firstContentHasNumber_ &&

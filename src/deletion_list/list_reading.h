@@ -38,6 +38,7 @@ struct Layout {
   bool directives = false;     // lines begin with "#" and a word, as "#define", not a comment
   bool numbered = false;       // lines begin with their number in the list ("1. ", "2) ")
   bool code = false;           // most IDs are written as code (LineFacts::coded)
+  bool labelled = false;       // most IDs stand after a label ("id: 0x0CCA"), two at least
   bool boxesMixed = false;     // lines of IDs have boxes, some ticked and some not
   bool idsFirst = false;       // without fields, the IDs stand first on their lines
   uint64_t headingLine = 0;    // the first line, when it heads the fields; 0 for none
@@ -200,6 +201,7 @@ class LayoutEvidence {
   uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
   // Lines and IDs written as code; lines of IDs by their box.
   uint64_t coded_ = 0, codedIds_ = 0, boxes_[2] = {0, 0};
+  uint64_t labelled_ = 0;  // lines whose ID stands after a label
   bool firstContentHasNumber_ = false;
   int headingIdCell_[4] = {-1, -1, -1, -1};
   // Of the first line that holds more than signs, where it is no number and not bracketed.

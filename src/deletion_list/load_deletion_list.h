@@ -84,6 +84,7 @@
 //    code does: quoted or bracketed, after "=", with a "," after them before another ID, a note
 //    or the line's end ("0x0CCA,", "0x0E75, -- moss"), or a bracket that closes after them;
 //  - a checklist of boxes ticked and not: lines of IDs with a box, some ticked, some not;
+//  - labelled: most lines that hold a number, two at least, hold their ID after a label;
 //  - the places that hold most of the IDs (more than half, two at least): a label on every
 //    line ("ID: 0x0CCA") is the list's layout;
 //  - decimal: every ID is decimal digits alone, none above 65535, and one is above FFFF as
@@ -144,8 +145,8 @@
 //  - no number there, and a word that is a number but for a letter O, l or I: nothing, warned
 //    ("O" is a letter, not zero), with the number to write;
 //  - no number there, and a date, a time, a version or an address among words: nothing, quiet;
-//  - no ID, and a label's own value, or in a list written as code no number ("const", "End
-//    Sub"): nothing, quiet;
+//  - no ID, and a label's own value (a number; words too where the list is labelled: "name:
+//    oak"), or in a list written as code no number ("const", "End Sub"): nothing, quiet;
 //  - no number there: nothing, warned (how to write an ID);
 //  - letters A to F alone with words after them ("bed near the door", "a smaller one"): read
 //    where written as the list's IDs are (notation and number of digits), else not; warned
