@@ -109,10 +109,14 @@ bool plainLine(const std::string& line, bool* hasId, uint16_t* id, int32_t* deci
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   *hasId = false;
   *comment = i < line.size() && line[i] == '#';
-  // "#" and a letter right after it, on a line with a digit, may be a directive ("#define OAK
-  // 0x0CCA"), which the model does not read.
+  // "#" and a letter right after it, on a line with a digit or a notation ("$fa", "&Hfa",
+  // "fah"), may be a directive ("#define OAK 0x0CCA"), which the model does not read.
+  bool notation = line.find_first_of("0123456789$&") != std::string::npos;
+  for (size_t k = 1; k < line.size(); ++k) {
+    notation = notation || ((line[k] == 'h' || line[k] == 'H') && hexDigit(line[k - 1]) >= 0);
+  }
   if (*comment && i + 1 < line.size() && std::isalpha(static_cast<unsigned char>(line[i + 1])) &&
-      line.find_first_of("0123456789") != std::string::npos) {
+      notation) {
     return false;
   }
   if (i == line.size() || line[i] == '#') return true;

@@ -205,7 +205,8 @@ const LineKind kKinds[] = {
      },
      "more lines with a NUL character ignored"},
     // Text struck out, and no ID but in it.
-    {     [](const LineFacts& f, const Layout&) { return f.struck && !f.found; }, Yield::kNone, true,
+    {     [](const LineFacts& f, const Layout&) { return f.struck && !f.found; }, Yield::kNone,
+     true,
      [](const LineFacts&, const Layout&, const std::string& q) {
        return quoted(q) + " is struck out; not read";
      },
@@ -542,7 +543,7 @@ class LineReader {
   Token last_ = Token::kEnd;
   char32_t lastOther_ = 0;    // the last sign, where the last token is a sign
   bool endsInOpening_ = false;
-  bool idEvidence_ = false;
+  bool idEvidence_ = false;  // a number hexadecimal beyond doubt, or a value of a key naming an ID
   bool commaAfterId_ = false;  // a "," after the ID
   bool commaLast_ = false;     // ... as the last token, but blanks
   bool commaBeforeNote_ = false;  // ... right before the token that began the note
@@ -552,7 +553,7 @@ class LineReader {
     if (!inNote_ || noteSeen_) return;
     noteSeen_ = true;
     if (f_->found && commaBeforeNote_) f_->coded = true;
-  }  // a number hexadecimal beyond doubt, or a value of a key that names an ID
+  }
 };
 
 bool LineReader::comment(const Lexeme& start) {
