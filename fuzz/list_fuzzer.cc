@@ -13,7 +13,8 @@
 //  - What is said agrees with what the list holds: a range read as N IDs is those N IDs, in
 //    order, on its line, at most kRangeMax; "N IDs are read from" a line, or "all N are read",
 //    is N IDs of that line; a line ignored yields none; a line named yields no more than its
-//    kind says; a group of N IDs has N IDs from its heading's line on.
+//    kind says (text struck out, a box not ticked: none); a group of N IDs has N IDs from its
+//    heading's line on.
 //  - One thing is said of a line, in the order of the lines (but that UTF-16 text begins there):
 //    the lines named never go back, and none is named twice.
 //  - Of each kind, at most CappedWarnings::kShown lines are named, and a count of the rest comes
@@ -108,10 +109,14 @@ bool plainLine(const std::string& line, bool* hasId, uint16_t* id, int32_t* deci
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   *hasId = false;
   *comment = i < line.size() && line[i] == '#';
-  // "#" and a letter right after it, on a line with a digit, may be a directive ("#define OAK
-  // 0x0CCA"), which the model does not read.
+  // "#" and a letter right after it, on a line with a digit or a notation ("$fa", "&Hfa",
+  // "fah"), may be a directive ("#define OAK 0x0CCA"), which the model does not read.
+  bool notation = line.find_first_of("0123456789$&") != std::string::npos;
+  for (size_t k = 1; k < line.size(); ++k) {
+    notation = notation || ((line[k] == 'h' || line[k] == 'H') && hexDigit(line[k - 1]) >= 0);
+  }
   if (*comment && i + 1 < line.size() && std::isalpha(static_cast<unsigned char>(line[i + 1])) &&
-      line.find_first_of("0123456789") != std::string::npos) {
+      notation) {
     return false;
   }
   if (i == line.size() || line[i] == '#') return true;
@@ -165,6 +170,8 @@ const std::regex kIgnored(
     "a spreadsheet made this ID a number; line ignored: set its column to Text, retype it|"
     "\".*\" is a comment as all are: write the IDs without \"(#|//|;|--|REM)\"|"
     "\".*\" is a comment, as \".+\" begins this list's comments|"
+    "\".*\" is struck out; not read|"
+    "\".*\" is not read, as its box is not ticked|"
     "[0-9A-F]{1,5} is not read: unlike the list's IDs, and where none stand; if one, write "
     "(0x|&H|\\$)?[0-9A-F]{4,5}h?|"
     "\".*\" is words, not the ID 0x[0-9A-F]{4}: if it is, write [0-9A-F]{4}|"

@@ -338,7 +338,8 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       {"a heading and section titles", "Trees:\n0CCA\nRocks:\n0D29\n", {0xCCA, 0xD29},
        {"todelete.txt:3: \"Rocks:\" heads another group of IDs; its 1 ID is read too"}},
       // A number written unlike the list's IDs: read and warned of where they stand, with its
-      // decimal reading; not read where none stands (another key's value, a count in prose).
+      // decimal reading; not read where none stands (a count in prose). Another key's value is
+      // that key's, and quiet.
       {"decimal digits among IDs with \"0x\"", "0x0CCA\n0x0CCB\n1201\n0x0D29\n",
        {0xCCA, 0xCCB, 0x1201, 0xD29},
        {"todelete.txt:3: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write "
@@ -351,14 +352,10 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
        {"todelete.txt:4: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write "
         "0x04B1"}},
       {"another key's value", "[Cleanup]\nCount=3\nItem1=0x1F0B\nItem2=0x1F0C\nItem3=0x0CCA\n",
-       {0x1F0B, 0x1F0C, 0xCCA},
-       {"todelete.txt:2: 3 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write 0x0003"}},
+       {0x1F0B, 0x1F0C, 0xCCA}, {}},
       {"a JSON object's other keys", "{\n \"radius\": 5,\n \"ids\": [\"0x0CCA\", \"0x0CCB\", \"0x0D29\"]\n}\n",
        {0xCCA, 0xCCB, 0xD29},
-       {"todelete.txt:2: 5 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write 0x0005",
-        "todelete.txt:3: 3 IDs are read from \" \"ids\": [\"0x0CCA\", \"0x0CCB...\""}},
+       {"todelete.txt:3: 3 IDs are read from \" \"ids\": [\"0x0CCA\", \"0x0CCB...\""}},
       {"a count in prose", "0CCA\n0CCB\n0D29\nand the 12 rocks\n", {0xCCA, 0xCCB, 0xD29},
        {"todelete.txt:4: 12 is not read: unlike the list's IDs, and where none stand; if one, "
         "write 0012"}},
@@ -383,9 +380,7 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       {"bullets, some of words", "- 0CCA tree\n- 0CCB bush\n- and the rocks\n", {0xCCA, 0xCCB},
        {"todelete.txt:3: \"- and the rocks\" holds no ID; line ignored: write the ID first"}},
       {"quotes that close", "\"version\": \"2\"\n\"0x0CCA\"\n\"0x0CCB\"\n\"0x0D29\"\n",
-       {0xCCA, 0xCCB, 0xD29},
-       {"todelete.txt:1: 2 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write 0x0002"}},
+       {0xCCA, 0xCCB, 0xD29}, {}},
       // Groups of IDs under headings: each after the list's first ID is said, with its count.
       {"YAML's keys", "delete:\n  - 0x0CCA\n  - 0x0CCB\nkeep:\n  - 0x0D29\n", {0xCCA, 0xCCB, 0xD29},
        {"todelete.txt:4: \"keep:\" heads another group of IDs; its 1 ID is read too"}},
@@ -479,13 +474,9 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       // written unlike the IDs.
       {"Pascal's constants", "{ to remove, 0x0001 }\nIds: array[0..2] of Word = (\n"
        "$0CCA, (* oak *)\n$0cd0, { pine }\n$1A01);\n",
-       {0xCCA, 0xCD0, 0x1A01},
-       {"todelete.txt:2: 0 is not read: unlike the list's IDs, and where none stand; if one, "
-        "write $0000"}},
+       {0xCCA, 0xCD0, 0x1A01}, {}},
       {"a label after a letter, and no ID after it", "$0CCA\n$0CD0\n$1A01\nA: array[0..2] of Word =\n",
-       {0xCCA, 0xCD0, 0x1A01},
-       {"todelete.txt:4: \"A: array[0..2] of Word =\" is words, not the ID 0x000A: if it is, "
-        "write 000A"}},
+       {0xCCA, 0xCD0, 0x1A01}, {}},
       {"assembler's words before the ID", "dc.w $0cca ; oak\ndc.w $0ccb\ndc.w $1a01 ; rock\n",
        {0xCCA, 0xCCB, 0x1A01}, {}},
       // Where IDs stand first on their lines, one amid words departs: read, warned; a list of
@@ -533,9 +524,87 @@ TEST(LoadDeletionList, TheLayoutOfTheWholeListDecidesWhatALineMeans) {
       {"a heading that opens a comment that does not end", "Trees:\n0CCA\nBushes: 0D29 /* x\n0D2A\n",
        {0xCCA, 0xD29},
        {"todelete.txt:3: \"/*\" begins a comment that does not end; nothing after it is read"}},
-      {"a heading of two IDs", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n", {0xCCA, 0xD29, 0xD2A},
-       {"todelete.txt:3: \"Bushes: 0D29, 0D2A\" heads another group of IDs; its 2 IDs are "
-        "read too"}},
+      // A label with its IDs on its line is the list's layout, no heading of a group.
+      // A sign that begins most lines that hold IDs is the list's format, never its comment
+      // mark: a bullet and a box, a tag, a quoted reply's mark.
+      {"a bullet and a box before every ID", "- [x] 0CCA oak\n- [x] 0CCB\n- [x] 0D29 rock\n",
+       {0xCCA, 0xCCB, 0xD29}, {}},
+      {"a tag before every ID",
+       "<row><id>0x0CCA</id><name>oak</name></row>\n<row><id>0x0CCB</id></row>\n"
+       "<row><id>0x0D29</id><name>rock</name></row>\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt: the IDs are read after the words that begin each line"}},
+      {"markup's tags around every ID",
+       "<ul>\n<li>0x0CCA oak</li>\n<li>0x0CCB oak</li>\n<li>0x0D29 rock</li>\n</ul>\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt: the IDs are read after the words that begin each line"}},
+      {"YAML's items, a label on every line",
+       "- id: 0x0CCA\n  name: oak\n  hue: 0\n- id: 0x0CCB\n  name: pine\n  hue: 1153\n",
+       {0xCCA, 0xCCB}, {}},
+      {"a reply's mark before every ID", "> 0CCA oak\n> 0CCB\n> 0D29 rock\n", {0xCCA, 0xCCB, 0xD29},
+       {}},
+      {"XML's attributes", "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<statics>\n"
+       "  <item id=\"0x0CCA\" name=\"oak\" />\n  <item id=\"0x0CCB\" hue=\"0x0000\" />\n"
+       "  <!-- <item id=\"0x0CCC\" /> -->\n</statics>\n",
+       {0xCCA, 0xCCB}, {}},
+      // Labelled values: the ID is the value of the label that names one; other labels' values
+      // are theirs, quiet; letters A to F in a label are words; a label on every line is the
+      // layout; after an ID first on its line, labels are its note but for IDs beyond doubt.
+      {"the label that names the ID, among others",
+       "ID: 0x0CCA  Name: oak  Hue: 0  Height: 20\nID: 0x0CCB  Name: oak  Hue: 0  Height: 20\n"
+       "ID: 0x0D10  Name: fern  Hue: 1153  Height: 2\n",
+       {0xCCA, 0xCCB, 0xD10}, {}},
+      {"the label that names the ID, then another in the next field",
+       "ID 0CCA; Count: 12\nID 0CCB; Count: 4\nID 0D29; Count: 1\n", {0xCCA, 0xCCB, 0xD29}, {}},
+      {"a name of the ID in any case, with \"_\"",
+       "Tile_ID = 0x0CCA, hue = 0, count = 12\nTILE_ID = 0x0CCB, hue = 1153, count = 3\n"
+       "tileid = 0x0D29, hue = 0, count = 1\n",
+       {0xCCA, 0xCCB, 0xD29}, {}},
+      {"labels that name no ID, and no ID", "name=oak hue=0 x=12 y=44\n0CCA\n0CCB\n0D29\n",
+       {0xCCA, 0xCCB, 0xD29}, {}},
+      {"a log's label on every line, and coordinates",
+       "12:05:33 removed ItemID=0x0CCA x=1234 y=567 z=0\n"
+       "12:05:41 removed ItemID=0x0CCB x=1236 y=570 z=0\n",
+       {0xCCA, 0xCCB}, {}},
+      {"a label on every line", "ID: 0CCA\nID: 0CCB\nID: 0D29 rock\n", {0xCCA, 0xCCB, 0xD29}, {}},
+      {"letters A to F in labels", "bad fence: 0x0851\ndead bush: 0x0CCB\nface: 0x0D29\n",
+       {0x851, 0xCCB, 0xD29}, {}},
+      {"a note's labels after the ID", "0x0CE3 palm  x=1234 y=567\n0x0CE4 palm  x=1240 y=560\n"
+       "0x0D29 rock\n",
+       {0xCE3, 0xCE4, 0xD29}, {}},
+      {"IDs beyond doubt under a label after the ID", "0x0CCA trees: 0x0CCB 0x0CCC\n0x0D29\n0x0D2A\n",
+       {0xCCA, 0xCCB, 0xCCC, 0xD29, 0xD2A},
+       {"todelete.txt:1: \"0x0CCA trees: 0x0CCB 0x0CC...\" holds IDs under more than one label; "
+        "all 3 are read"}},
+      {"words then IDs, and another label's value", "DELETE FROM statics\n"
+       "WHERE item_id IN (0x0C9E, 0x0C9F,\n                  0x0CA0)   -- reeds\n  AND map = 0;\n",
+       {0xC9E, 0xC9F, 0xCA0},
+       {"todelete.txt:2: 2 IDs are read from \"WHERE item_id IN (0x0C9E, ...\""}},
+      // Text struck out is withdrawn; a checklist reads its ticked lines.
+      {"text struck out", "0CCA\n~~0CCB~~\n<s>0D29</s> 0D2A\n<STRIKE>0D2B</STRIKE>\n",
+       {0xCCA, 0xD2A},
+       {"todelete.txt:2: \"~~0CCB~~\" is struck out; not read",
+        "todelete.txt:4: \"<STRIKE>0D2B</STRIKE>\" is struck out; not read"}},
+      {"a strike that does not close on its line", "0CCA ~~ approx\n~~0CCB\n0D29\n",
+       {0xCCA, 0xD29}, {"todelete.txt:2: \"~~0CCB\" is struck out; not read"}},
+      {"boxes ticked and not", "- [x] 0CCA\n- [ ] 0CCB\n- [X] 0CCC tall\n", {0xCCA, 0xCCC},
+       {"todelete.txt:2: \"- [ ] 0CCB\" is not read, as its box is not ticked"}},
+      {"no box ticked", "- [ ] 0CCA\n- [ ] 0CCB\n", {0xCCA, 0xCCB}, {}},
+      // Code around the IDs: its lines of no number are quiet, its other numbers no IDs; a line
+      // of words in a plain list is still warned of.
+      {"a Lua table", "local ids = {\n  0x0CCA,\n  0x0CCB, -- oak\n}\nreturn ids\n", {0xCCA, 0xCCB},
+       {}},
+      {"Pascal's array on a line", "const\n  Ids: array[0..1] of Word = ($0CCA, $0CCB);\n"
+       "  Count = 2;\n{ done }\n",
+       {0xCCA, 0xCCB},
+       {"todelete.txt:2: 2 IDs are read from \"  Ids: array[0..1] of Word...\""}},
+      {"a C array's bound", "const unsigned short ids[3] = {\n    0x0CCA, 0x0CCB,\n    0x0D29\n};\n",
+       {0xCCA, 0xCCB, 0xD29},
+       {"todelete.txt:2: 2 IDs are read from \"    0x0CCA, 0x0CCB,\""}},
+      {"a line of words in a plain list", "0CCA\n0CCB\nreturn remove\n", {0xCCA, 0xCCB},
+       {ignoredLine(3, "return remove")}},
+      {"a label of two IDs after a heading", "Trees:\n0CCA\nBushes: 0D29, 0D2A\n",
+       {0xCCA, 0xD29, 0xD2A}, {"todelete.txt:3: 2 IDs are read from \"Bushes: 0D29, 0D2A\""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

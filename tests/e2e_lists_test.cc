@@ -220,13 +220,9 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:3: 1201 is read as 0x1201, unlike the list's IDs; if it is decimal, write 0x04B1\n"
        "todelete.txt: 4 IDs read; 1 of its lines is warned of above\n"},
       {"ini-count-key.txt", true, "0CCA 1F0B-1F0C",
-       "todelete.txt:2: 3 is not read: unlike the list's IDs, and where none stand; if one, write 0x0003\n"
-       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+       ""},
       {"json-object-keys.txt", true, "0CCA-0CCB 0D29",
-       "todelete.txt:2: 2 is not read: unlike the list's IDs, and where none stand; if one, write 0x0002\n"
-       "todelete.txt:3: 5 is not read: unlike the list's IDs, and where none stand; if one, write 0x0005\n"
-       "todelete.txt:4: 3 IDs are read from \"  \"items\": [\"0x0CCA\", \"0x0...\"\n"
-       "todelete.txt: 3 IDs read; 2 of its lines are warned of above\n"},
+       "todelete.txt:4: 3 IDs are read from \"  \"items\": [\"0x0CCA\", \"0x0...\"\n"},
       {"email-quoted-reply.txt", true, "0CCA-0CCB",
        "todelete.txt:1: \"Hi Sam,\" holds no ID; line ignored: write the ID first\n"
        "todelete.txt:5: \"Thanks, Ann\" holds no ID; line ignored: write the ID first\n"
@@ -235,12 +231,10 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:4: 120 is read as 0x0120, unlike the list's IDs; if it is decimal, write 0078\n"
        "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
       {"total-after-ids.txt", true, "0CCA-0CCB 0D29",
-       "todelete.txt:4: 3 is not read: unlike the list's IDs, and where none stand; if one, write 0x0003\n"
-       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+       ""},
       {"vb-module.txt", true, "0CCA-0CCB",
-       "todelete.txt:1: \"Attribute VB_Name = \"Clean...\" holds no ID; line ignored: write the ID first\n"
        "todelete.txt:4: \"' 0x0CCE stays for now.\" is a comment, as \"'\" begins this list's comments\n"
-       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+       "todelete.txt: 2 IDs read; 1 of its lines is warned of above\n"},
       {"c-block-comment.txt", true, "0CCA-0CCB 0D29",
        ""},
       {"lua-block-comment.txt", true, "0CCA-0CCB",
@@ -290,9 +284,7 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:5: 3 IDs are read from \"    0x0D29, 0x0D2A, 0x0D2B...\"\n"},
       {"lua-table-notes.txt", true, "0CCA-0CCB 0CD0-0CD2 0E75",
        "todelete.txt:2: 3 IDs are read from \"  0x0CD0, 0x0CD1, 0x0CD2, ...\"\n"
-       "todelete.txt:4: 2 IDs are read from \"  0x0CCA; 0x0CCB; -- oaks\"\n"
-       "todelete.txt:6: \"return remove\" holds no ID; line ignored: write the ID first\n"
-       "todelete.txt: 6 IDs read; 1 of its lines is warned of above\n"},
+       "todelete.txt:4: 2 IDs are read from \"  0x0CCA; 0x0CCB; -- oaks\"\n"},
       {"plain-with-one-line-of-three.txt", true, "0CCA-0CCB 0D29-0D2B 0E75",
        "todelete.txt:3: 3 IDs are read from \"0D29 0D2A 0D2B  // bushes ...\"\n"},
       {"fullwidth-commas-notes.txt", true, "0CCA-0CCD 0D29",
@@ -311,17 +303,13 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt:4: 2 IDs are read from \"  0x0D29, 0x0D2A, // bushe...\"\n"
        "todelete.txt:6: 3 IDs are read from \"  0x0CD0, 0x0CD1, 0x0CD2, ...\"\n"},
       {"heading-then-ids-line.txt", true, "0CCA-0CCB 0D29-0D2B",
-       "todelete.txt:4: \"Bushes: 0D29, 0D2A\" heads another group of IDs; its 3 IDs are read too\n"
-       "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
+       "todelete.txt:4: 2 IDs are read from \"Bushes: 0D29, 0D2A\"\n"},
       {"hex-list-decimal-stray.txt", true, "0CCA-0CCB 0D29-0D2A",
        "todelete.txt:3: 6051 is read as 0x6051, unlike the list's IDs; if it is decimal, write 0x17A3\n"
        "todelete.txt: 5 IDs read; 1 of its lines is warned of above\n"},
       {"pascal-const.txt", true, "0CCA-0CCB 0D29 0E75-0E76",
-       "todelete.txt:2: \"const\" holds no ID; line ignored: write the ID first\n"
-       "todelete.txt:3: 0 is not read: unlike the list's IDs, and where none stand; if one, write $0000\n"
        "todelete.txt:4: 2 IDs are read from \"    $0CCA, $0CCB, (* oaks ...\"\n"
-       "todelete.txt:6: 2 IDs are read from \"    $0E75, $0E76\"\n"
-       "todelete.txt: 5 IDs read; 2 of its lines are warned of above\n"},
+       "todelete.txt:6: 2 IDs are read from \"    $0E75, $0E76\"\n"},
       {"asm-dollar.txt", true, "0CCA-0CCB 1A01",
        "todelete.txt:5: \"        dc.w 4      ; coun...\" is words, not the ID 0x00DC: if it is, write 00DC\n"
        "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
@@ -351,6 +339,7 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
       {"json-objects-id-key.txt", true, "0CCA-0CCB 0D29",
        "todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers\n"},
       {"json-graphic-after-hue.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt: the IDs are read from the second field of each line, fields parted by \",\"\n"
        "todelete.txt:2: the list's IDs are read as decimal numbers, as JSON writes numbers\n"},
       {"comment-says-decimal.txt", true, "0CCA-0CCB 0D29",
        "todelete.txt:1: the list's IDs are read as decimal numbers, as its heading says\n"},
@@ -381,6 +370,39 @@ TEST(Lists, EachGivesWhatItsWriterMeantOrSaysWhereItGoesWrong) {
        "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
       {"c-header-defines.txt", true, "0CCA-0CCB 0D29",
        "todelete.txt: the IDs are read after the words that begin each line\n"},
+      // Labelled values, a checklist, markup, text struck out and code: the list read as a whole.
+      {"checklist-mixed.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:3: \"- [ ] 0x0CCC not sure yet\" is not read, as its box is not ticked\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"checklist-all-ticked.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"xml-item-tags.txt", true, "0CCA-0CCB 1B7E",
+       ""},
+      {"keyvalue-id-hue-height.txt", true, "0CCA-0CCB 0D10",
+       ""},
+      {"sql-where-in.txt", true, "0C9E-0CA0",
+       "todelete.txt:2: 2 IDs are read from \"WHERE item_id IN (0x0C9E, ...\"\n"},
+      {"log-itemid-coords.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"notes-with-coords.txt", true, "0CE3-0CE4 0D29",
+       ""},
+      {"tile-id-settings.txt", true, "0CCA-0CCB 0D29",
+       ""},
+      {"labels-of-hex-letters.txt", true, "0851 0CCB 0D29",
+       ""},
+      {"label-every-line-after-heading.txt", true, "0CCA-0CCB 0D29-0D2A",
+       ""},
+      {"json-delete-keep-one-line.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:1: \"{\"delete\": [\"0x0CCA\", \"0x0...\" holds IDs under more than one label; all 3 are read\n"
+       "todelete.txt: 3 IDs read; 1 of its lines is warned of above\n"},
+      {"struck-markdown.txt", true, "0CCA 0D29",
+       "todelete.txt:2: \"- ~~0x0CCB~~ keep it after...\" is struck out; not read\n"
+       "todelete.txt:4: \"- <del>0x0D2A</del>\" is struck out; not read\n"
+       "todelete.txt: 2 IDs read; 2 of its lines are warned of above\n"},
+      {"vb-sub-array.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:3: 2 IDs are read from \"    ids = Array(&H0CCA, &H...\"\n"},
+      {"c-array-bound.txt", true, "0CCA-0CCB 0D29",
+       "todelete.txt:2: 2 IDs are read from \"    0x0CCA, 0x0CCB,\"\n"},
       {"c-header-pragma.txt", true, "0003 0CCA-0CCB 0D29",
        "todelete.txt: the IDs are read after the words that begin each line\n"
        "todelete.txt:7: 3 is read as 0x0003, unlike the list's IDs; if it is a count, put \"#\" first\n"

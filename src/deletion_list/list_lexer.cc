@@ -67,6 +67,7 @@ bool isWrapper(char32_t c) {
     case 0x203A: case 0x2043: case 0x2219: case 0x25AA: case 0x25AB: case 0x25B6: case 0x25BA:
     case 0x25CF: case 0x25CB: case 0x25A0: case 0x25A1: case 0x25E6: case 0x300C: case 0x300D:
     case 0x300E: case 0x300F: case 0x3010: case 0x3011: case 0x3014: case 0x3015:
+    case ListLexer::kBox: case ListLexer::kTicked:
       return true;
     default:
       return false;
@@ -76,11 +77,14 @@ bool isWrapper(char32_t c) {
 bool isDigit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // The block comments of the languages lists are kept in: C's and its kin's, HTML's and
-// Markdown's, Lua's, Pascal's, Haskell's, and Python's strings that serve as comments; and
-// Pascal's braces, which are comments only where the list is Pascal's (ListLexer::reset).
+// Markdown's, Lua's, Pascal's, Haskell's, and Python's strings that serve as comments; Pascal's
+// braces, which are comments only where the list is Pascal's (ListLexer::reset); and text struck
+// out, in Markdown and chat ("~~") and in HTML, which its writer withdrew.
 constexpr ListLexer::BlockComment kBlockComments[] = {
-    {"/*", "*/"}, {"<!--", "-->"}, {"--[[", "]]"}, {"(*", "*)"},
-    {"{-", "-}"}, {"\"\"\"", "\"\"\""}, {"'''", "'''"}, {"{", "}"},
+    {"/*", "*/", false},   {"<!--", "-->", false},       {"--[[", "]]", false},
+    {"(*", "*)", false},   {"{-", "-}", false},          {"\"\"\"", "\"\"\"", false},
+    {"'''", "'''", false}, {"{", "}", false},            {"~~", "~~", true},
+    {"<s>", "</s>", true}, {"<del>", "</del>", true},    {"<strike>", "</strike>", true},
 };
 const ListLexer::BlockComment* const kBraces = &kBlockComments[7];
 
@@ -114,13 +118,18 @@ void ListLexer::fill() {
 }
 
 bool ListLexer::at(const char* ascii) {
-  for (size_t k = 0; ascii[k] != '\0'; ++k) {
-    if (peek(k) != static_cast<unsigned char>(ascii[k])) return false;
+  for (size_t k = 0; ascii[k] != '\0'; ++k) {  // letters in either case: "<DEL>"
+    const char32_t c = peekFar(k);
+    if (c != static_cast<unsigned char>(ascii[k]) && (c >= 0x80 || asciiLower(c) != ascii[k])) {
+      return false;
+    }
   }
   return true;
 }
 
-const char* ListLexer::openCommentMark() const { return open_ == nullptr ? "" : open_->open; }
+const char* ListLexer::openCommentMark() const {
+  return open_ == nullptr || open_->struck ? "" : open_->open;
+}
 
 Lexeme ListLexer::token() {
   Lexeme l;
@@ -166,7 +175,8 @@ Lexeme ListLexer::token() {
   // A block comment begins where a comment may: not after a line comment's mark, nor in a
   // quoted cell; three quotes at the line's start.
   if (!lineComment_ && !quotedCell_ &&
-      (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' || c == '\'')) {
+      (c == '/' || c == '<' || c == '-' || c == '(' || c == '{' || c == '"' || c == '\'' ||
+       c == '~')) {
     for (const BlockComment& b : kBlockComments) {
       if (&b == kBraces && !braceComments_) continue;
       if ((b.open[0] == '"' || b.open[0] == '\'') && solid_) continue;
@@ -217,7 +227,15 @@ Lexeme ListLexer::token() {
     l.sign = isDash(c) ? '-' : c;
     return l;
   }
-  l.kind = isWrapper(c) ? Token::kWrapper : Token::kOther;
+  // A checklist's box, as a wrapper: "[ ]" (kBox) and "[x]" or "[X]" (kTicked), as Markdown
+  // writes them, or the ballot box characters.
+  if (c == '[' && (peek(0) == ' ' || peek(0) == 'x' || peek(0) == 'X') && peek(1) == ']') {
+    l.sign = peek(0) == ' ' ? kBox : kTicked;
+    take(2);
+  } else if (c == 0x2612) {
+    l.sign = kTicked;
+  }
+  l.kind = isWrapper(l.sign) ? Token::kWrapper : Token::kOther;
   return l;
 }
 
@@ -227,6 +245,7 @@ Lexeme ListLexer::comment() {
   Lexeme l;
   l.kind = Token::kComment;
   l.mark = open_->open;
+  l.struck = open_->struck;
   for (;;) {
     if (peek(0) == ListText::kLineEnd) return l;
     if (at(open_->close)) {
@@ -244,11 +263,29 @@ Lexeme ListLexer::comment() {
 Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   char start[8] = {};  // its first characters in lower case, 0 for a character beyond ASCII
   for (uint32_t k = 0; k < length && k < sizeof start; ++k) start[k] = head[k];
+  // Its letters in lower case, "_" and digits left out ("Item_ID" as "itemid"); longer than
+  // the buffer, no name it is compared with.
+  char letters[12] = {};
+  size_t letterCount = 0;
+  auto addLetter = [&](char32_t c) {
+    const char lower = asciiLower(c);
+    if (lower >= 'a' && lower <= 'z') {
+      if (letterCount < sizeof letters) letters[letterCount] = lower;
+      ++letterCount;
+    } else if (c != '_' && !isDigit(c)) {
+      letterCount = sizeof letters + 1;
+    }
+  };
+  for (uint32_t k = 0; k < length; ++k) {
+    if (k < sizeof start) addLetter(static_cast<unsigned char>(head[k]));
+    else letterCount = sizeof letters + 1;
+  }
   char32_t last[3] = {0, 0, 0};  // its last three characters, as written
   while (isWordChar(peek(0))) {
     const char32_t c = peek(0);
     take();
     key = keyWith(key, c);
+    addLetter(c);
     if (length < sizeof start) start[length] = asciiLower(c);
     last[0] = last[1];
     last[1] = last[2];
@@ -272,10 +309,21 @@ Lexeme ListLexer::word(uint32_t key, uint32_t length, const char* head) {
   l.word.rem = is("rem");
   l.word.letterFirst = length > 0 && start[0] >= 'a' && start[0] <= 'z';
   // "ID" alone, or at the end of a name: "ItemID", "itemId", "item_id"; not "valid" or "squid";
-  // or "graphic", as an item's ID is also called.
+  // or a name an item's ID is also called by, in any case, with "_" or an "id" after it or not:
+  // "graphic", "Item", "tile_id", "ArtID".
   const bool endsInId = length > 2 && (last[2] == 'D' || last[2] == 'd') &&
                         (last[1] == 'I' || (last[1] == 'i' && last[0] == '_'));
-  l.word.id = is("id") || endsInId || is("graphic");
+  size_t nameLength = letterCount;
+  if (nameLength > 2 && nameLength <= sizeof letters && letters[nameLength - 2] == 'i' &&
+      letters[nameLength - 1] == 'd') {
+    nameLength -= 2;  // "itemid", "graphicid"
+  }
+  bool idName = false;
+  for (const char* name : {"item", "graphic", "tile", "art", "static", "object", "obj", "gfx"}) {
+    const size_t n = std::char_traits<char>::length(name);
+    idName = idName || (n == nameLength && std::char_traits<char>::compare(letters, name, n) == 0);
+  }
+  l.word.id = is("id") || endsInId || idName;
   // A letter O, l or I among a number's digits, one of them decimal.
   if (length <= sizeof start) {
     size_t from = length > 2 && start[0] == '0' && start[1] == 'x' ? 2 : 0, to = length;

@@ -58,7 +58,7 @@ enum class Token : uint8_t {
   kSeparator,   // sign: a tab, ",", ";" or "|" (a run of "|" is one)
   kNoteMark,    // sign: "#", "/" for "//"
   kRangeSign,   // sign: a dash ("-" for them all), "~", "." for "..", or kDoubleDash for "--"
-  kWrapper,     // quotes, brackets, braces, a bullet
+  kWrapper,     // quotes, brackets, braces, a bullet, a checklist's box (kBox, kTicked)
   kScientific,  // a number written as a spreadsheet writes a large one: "0.00E+00", "1.2E+03"
   kFraction,    // digits with a decimal point: "1.5"
   kJoined,      // decimal numbers joined into one value: a date, a time, a version, an address
@@ -71,6 +71,7 @@ struct Lexeme {
   char32_t sign = 0;
   bool closed = false;       // of a block comment: it ends on this line
   const char* mark = "";     // of a block comment: what began it, "/*"
+  bool struck = false;       // ... of text struck out: "~~", "<s>", "<del>", "<strike>"
   Number number;
   Word word;
 };
@@ -79,6 +80,9 @@ class ListLexer {
  public:
   static constexpr char32_t kDoubleDash = 0x2D2D;
   static constexpr char32_t kArrow = 0x2192;
+  // A checklist's box, not ticked ("[ ]", U+2610) and ticked ("[x]", U+2611 and U+2612).
+  static constexpr char32_t kBox = 0x2610;
+  static constexpr char32_t kTicked = 0x2611;
 
   // REQUIRES: text outlives the lexer.
   explicit ListLexer(ListText* text) : text_(text) {}
@@ -86,6 +90,7 @@ class ListLexer {
   // Starts on the line text is at (after ListText::nextLine()).
   void startLine() {
     head_ = count_ = 0;
+    if (open_ != nullptr && open_->struck) open_ = nullptr;  // text is struck out within a line
     lineComment_ = quotedCell_ = solid_ = false;
     fieldStart_ = true;
   }
@@ -110,13 +115,14 @@ class ListLexer {
   // any other line.
   bool plainLine(Number* n);
   // The line where a block comment began that is still open, and its mark; 0 for none.
-  uint64_t openCommentLine() const { return open_ == nullptr ? 0 : openLine_; }
+  uint64_t openCommentLine() const { return open_ == nullptr || open_->struck ? 0 : openLine_; }
   const char* openCommentMark() const;
 
   // A block comment's marks, as the languages lists are kept in write them.
   struct BlockComment {
     const char* open;
     const char* close;
+    bool struck;  // text struck out ("~~", "<del>"), withdrawn by its writer
   };
 
  private:
@@ -136,7 +142,7 @@ class ListLexer {
   // Decodes the line's next characters into the window, after those not yet taken, so that
   // kAhead of them at least are there (kLineEnd past the line's end).
   void fill();
-  bool at(const char* ascii);  // whether the next characters are these, of at most kAhead
+  bool at(const char* ascii);  // whether the next characters are these, of fewer than kFar
   Lexeme token();
   Lexeme number(char32_t first);
   Lexeme word(uint32_t key, uint32_t length, const char* head);

@@ -204,6 +204,24 @@ const LineKind kKinds[] = {
        return quoted(q) + " holds a NUL character; line ignored: save as UTF-8";
      },
      "more lines with a NUL character ignored"},
+    // Text struck out, and no ID but in it.
+    {     [](const LineFacts& f, const Layout&) { return f.struck && !f.found; }, Yield::kNone,
+     true,
+     [](const LineFacts&, const Layout&, const std::string& q) {
+       return quoted(q) + " is struck out; not read";
+     },
+     "more lines struck out, not read"},
+    // A box not ticked, in a checklist whose boxes are ticked on some lines: a ticked box is
+    // its writer's choice, so the line is not read; said, so that a box left unticked by a
+    // slip can be ticked and the tool run again.
+    {     [](const LineFacts& f, const Layout& l) {
+       return f.box == 1 && l.boxesMixed && f.shape == LineFacts::Shape::kContent;
+     },
+     Yield::kNone, true,
+     [](const LineFacts&, const Layout&, const std::string& q) {
+       return quoted(q) + " is not read, as its box is not ticked";
+     },
+     "more lines not read, as their box is not ticked"},
     // A comment that holds an ID, in a list of such comments.
     {     [](const LineFacts& f, const Layout& l) {
        return f.shape == LineFacts::Shape::kComment && f.commentedNumber && l.commentedIds;
@@ -278,6 +296,12 @@ const LineKind kKinds[] = {
               (letter == 'O' ? "zero" : "one") + ": write " + writtenAs(f.meant, asWritten);
      },
      "more lines with a letter for a digit ignored"},
+    // A line of code of no number, in a list written as code ("const", "End Sub"), or of labels'
+    // own values ("Count=3", "map = 0"): no ID, as a heading.
+    {     [](const LineFacts& f, const Layout& l) {
+       return !f.found && !f.stray && (f.ownValue || (l.code && f.fieldOfNumber[0] < 0));
+     },
+     Yield::kNone, false, nullptr, nullptr},
     // No ID.
     {     [](const LineFacts& f, const Layout&) { return !f.found; }, Yield::kNone, true,
      [](const LineFacts&, const Layout&, const std::string& q) {
@@ -441,7 +465,8 @@ const LineKind kKinds[] = {
      "more lines of which only the first ID is read"},
     // An ID amid words, in a list whose IDs stand first on their lines.
     {     [](const LineFacts& f, const Layout& l) {
-       return l.idsFirst && f.wordsBefore && f.wordsAfter;
+       // Not where the label before it stands before most of the list's IDs: its layout.
+       return l.idsFirst && f.wordsBefore && f.wordsAfter && (l.layoutPlaces >> f.place & 1) == 0;
      },
      Yield::kId, true,
      [](const LineFacts& f, const Layout&, const std::string& q) {
@@ -465,6 +490,7 @@ class LineReader {
   void number(Number n);
   void afterId(const Number& n);
   void restart(const Number& n);
+  void unfind();
   void take(const Number& n, int field);
   // Whether a number here stands where the layout puts the ID: its field, or before any word.
   bool idPlace() const;
@@ -489,11 +515,15 @@ class LineReader {
   uint32_t wordsKey_ = 0;   // the keys of the words since the last label, hashed
   uint32_t labelKey_ = 0;   // the label's
   bool labelMark_ = false;  // a label's mark (":", "=", an arrow) after words, before the ID
-  // The JSON object's key the token is the value of: 1 where it names an ID ("id": 3274), 2
-  // where it names something else ("hue": 0), 0 for none; whether the ID is a value of the first.
+  char32_t labelSign_ = 0;  // ... that mark
+  // The label's key the token is the value of: 1 where it names an ID ("id": 3274, "ItemID="),
+  // 2 where it names something else ("hue": 0, "map = 0"), 0 for none; whether the ID is a value
+  // of the first; whether the key is a JSON object's.
   int key_ = 0;
   bool idByKey_ = false;
+  bool jsonKey_ = false;
   bool idWord_ = false;          // a word that names an ID since the last key
+  bool wordSinceMark_ = false;   // a word since the last label's mark or number
   char32_t lastSolidSign_ = 0;   // the wrapper that is the last token but blanks, if it is one
   bool bracketAfterLabel_ = false;
   bool inNote_ = false;     // after a note mark
@@ -513,6 +543,17 @@ class LineReader {
   Token last_ = Token::kEnd;
   char32_t lastOther_ = 0;    // the last sign, where the last token is a sign
   bool endsInOpening_ = false;
+  bool idEvidence_ = false;  // a number hexadecimal beyond doubt, or a value of a key naming an ID
+  bool commaAfterId_ = false;  // a "," after the ID
+  bool commaLast_ = false;     // ... as the last token, but blanks
+  bool commaBeforeNote_ = false;  // ... right before the token that began the note
+  bool noteSeen_ = false;
+  // "0x0E75, -- moss": a "," after the ID, then a note, as code parts its IDs.
+  void noteAfterComma() {
+    if (!inNote_ || noteSeen_) return;
+    noteSeen_ = true;
+    if (f_->found && commaBeforeNote_) f_->coded = true;
+  }
 };
 
 bool LineReader::comment(const Lexeme& start) {
@@ -620,6 +661,9 @@ void LineReader::read() {
     if (l.kind == Token::kEnd) break;
     if (openerPending_ != 0) opener(l);
     if (l.kind != Token::kBlank) {
+      noteAfterComma();
+      commaBeforeNote_ = commaLast_;  // where this token begins the note
+      if (l.kind != Token::kRangeSign || l.sign != ListLexer::kDoubleDash) commaLast_ = false;
       endsInOpening_ = l.kind == Token::kWrapper && opening(l.sign);
       if (!endsInOpening_) {  // the token before brackets that open stays the last one
         last_ = l.kind;
@@ -647,11 +691,17 @@ void LineReader::read() {
       case Token::kBlank:
         continue;
       case Token::kComment:
+        if (l.struck) f.struck = true;
         if (onlyComments) blockMark = l.mark;
         if (f.found || !l.closed) inNote_ = true;  // after the ID a note; unclosed, the rest
         continue;
       case Token::kWrapper:
+        if (l.sign == ListLexer::kBox || l.sign == ListLexer::kTicked) {
+          f.box = l.sign == ListLexer::kBox ? 1 : 2;
+        }
         if (atStart_ && lead_ == 0) lead_ = l.sign;
+        // "0x0CA0)": code brackets its IDs.
+        if (f.found && (l.sign == ')' || l.sign == ']' || l.sign == '}')) f.coded = true;
         if (!f.found && labelMark_ && opening(l.sign)) bracketAfterLabel_ = true;
         ++solid_;
         wrapper_ = l.sign;
@@ -663,7 +713,11 @@ void LineReader::read() {
           if (lead_ == 0 && l.sign == '|') lead_ = '|';
           continue;
         }
-        ++separators_[separatorIndex(l.sign)];
+        const int index = separatorIndex(l.sign);
+        if (index >= 0) ++separators_[index];
+        // "0x0CCA, 0x0CCB" or "0x0CCA," at the line's end, as code parts its IDs; not a cell
+        // of words after it ("0CCA,oak").
+        if (f.found && l.sign == ',') commaAfterId_ = commaLast_ = true;
         continue;
       }
       case Token::kNoteMark:
@@ -681,9 +735,16 @@ void LineReader::read() {
           continue;
         }
         if (!inNote_ && (l.sign == ':' || l.sign == '=' || l.sign == ListLexer::kArrow)) {
-          // A JSON object's key: quoted words and a ":". Whether it names an ID ("id").
-          key_ = l.sign == ':' && lastSolidSign_ == '"' ? (idWord_ ? 1 : 2) : 0;
-          idWord_ = false;
+          // Letters A to F alone in a label are words of it: "bad fence: 0x0851".
+          if (f.found && f.id.lettersAlone() && f.more.empty() && !f.range && !rangeSign_ &&
+              !idByKey_) {
+            unfind();
+          }
+          // A label's key: whether its words name an ID ("ID:", "item_id =", "graphic"); a
+          // JSON object's key too (quoted words and a ":"), whose number is a JSON number.
+          jsonKey_ = l.sign == ':' && lastSolidSign_ == '"';
+          key_ = idWord_ ? 1 : wordSinceMark_ ? 2 : 0;
+          idWord_ = wordSinceMark_ = false;
         }
         if (!f.found && !inNote_ &&
             (l.sign == ':' || l.sign == '=' || l.sign == ListLexer::kArrow)) {
@@ -691,13 +752,15 @@ void LineReader::read() {
           if (seenWord_) {
             labelMark_ = true;
             labelKey_ = wordsKey_;
+            labelSign_ = l.sign;
           }
           seenWord_ = false;
           wordsKey_ = 0;
           continue;
         }
         if (f.found && !inNote_ && f.wordsAfter && (l.sign == ':' || l.sign == '=')) {
-          f.labelAfter = true;  // a label after the ID: the IDs after it are another group's
+          // A label after the ID: its values are another group's IDs, or its own (afterId).
+          f.labelAfter = true;
           f.wordsAfter = false;
           continue;
         }
@@ -745,6 +808,12 @@ void LineReader::read() {
         ++words_;
         if (l.word.decimal) f.decimalWord = true;
         if (l.word.id) idWord_ = true;
+        // Words as the value of a label that names no ID ("name: oak"), in a list whose IDs
+        // stand after labels: that label's, as a number would be.
+        if (!inNote_ && !f.found && key_ == 2 && !wordSinceMark_ && layout_.labelled) {
+          f.ownValue = true;
+        }
+        if (!inNote_) wordSinceMark_ = true;
         if (l.word.id) {
           for (int k = 0; k < 4; ++k) {
             if (f.idCell[k] < 0) f.idCell[k] = separators_[k];
@@ -797,6 +866,13 @@ void LineReader::read() {
         wrapper_ = 0;
         f.shape = LineFacts::Shape::kContent;
         atStart_ = false;
+        // A fraction that is the value of a label that names something else is that label's,
+        // as a version is: version="1.0".
+        if (l.kind == Token::kFraction && key_ == 2 && !f.found && !inNote_) {
+          f.joined = true;
+          ++words_;
+          continue;
+        }
         if (!f.found && !inNote_ && idPlace()) {
           (l.kind == Token::kScientific ? f.spreadsheet : f.notInteger) = true;
           if (!anyNumber_) {  // the layout's evidence of where IDs stand
@@ -844,7 +920,17 @@ void LineReader::read() {
     f.shape = LineFacts::Shape::kComment;  // a block comment alone
     f.commentMark = blockMark;
   }
-  if (closedOpener_ || f.shape == LineFacts::Shape::kComment) f.opener = 0;
+  // A line that holds an ID beyond doubt (hexadecimal beyond doubt, or a label's that names an
+  // ID) is one of the lines that hold IDs, whatever comes first after its sign ("- [x] 0x0CCA",
+  // "<item id="1201">"): a sign that begins most of them is the list's format, a bullet or a
+  // tag, not its comment mark.
+  if (idEvidence_) {
+    f.openerNumber = true;
+    f.openerWords = false;
+  }
+  if ((closedOpener_ && !idEvidence_) || f.shape == LineFacts::Shape::kComment) f.opener = 0;
+  noteAfterComma();
+  if (f.found && commaLast_ && !f.wordsAfter) f.coded = true;
   for (int k = 0; k < 4; ++k) f.separators[k] = separators_[k];
   f.endsWithColon = last_ == Token::kOther && lastOther_ == ':';
   f.endsOpen = endsInOpening_ && words_ > 0;
@@ -875,8 +961,14 @@ void LineReader::take(const Number& n, int field) {
   f.firstOnLine = solid_ == 0;
   f.labelled = labelMark_;
   f.wordsBefore = anyWord_;
-  f.jsonNumber = key_ != 0 && wrapper_ != '"' && n.digitsAlone();
+  f.jsonNumber = jsonKey_ && key_ != 0 && wrapper_ != '"' && n.digitsAlone();
+  wordSinceMark_ = idWord_ = false;  // a label is the words between its value and the last one
   f.opensGroup = bracketAfterLabel_;
+  // Code writes an ID quoted or bracketed, or as a value after "=", and markup right after a
+  // tag ("<li>0x0CCA").
+  f.coded = f.coded || wrapper_ == '"' || wrapper_ == '\'' || wrapper_ == '(' ||
+            wrapper_ == '[' || wrapper_ == '{' || labelSign_ == '=' ||
+            (wrapper_ == '>' && before_ == Token::kWrapper);
   f.place = placeOf(lead_, wrapper_, labelMark_ ? labelKey_ : anyWord_ ? 1 : 0);
 }
 
@@ -887,7 +979,7 @@ void LineReader::number(Number n) {
   const bool wasAtStart = atStart_;
   atStart_ = false;
   if (decWord(n)) f.decimalWord = true;
-  if (wasAtStart && !f.found && t_.peek().kind != Token::kBlank &&
+  if (wasAtStart && !f.found && n.digitsAlone() && t_.peek().kind != Token::kBlank &&
       (t_.peek().sign == '.' || t_.peek().sign == ')') &&
       (t_.peek().kind == Token::kOther || t_.peek().kind == Token::kWrapper)) {
     // "1. " or "2) ": perhaps the line's number in a numbered list.
@@ -906,8 +998,10 @@ void LineReader::number(Number n) {
   }
   // In a JSON object, the value of a key that names an ID is the ID, before and after other
   // keys' values, which are theirs.
+  // So in any line of labelled values ("ID: 0x0CCA  Hue: 0"), but where the ID stands first on
+  // its line: what follows it is its note.
   if (key_ == 2 && idByKey_) return;
-  if (key_ == 1 && f.found && !idByKey_ && !inNote_) {
+  if (key_ == 1 && f.found && !idByKey_ && !inNote_ && !f.firstOnLine) {
     restart(n);
     idByKey_ = true;
     return;
@@ -923,6 +1017,17 @@ void LineReader::number(Number n) {
     }
     if (f.found && !inNote_) f.wordsAfter = true;
     ++words_;
+    return;
+  }
+  if (!inNote_ && (hexadecimal(n) || key_ == 1)) idEvidence_ = true;
+  // Before the ID, the value of a label that names something else ("map = 0", "x: 12"),
+  // written unlike the list's IDs, is that label's and no number of the list; so one or two
+  // decimal digits while the list's style is yet to be learnt.
+  if (!f.found && !inNote_ && key_ == 2 &&
+      (layout_.learnt ? !idLike(n, layout_) && !hexadecimal(n)
+                      : n.digitsAlone() && n.digits <= 2)) {
+    ++words_;
+    f.ownValue = true;
     return;
   }
   if (!inNote_ && strong(n)) {
@@ -945,6 +1050,7 @@ void LineReader::number(Number n) {
       if (n.lettersAlone()) {  // perhaps a word: an ID written as the list's may follow
         seenWord_ = true;
         anyWord_ = true;
+        wordSinceMark_ = true;
       }
     } else if (idSeparator_ >= 0 && !fallback_ && strong(n)) {
       fallback_ = true;
@@ -977,8 +1083,21 @@ void LineReader::restart(const Number& n) {
   f.labelled = true;
 }
 
+// The ID was a word of a label after all: "bad fence: 0x0851".
+void LineReader::unfind() {
+  LineFacts& f = *f_;
+  f.found = false;
+  f.wordsAfter = false;
+  f.labelAfter = false;
+  f.moreAlike = true;
+  f.noteNumberLikeId = false;
+  idByKey_ = false;
+  seenWord_ = anyWord_ = wordSinceMark_ = true;
+}
+
 void LineReader::afterId(const Number& n) {
   LineFacts& f = *f_;
+  wordSinceMark_ = idWord_ = false;
   // After the ID: the same value written the other way, a range's end, more IDs, a note's.
   const Number& id = f.id;
   if (id.digitsAlone() && id.decimalValue != id.value && n.value == id.decimalValue &&
@@ -1025,9 +1144,16 @@ void LineReader::afterId(const Number& n) {
       ((!asListWrites(n, layout_) && !hexadecimal(n)) || layout_.headingLine != 0)) {
     return;
   }
+  // A label's values after an ID that stands first on its line are its note ("0x0CE3 palm
+  // x=1234"), but where they are written as the list's IDs and hexadecimal beyond doubt.
+  if (f.labelAfter && f.firstOnLine &&
+      !(hexadecimal(n) && (!layout_.learnt || idLike(n, layout_)))) {
+    return;
+  }
   // The IDs after the ID run to a note: to words or a note mark. A number among them not
   // written as they are (a count: "0CCA 3 trees") makes the line no run of IDs.
   if (!f.wordsAfter && !afterEnd_) {
+    if (commaAfterId_) f.coded = true;
     f.moreAlike = f.moreAlike && alike(id, n) && !departs(n, layout_);
     f.more.push_back(n);
     return;
@@ -1192,6 +1318,12 @@ void LayoutEvidence::count(const LineFacts& f, uint64_t times) {
     }
   }
   if (f.wordBeforeNumber) wordFirst_ += times;
+  if (f.found && f.labelled) labelled_ += times;
+  if (f.coded) {
+    coded_ += times;
+    codedIds_ += times * (1 + f.more.size());
+  }
+  if (f.box != 0) boxes_[f.box - 1] += times;
   if (f.found && strong(f.id)) {
     // Every ID of the line is evidence of how the list writes them: its further IDs written
     // alike too ("0x0CCA", "0x0CCB"; not the count of "0CCA, 3").
@@ -1240,6 +1372,7 @@ Layout LayoutEvidence::layout() {
   layout.directives = idLines_ == 0 && directiveNumbers_ > 0 && directiveNumbers_ == commentNumbers_;
   if (layout.directives) layout.commentedIds = false;
   layout.numbered = numbered_ >= 2 && numbered_ * 2 >= numberedLines_;
+  layout.boxesMixed = boxes_[0] > 0 && boxes_[1] > 0;
   auto modal = [](const uint64_t* counts, int n, int from) {
     int best = from;
     for (int i = from; i < n; ++i) {
@@ -1275,6 +1408,10 @@ Layout LayoutEvidence::layout() {
   // and most lines that hold one, have no word before it.
   layout.idsFirst = layout.separator == 0 && layout.idField == 0 && idLines_ - wordFirst_ >= 3 &&
                     wordFirst_ * 2 < idLines_;
+  // Written as code: most lines that hold a number, and two IDs and more, are written as code
+  // writes them.
+  layout.code = codedIds_ >= 2 && coded_ * 2 > idLines_;
+  layout.labelled = labelled_ >= 2 && labelled_ * 2 > idLines_;
   // A heading is cells: its line holds the separator ("Name,ID"; not "ids = [", nor words in
   // brackets: "{ trees, bushes }", nor an ID with a letter for a digit: "O1A2;rock").
   if (layout.separator != 0 && !firstContentHasNumber_ &&
@@ -1316,6 +1453,13 @@ Layout LayoutEvidence::layout() {
     bool held = counts[digits][0] + counts[digits][1] > 0;
     for (int d = 0; d < kMaxDigits; ++d) held = held || counts[d][1] > 0;
     if (held) layout.idPlaces |= uint64_t{1} << p;
+    // A place that holds most of the IDs, as a label on every line ("ID: 0x0CCA"), is the
+    // list's layout.
+    uint64_t ids = 0;
+    for (int n = 0; n < kNotations; ++n) {
+      for (int d = 0; d < kMaxDigits; ++d) ids += places_[p][n][d][0] + places_[p][n][d][1];
+    }
+    if (ids >= 2 && ids * 2 > idLines_) layout.layoutPlaces |= uint64_t{1} << p;
   }
   // Decimal by the list's own evidence: all its IDs decimal digits alone, none above 65535, and
   // one above FFFF as hexadecimal, or a heading that says decimal.

@@ -37,6 +37,9 @@ struct Layout {
   bool commentedIds = false;   // no line yields an ID, and comments hold IDs ("#0CCA")
   bool directives = false;     // lines begin with "#" and a word, as "#define", not a comment
   bool numbered = false;       // lines begin with their number in the list ("1. ", "2) ")
+  bool code = false;           // most IDs are written as code (LineFacts::coded)
+  bool labelled = false;       // most IDs stand after a label ("id: 0x0CCA"), two at least
+  bool boxesMixed = false;     // lines of IDs have boxes, some ticked and some not
   bool idsFirst = false;       // without fields, the IDs stand first on their lines
   uint64_t headingLine = 0;    // the first line, when it heads the fields; 0 for none
   bool idHeading = false;      // the heading's cell names the ID's field ("Item ID")
@@ -44,6 +47,8 @@ struct Layout {
   char32_t commentSigns[kCommentSignsMax] = {};
   // The places (LineFacts::place) where IDs written as the list writes them stand, a bit each.
   uint64_t idPlaces = 0;
+  // ... and those where most of the IDs stand, a label on every line ("ID: 0x0CCA").
+  uint64_t layoutPlaces = 0;
   // The IDs are decimal numbers, as the line decimalLine shows: a number that cannot be a
   // hexadecimal ID (decimalShown), or a heading that says so (byHeading).
   bool decimal = false, byHeading = false, byJson = false;
@@ -63,6 +68,10 @@ struct Layout {
 struct LineFacts {
   enum class Shape : uint8_t { kBlank, kComment, kPunctuation, kContent } shape = Shape::kBlank;
   bool nul = false;
+  bool struck = false;           // holds text struck out ("~~0x0CCA~~")
+  uint8_t box = 0;               // a checklist's box: 1 not ticked ("- [ ]"), 2 ticked ("- [x]")
+  bool coded = false;            // its ID is written as code: quoted, bracketed, after "=", or a
+                                 // "," after it
   bool commentedNumber = false;  // a comment whose text begins with a number
   bool commentHoldsId = false;   // a comment that holds a number written as an ID beyond doubt
   bool commentHoldsNumber = false;  // ... with a decimal digit or a notation (first reading)
@@ -109,6 +118,7 @@ struct LineFacts {
   bool opensGroup = false;   // ... and a bracket that opens ("keep": [)
   bool spreadsheet = false;  // the ID's place holds a spreadsheet's number ("0.00E+00")
   bool notInteger = false;   // ... a fraction ("1.5") or a negative number ("-1")
+  bool ownValue = false;     // a label that names something else has a number: "Count=3"
   bool stray = false;        // a number not read: not written as the IDs, after words (stray)
   bool strayRead = false;    // ... but read as the ID, hexadecimal beyond doubt or written so
   Number strayNumber;
@@ -125,11 +135,12 @@ struct LineFacts {
   Number hex;
   uint64_t line = 0;
 
-  // Whether the line heads a group of IDs: the lines below it (a heading), or those after its
-  // label on the line too ("keep": ["0x0D29"], "Trees: 0CCA, 0CCB").
+  // Whether the line heads a group of IDs: the lines below it (a heading on its own line), or
+  // those in the bracket its label opens ("keep": ["0x0D29"]). A label with its IDs on its line
+  // ("Trees: 0CCA, 0CCB", "ID: 0x0CCA" on every line) is the list's layout, no heading.
   bool headsGroup() const {
     return (shape == Shape::kContent && !found && (endsWithColon || endsOpen || section)) ||
-           (found && (opensGroup || (labelled && !more.empty())));
+           (found && opensGroup);
   }
 };
 
@@ -188,6 +199,9 @@ class LayoutEvidence {
   uint64_t contentLines_ = 0, idLines_ = 0, commentIds_ = 0;
   uint64_t commentNumbers_ = 0, directiveNumbers_ = 0;  // comments that hold numbers; directives
   uint64_t wordFirst_ = 0, numbered_ = 0, numberedLines_ = 0, firstContent_ = 0;
+  // Lines and IDs written as code; lines of IDs by their box.
+  uint64_t coded_ = 0, codedIds_ = 0, boxes_[2] = {0, 0};
+  uint64_t labelled_ = 0;  // lines whose ID stands after a label
   bool firstContentHasNumber_ = false;
   int headingIdCell_[4] = {-1, -1, -1, -1};
   // Of the first line that holds more than signs, where it is no number and not bracketed.
