@@ -967,7 +967,7 @@ TEST(LoadDeletionList, EveryWarningFitsAConsoleOf120Columns) {
   // Each line but "x 0E75" followed by invisible marks alone, which are no words, and the line
   // after the Ctrl-Z.
   EXPECT_EQ(got.warnings.size(), kinds - 1 + 1);
-  // The kinds of the third round among them.
+  // The kinds of slips and of lines unlike the list's among them.
   for (const char* words : {"is a letter, not zero", "a digit short of", "is read amid words",
                             "unlike the list's lines"}) {
     EXPECT_TRUE(std::any_of(got.warnings.begin(), got.warnings.end(),
