@@ -158,7 +158,9 @@ uint64_t lineOf(const Warning& w) {
 }
 
 // The lines the reader says, by what they say of the IDs of their line; a quote is any text.
-const std::regex kRange("the range 0x([0-9A-F]{4}) to 0x([0-9A-F]{4}) is read as ([0-9]+) IDs");
+const std::regex kRange(
+    "the range 0x([0-9A-F]{4}) to 0x([0-9A-F]{4}) is read as ([0-9]+) IDs(, whatever its note "
+    "says of 0x[0-9A-F]{4})?");
 const std::regex kSeveral(
     "([0-9]+) IDs are read from \".*\"|\".*\" holds IDs under more than one label; all ([0-9]+) "
     "are read");

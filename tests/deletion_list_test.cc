@@ -172,6 +172,12 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       {"0CCA \x96 0CCB", {0xCCA, 0xCCB}, "the range 0x0CCA to 0x0CCB is read as 2 IDs"},
       {"0CCA~0CCB", {0xCCA, 0xCCB}, "the range 0x0CCA to 0x0CCB is read as 2 IDs"},
       {"0x0E75 - 0E76 fence", {0xE75, 0xE76}, "the range 0x0E75 to 0x0E76 is read as 2 IDs"},
+      // ... but where its note holds an ID, the range is warned, naming the note's ID.
+      {"0CCA-0CD8 except 0CD0", {0xCCA, 0xCCB, 0xCCC, 0xCCD, 0xCCE, 0xCCF, 0xCD0, 0xCD1, 0xCD2,
+                                  0xCD3, 0xCD4, 0xCD5, 0xCD6, 0xCD7, 0xCD8},
+       "the range 0x0CCA to 0x0CD8 is read as 15 IDs, whatever its note says of 0x0CD0"},
+      {"0x0D29 to 0x0D2B (not 0x0D2A)", {0xD29, 0xD2A, 0xD2B},
+       "the range 0x0D29 to 0x0D2B is read as 3 IDs, whatever its note says of 0x0D2A"},
       // Ranges not read: the first ID, warned.
       {"0CD3-0CD0", {0xCD3},
        "range 0x0CD3 to 0x0CD0 runs backwards: only 0x0CD3 is read; write the lower first"},
@@ -208,6 +214,9 @@ TEST(LoadDeletionList, EachLineGivesItsIdsAndSaysWhatItMustSay) {
       // More than four digits: the ID as written, warned.
       {"0CCA0", {0xCCA0}, "0xCCA0 is read from \"Q\"; an ID has at most 4 digits"},
       {"00CCB", {0xCCB}, "0x0CCB is read from \"Q\"; an ID has at most 4 digits"},
+      // ... a range's first among them: its end of eight digits and more replaces no digit of
+      // an ID (the unit of the replaced digits once overflowed to 0, a division by zero).
+      {"000000000000A-0000000B", {0xA}, "0x000A is read from \"Q\"; an ID has at most 4 digits"},
       // Words: nothing, warned.
       {"none", {}, noId},
       {"Beds", {}, noId},

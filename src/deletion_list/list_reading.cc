@@ -69,6 +69,15 @@ bool asListWrites(const Number& n, const Layout& layout) {
   return strong(n) && n.notation == layout.notation && n.digits == layout.digits;
 }
 
+// Notes n, a number in the note of facts' line, where it may be an ID: written as the list's IDs
+// are, or hexadecimal beyond doubt and written as the line's own ID is ("0CCA to 0CD8 except
+// 0CD0" in a list too short to have a style). The first such is kept, to be named.
+void noteNumber(LineFacts* facts, const Number& n, const Layout& layout) {
+  if (!asListWrites(n, layout) && !(hexadecimal(n) && alike(facts->id, n))) return;
+  if (!facts->noteNumberLikeId) facts->noteNumber = n;
+  facts->noteNumberLikeId = true;
+}
+
 // A number written as the list writes its IDs: in their notation, with their number of digits
 // or hexadecimal beyond doubt ("CCEh" among "0CCAh").
 bool idLike(const Number& n, const Layout& layout) {
@@ -117,12 +126,15 @@ bool decWord(const Number& n) {
 Number shortenedEnd(const Number& first, const Number& end, const Layout& layout) {
   Number n = first;
   const bool decimal = layout.decimal && first.digitsAlone() && end.digitsAlone();
+  // The digits replaced: at most 7, whose unit is already beyond any ID (16 to the 8th would
+  // overflow to 0, ten to the 10th wrap).
+  const uint32_t replaced = std::min<uint32_t>(end.digits, 7);
   uint32_t unit = 1;
-  for (uint32_t k = 0; k < end.digits; ++k) unit *= decimal ? 10 : 16;
+  for (uint32_t k = 0; k < replaced; ++k) unit *= decimal ? 10 : 16;
   n.value = first.value / unit * unit + end.value % unit;
   if (first.digitsAlone() && end.digitsAlone()) {
     uint32_t decimalUnit = 1;
-    for (uint32_t k = 0; k < end.digits; ++k) decimalUnit *= 10;
+    for (uint32_t k = 0; k < replaced; ++k) decimalUnit *= 10;
     n.decimalValue = first.decimalValue / decimalUnit * decimalUnit + end.decimalValue % decimalUnit;
   } else {
     n.decimalValue = 0x10000;
@@ -428,6 +440,18 @@ const LineKind kKinds[] = {
               ", over " + count(kRangeMax) + " IDs; write smaller ranges";
      },
      "more ranges of too many IDs, of which only the first ID is read"},
+    // A range with a number in its note written as the list's IDs are ("0CCA to 0CD8 except
+    // 0CD0"): the range, warned, as a lone ID's line is with such a note, so that the user can
+    // check what the note meant of it.
+    {     [](const LineFacts& f, const Layout&) { return f.range && f.noteNumberLikeId; },
+     Yield::kSpan, true,
+     [](const LineFacts& f, const Layout&, const std::string&) {
+       return "the range " + itemText(static_cast<uint16_t>(f.id.value)) + " to " +
+              itemText(static_cast<uint16_t>(f.rangeEnd.value)) + " is read as " +
+              count(f.rangeEnd.value - f.id.value + 1) + " IDs, whatever its note says of " +
+              itemText(static_cast<uint16_t>(f.noteNumber.value));
+     },
+     "more ranges read whole, whatever their notes say of an ID"},
     // A range.
     {     [](const LineFacts& f, const Layout&) { return f.range; }, Yield::kSpan, false,
      [](const LineFacts& f, const Layout&, const std::string&) {
@@ -842,7 +866,7 @@ void LineReader::read() {
         if (afterEnd_ && doubleDash_) {  // "-- 2 trees": a note, not a range
           f.range = false;
           doubleDash_ = false;
-          f.noteNumberLikeId = f.noteNumberLikeId || asListWrites(f.rangeEnd, layout_);
+          noteNumber(&f, f.rangeEnd, layout_);
         }
         f.wordsAfter = true;
         continue;
@@ -909,7 +933,7 @@ void LineReader::read() {
   // written as the list's IDs are.
   if (f.wordsAfter && !f.moreAlike) {
     for (const Number& n : f.more) {
-      if (asListWrites(n, layout_)) f.noteNumberLikeId = true;
+      noteNumber(&f, n, layout_);
     }
   }
   if (f.directive && !f.found && !anyNumber_) {  // "#endif": a directive of no ID, as a comment
@@ -1158,7 +1182,7 @@ void LineReader::afterId(const Number& n) {
     f.more.push_back(n);
     return;
   }
-  if (asListWrites(n, layout_)) f.noteNumberLikeId = true;
+  noteNumber(&f, n, layout_);
 }
 
 }  // namespace

@@ -130,6 +130,7 @@ struct LineFacts {
   bool moreAlike = true;     // all written as the ID is
   bool labelAfter = false;   // a label stands after the ID, before more IDs: another group
   bool noteNumberLikeId = false;  // a number in its note written as the list's IDs are
+  Number noteNumber;              // ... the first such
   bool decimalForm = false;  // the ID's value written in decimal beside it ("0x01A2 (418)")
   bool hexForm = false;      // the ID is decimal digits, and its value's hexadecimal form is beside
   Number hex;

@@ -164,6 +164,9 @@
 //    warned (a digit lost or doubled);
 //  - a range that runs backwards, whose ends are in different notations where one may be decimal,
 //    or that spans more than kRangeMax IDs: its first ID, warned;
+//  - a range with a number in its note that may be an ID (written as the list's IDs are, or
+//    hexadecimal beyond doubt and written as its first ID is: "0CCA-0CD8 except 0CD0"): every
+//    ID it spans, warned, naming that number;
 //  - a range: every ID it spans, said;
 //  - IDs under a second label on the line ({"delete": [...], "keep": [...]}), none of which names
 //    an ID: them all, warned;
